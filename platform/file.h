@@ -1,0 +1,129 @@
+// Files with access and sharing modes, positioned I/O, flushing and byte-range locks.
+//
+// Opening follows the driver's access-mode byte:
+//
+//   bits 0x03  access: 0 read only, 1 write only, 2 read and write
+//   bits 0x70  sharing: 0x00 compatibility, 0x10 deny all, 0x20 deny write,
+//              0x30 deny read, 0x40 deny none
+//   bit 0x100  create the file when it is missing
+//
+// Sharing is emulated with open-file-description (OFD) locks on reserved bytes far
+// beyond any data or engine lock (see kShareLockBase): every opener holds a shared lock
+// on the bytes that stand for its access and for what it denies, and an opener whose
+// access another one denies, or who denies an access another one holds, is refused
+// with kErrSharingViolation. Compatibility mode is treated as deny none.
+//
+// Why OFD locks: POSIX process-associated record locks (F_SETLK) belong to the process
+// and vanish when *any* descriptor of the file is closed, even one opened by other code
+// for another purpose; they also never conflict within one process. OFD locks belong to
+// the open file description, so two File objects in one process conflict exactly as two
+// processes do, and closing one File releases its locks only.
+//
+// A File is movable, not copyable; it is closed (and its locks released) on destruction.
+// One File may be used from several threads only when the caller serialises the calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace cantaro::platform {
+
+enum OpenMode : unsigned {
+  kAccessRead = 0x00,
+  kAccessWrite = 0x01,
+  kAccessReadWrite = 0x02,
+  kAccessMask = 0x03,
+  kShareCompat = 0x00,
+  kShareDenyAll = 0x10,
+  kShareDenyWrite = 0x20,
+  kShareDenyRead = 0x30,
+  kShareDenyNone = 0x40,
+  kShareMask = 0x70,
+  kOpenCreate = 0x100,
+};
+
+// The reserved region used by the share-mode emulation: 2^62 and the few bytes after it.
+inline constexpr uint64_t kShareLockBase = uint64_t{1} << 62;
+
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Opens `path` (a Linux path; map DOS-style paths with MapDosPath first) with `mode`.
+  // Returns false and sets LastError: 2 when missing (without kOpenCreate), 3 when a
+  // directory is missing, 5 when refused, 32 on a sharing conflict.
+  bool Open(const std::string& path, unsigned mode);
+
+  // Creates `path` exclusively (fails with 80 when it exists), read and write, deny none.
+  bool CreateExclusive(const std::string& path);
+
+  bool IsOpen() const { return fd_ >= 0; }
+  void Close();
+
+  // Reads up to `size` bytes at `offset`; returns the number read (short at end of file),
+  // or -1 with LastError set.
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t size);
+  // Writes all `size` bytes at `offset`; false with LastError set (39 when the disk is full).
+  bool WriteAt(uint64_t offset, const void* buffer, size_t size);
+  // Flushes written data to stable storage (fdatasync).
+  bool Flush();
+  // Sets the end of file to `length` bytes.
+  bool SetLength(uint64_t length);
+  // The current length, or -1 with LastError set.
+  int64_t Length();
+
+  // Non-blocking byte-range locks at any 64-bit offset. `exclusive` takes a write lock
+  // (the file must be open for writing), otherwise a shared read lock. A range another
+  // open file description holds in a conflicting way gives false with kErrLockViolation.
+  bool Lock(uint64_t offset, uint64_t length, bool exclusive = true);
+  bool Unlock(uint64_t offset, uint64_t length);
+  // True when another open file description holds a lock that conflicts with an
+  // exclusive lock on the range (the caller's own locks never count).
+  bool IsLockedByOther(uint64_t offset, uint64_t length);
+
+  // The mode given to Open and the path as given.
+  unsigned Mode() const { return mode_; }
+  const std::string& Path() const { return path_; }
+
+  // Test hook: after `bytes` more bytes have been written through WriteAt, every further
+  // write fails (as a disk that went away). -1 (the default) turns the hook off. It is
+  // process-wide, so that a test can stop the write-back of the code under test.
+  static void SetWriteLimitForTesting(int64_t bytes);
+
+ private:
+  bool TakeShareLocks();
+
+  int fd_ = -1;
+  unsigned mode_ = 0;
+  std::string path_;
+};
+
+// Identity of a file: two paths denote the same file when device and inode agree.
+struct FileId {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  friend bool operator==(const FileId&, const FileId&) = default;
+};
+
+// Fills `id` for an existing path; false with LastError set when it does not exist.
+bool GetFileId(const std::string& path, FileId* id);
+
+bool FileExists(const std::string& path);
+bool DeleteFile(const std::string& path);
+// Renames `from` to `to`; fails with 80 when `to` exists.
+bool RenameFile(const std::string& from, const std::string& to);
+// Copies `from` to `to`, replacing `to` when `fail_if_exists` is false.
+bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists);
+
+// Creates a new empty file with a unique name "<prefix><unique>.TMP" in the temporary
+// directory ($TMPDIR, else /tmp), exclusively, and returns its full path ("" with
+// LastError set on failure). The file is left closed and empty.
+std::string CreateTempFile(const std::string& prefix, const std::string& extension = ".TMP");
+
+}  // namespace cantaro::platform
