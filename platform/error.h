@@ -11,6 +11,12 @@
 //  33 lock violation         39 disk full            80 file exists
 //  82 cannot make            87 invalid parameter   112 disk full (same as 39 for callers)
 //
+// and, for failures no file operation above describes: 17 not same device (a rename
+// across file systems), 31 general failure (an I/O error; reads and writes report it as
+// 30 and 29), 36 sharing buffer exceeded (the system ran out of locks), 50 not supported,
+// 59 unexpected network error (a network file system went away). The system only ever
+// reports 39 for a full disk, never 112: 39 is the number the message table knows.
+//
 // errno is translated to these numbers in exactly one function, ErrorFromErrno.
 #pragma once
 
@@ -25,13 +31,18 @@ enum SystemError : int {
   kErrInvalidHandle = 6,
   kErrNotEnoughMemory = 8,
   kErrInvalidAccess = 12,
+  kErrNotSameDevice = 17,
   kErrWriteProtect = 19,
   kErrNotReady = 21,
   kErrWriteFault = 29,
   kErrReadFault = 30,
+  kErrGeneralFailure = 31,
   kErrSharingViolation = 32,
   kErrLockViolation = 33,
+  kErrSharingBufferExceeded = 36,
   kErrDiskFull = 39,
+  kErrNotSupported = 50,
+  kErrUnexpectedNetworkError = 59,
   kErrFileExists = 80,
   kErrCannotMake = 82,
   kErrInvalidParameter = 87,

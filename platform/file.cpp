@@ -1,0 +1,504 @@
+#include "platform/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+#include "platform/error.h"
+#include "platform/path.h"
+#include "platform/thread.h"
+
+namespace cantaro::platform {
+namespace {
+
+// Share-mode emulation.
+//
+// Four marker bytes from kShareLockBase stand for what an opener does and denies:
+//
+//   kShareLockBase + 0   the opener reads          kShareLockBase + 2   it denies reading
+//   kShareLockBase + 1   the opener writes         kShareLockBase + 3   it denies writing
+//
+// Every opener holds a shared (read) OFD lock on each byte that applies to it. Shared
+// locks never conflict with each other, so the markers of many openers coexist, and a
+// read-only descriptor can take them (it could not take a write lock). Conflicts are found
+// with F_OFD_GETLK, which reports locks of *other* open file descriptions only:
+//
+//   an opener that reads conflicts with any other holder of "denies reading",
+//   one that writes with any holder of "denies writing",
+//   one that denies reading with any holder of "reads", and
+//   one that denies writing with any holder of "writes".
+//
+// The protocol is: set every marker first, then test the bytes above, and on a conflict
+// remove the markers again and report a sharing violation. Because each opener's markers
+// are in place before it tests, of two racing openers that conflict at least one sees the
+// other: both can never be admitted. Both may see each other and back out; an opener that
+// backs out therefore retries a few times after a short random pause, so that a mere race
+// is not reported as a conflict, while a real one is refused after a few milliseconds.
+constexpr uint64_t kMarkReads = 0;
+constexpr uint64_t kMarkWrites = 1;
+constexpr uint64_t kMarkDeniesRead = 2;
+constexpr uint64_t kMarkDeniesWrite = 3;
+constexpr uint64_t kShareLockBytes = 4;
+constexpr int kShareAttempts = 4;
+
+std::atomic<int64_t> write_limit{-1};
+
+struct ShareNeeds {
+  bool reads = false, writes = false, denies_read = false, denies_write = false;
+};
+
+ShareNeeds NeedsOf(unsigned mode) {
+  ShareNeeds needs;
+  unsigned access = mode & kAccessMask;
+  needs.reads = access != kAccessWrite;
+  needs.writes = access != kAccessRead;
+  switch (mode & kShareMask) {
+    case kShareDenyAll:
+      needs.denies_read = needs.denies_write = true;
+      break;
+    case kShareDenyWrite:
+      needs.denies_write = true;
+      break;
+    case kShareDenyRead:
+      needs.denies_read = true;
+      break;
+    default:  // compatibility and deny none
+      break;
+  }
+  return needs;
+}
+
+bool RangeIsValid(uint64_t offset, uint64_t length) {
+  constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
+  return length > 0 && offset <= kMax && length <= kMax - offset;
+}
+
+bool OverlapsShareArea(uint64_t offset, uint64_t length) {
+  return offset < kShareLockBase + kShareLockBytes && offset + length > kShareLockBase;
+}
+
+int SetOfdLock(int fd, short type, uint64_t offset, uint64_t length) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  lock.l_pid = 0;
+  while (fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+// 1 when another open file description holds a lock that conflicts with a write lock on
+// the range, 0 when none does, -1 with errno set on failure.
+int OtherHoldsLock(int fd, uint64_t offset, uint64_t length) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  lock.l_pid = 0;
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return -1;
+  return lock.l_type == F_UNLCK ? 0 : 1;
+}
+
+// Reports 3 rather than 2 when the directory that should hold `path` is missing.
+int NotFoundError(const std::string& path) {
+  std::string dir = DirectoryPart(path);
+  if (dir.empty()) return kErrFileNotFound;
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
+  return kErrFileNotFound;
+}
+
+int ErrorForPath(int errno_value, const std::string& path) {
+  if (errno_value == ENOENT) return NotFoundError(path);
+  return ErrorFromErrno(errno_value);
+}
+
+bool Fail(int error) {
+  SetLastError(error);
+  return false;
+}
+
+}  // namespace
+
+File::File(File&& other) noexcept
+    : fd_(other.fd_), mode_(other.mode_), path_(std::move(other.path_)) {
+  other.fd_ = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    mode_ = other.mode_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+File::~File() { Close(); }
+
+void File::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);  // releases every OFD lock of this description
+    fd_ = -1;
+  }
+}
+
+bool File::Open(const std::string& path, unsigned mode) {
+  Close();
+  unsigned access = mode & kAccessMask;
+  if (access == 3 || (mode & ~(kAccessMask | kShareMask | kOpenCreate)) != 0 ||
+      (mode & kShareMask) > kShareDenyNone || path.empty()) {
+    return Fail(kErrInvalidParameter);
+  }
+  int flags = O_CLOEXEC;
+  if (mode & kOpenCreate) flags |= O_CREAT;
+  // A write-only File is opened for reading too when the permissions allow it, so that
+  // its share markers (shared locks, which need a readable descriptor) can be taken;
+  // ReadAt still refuses it. A file only writable by us falls back to write-only.
+  int fd = -1;
+  if (access == kAccessRead) {
+    fd = ::open(path.c_str(), flags | O_RDONLY, 0666);
+  } else {
+    fd = ::open(path.c_str(), flags | O_RDWR, 0666);
+    if (fd < 0 && errno == EACCES && access == kAccessWrite) {
+      fd = ::open(path.c_str(), flags | O_WRONLY, 0666);
+    }
+  }
+  if (fd < 0) return Fail(ErrorForPath(errno, path));
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Fail(kErrAccessDenied);
+  }
+  fd_ = fd;
+  mode_ = mode;
+  path_ = path;
+  if (!TakeShareLocks()) {
+    int error = LastError();
+    Close();
+    return Fail(error);
+  }
+  SetLastError(kErrNone);
+  return true;
+}
+
+bool File::CreateExclusive(const std::string& path) {
+  Close();
+  if (path.empty()) return Fail(kErrInvalidParameter);
+  int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(ErrorForPath(errno, path));
+  fd_ = fd;
+  mode_ = kAccessReadWrite | kShareDenyNone;
+  path_ = path;
+  if (!TakeShareLocks()) {
+    int error = LastError();
+    Close();
+    return Fail(error);
+  }
+  return true;
+}
+
+bool File::TakeShareLocks() {
+  ShareNeeds needs = NeedsOf(mode_);
+  // A descriptor that cannot read (write-only by permission) marks with write locks; such
+  // openers then also exclude each other, which errs on the safe side.
+  bool can_read = (fcntl(fd_, F_GETFL) & O_ACCMODE) != O_WRONLY;
+  short marker = can_read ? F_RDLCK : F_WRLCK;
+  const std::pair<bool, uint64_t> marks[] = {{needs.reads, kMarkReads},
+                                             {needs.writes, kMarkWrites},
+                                             {needs.denies_read, kMarkDeniesRead},
+                                             {needs.denies_write, kMarkDeniesWrite}};
+  const std::pair<bool, uint64_t> tests[] = {{needs.reads, kMarkDeniesRead},
+                                             {needs.writes, kMarkDeniesWrite},
+                                             {needs.denies_read, kMarkReads},
+                                             {needs.denies_write, kMarkWrites}};
+  thread_local std::minstd_rand pause_source{std::random_device{}()};
+  for (int attempt = 0; attempt < kShareAttempts; ++attempt) {
+    bool conflict = false;
+    for (const auto& [wanted, byte] : marks) {
+      if (!wanted) continue;
+      int err = SetOfdLock(fd_, marker, kShareLockBase + byte, 1);
+      if (err == EAGAIN || err == EACCES) {
+        conflict = true;  // only write-lock markers can collide here
+        break;
+      }
+      if (err != 0) return Fail(ErrorFromErrno(err));
+    }
+    for (const auto& [wanted, byte] : tests) {
+      if (conflict) break;
+      if (!wanted) continue;
+      int held = OtherHoldsLock(fd_, kShareLockBase + byte, 1);
+      if (held < 0) return Fail(ErrorFromErrno(errno));
+      conflict = held == 1;
+    }
+    if (!conflict) return true;
+    SetOfdLock(fd_, F_UNLCK, kShareLockBase, kShareLockBytes);
+    if (attempt + 1 < kShareAttempts) SleepMs(1 + pause_source() % 3);
+  }
+  return Fail(kErrSharingViolation);
+}
+
+int64_t File::ReadAt(uint64_t offset, void* buffer, size_t size) {
+  if (fd_ < 0) return Fail(kErrInvalidHandle), -1;
+  if ((mode_ & kAccessMask) == kAccessWrite) return Fail(kErrAccessDenied), -1;
+  if (!RangeIsValid(offset, size == 0 ? 1 : size)) return Fail(kErrInvalidParameter), -1;
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno == EIO ? kErrReadFault : ErrorFromErrno(errno)), -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool File::WriteAt(uint64_t offset, const void* buffer, size_t size) {
+  if (fd_ < 0) return Fail(kErrInvalidHandle);
+  if ((mode_ & kAccessMask) == kAccessRead) return Fail(kErrAccessDenied);
+  if (!RangeIsValid(offset, size == 0 ? 1 : size)) return Fail(kErrInvalidParameter);
+  const auto* in = static_cast<const char*>(buffer);
+  size_t allowed = size;
+  bool cut = false;
+  // The test hook takes the allowance atomically so that concurrent writers together
+  // never pass more than the limit.
+  int64_t limit = write_limit.load();
+  while (limit >= 0) {
+    auto grant = static_cast<int64_t>(size) <= limit ? static_cast<int64_t>(size) : limit;
+    if (write_limit.compare_exchange_weak(limit, limit - grant)) {
+      allowed = static_cast<size_t>(grant);
+      cut = allowed < size;
+      break;
+    }
+  }
+  size_t done = 0;
+  while (done < allowed) {
+    ssize_t n = ::pwrite(fd_, in + done, allowed - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno == EIO ? kErrWriteFault : ErrorFromErrno(errno));
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (cut) return Fail(kErrWriteFault);
+  return true;
+}
+
+bool File::Flush() {
+  if (fd_ < 0) return Fail(kErrInvalidHandle);
+  while (::fdatasync(fd_) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL) return true;  // a special file without buffers to flush
+    return Fail(errno == EIO ? kErrWriteFault : ErrorFromErrno(errno));
+  }
+  return true;
+}
+
+bool File::SetLength(uint64_t length) {
+  if (fd_ < 0) return Fail(kErrInvalidHandle);
+  if ((mode_ & kAccessMask) == kAccessRead) return Fail(kErrAccessDenied);
+  if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+    return Fail(kErrInvalidParameter);
+  }
+  while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return Fail(ErrorFromErrno(errno));
+  }
+  return true;
+}
+
+int64_t File::Length() {
+  if (fd_ < 0) return Fail(kErrInvalidHandle), -1;
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) return SetLastErrorFromErrno(), -1;
+  return st.st_size;
+}
+
+bool File::Lock(uint64_t offset, uint64_t length, bool exclusive) {
+  if (fd_ < 0) return Fail(kErrInvalidHandle);
+  if (!RangeIsValid(offset, length) || OverlapsShareArea(offset, length)) {
+    return Fail(kErrInvalidParameter);
+  }
+  unsigned access = mode_ & kAccessMask;
+  if (exclusive && access == kAccessRead) return Fail(kErrAccessDenied);
+  if (!exclusive && access == kAccessWrite &&
+      (fcntl(fd_, F_GETFL) & O_ACCMODE) == O_WRONLY) {
+    return Fail(kErrAccessDenied);
+  }
+  int err = SetOfdLock(fd_, exclusive ? F_WRLCK : F_RDLCK, offset, length);
+  if (err == EAGAIN || err == EACCES) return Fail(kErrLockViolation);
+  if (err == EBADF) return Fail(kErrAccessDenied);
+  if (err != 0) return Fail(ErrorFromErrno(err));
+  return true;
+}
+
+bool File::Unlock(uint64_t offset, uint64_t length) {
+  if (fd_ < 0) return Fail(kErrInvalidHandle);
+  if (!RangeIsValid(offset, length) || OverlapsShareArea(offset, length)) {
+    return Fail(kErrInvalidParameter);
+  }
+  int err = SetOfdLock(fd_, F_UNLCK, offset, length);
+  if (err != 0) return Fail(ErrorFromErrno(err));
+  return true;
+}
+
+bool File::IsLockedByOther(uint64_t offset, uint64_t length) {
+  if (fd_ < 0) return Fail(kErrInvalidHandle);
+  if (!RangeIsValid(offset, length)) return Fail(kErrInvalidParameter);
+  int held = OtherHoldsLock(fd_, offset, length);
+  if (held < 0) return SetLastErrorFromErrno(), false;
+  return held == 1;
+}
+
+void File::SetWriteLimitForTesting(int64_t bytes) { write_limit.store(bytes < 0 ? -1 : bytes); }
+
+bool GetFileId(const std::string& path, FileId* id) {
+  struct stat st {};
+  if (id == nullptr) return Fail(kErrInvalidParameter);
+  if (::stat(path.c_str(), &st) != 0) return Fail(ErrorForPath(errno, path));
+  id->device = static_cast<uint64_t>(st.st_dev);
+  id->inode = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const std::string& path) {
+  if (path.empty()) return Fail(kErrInvalidParameter);
+  if (::unlink(path.c_str()) != 0) return Fail(ErrorForPath(errno, path));
+  return true;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty()) return Fail(kErrInvalidParameter);
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) return Fail(ErrorForPath(errno, from));
+  // File systems without RENAME_NOREPLACE: a hard link refuses an existing name
+  // atomically too.
+  if (::link(from.c_str(), to.c_str()) != 0) return Fail(ErrorForPath(errno, from));
+  if (::unlink(from.c_str()) != 0) {
+    int error = ErrorFromErrno(errno);
+    ::unlink(to.c_str());
+    return Fail(error);
+  }
+  return true;
+}
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool CopyContents(int from, int to) {
+  char buffer[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(errno == EIO ? kErrReadFault : ErrorFromErrno(errno));
+    }
+    if (n == 0) return true;
+    ssize_t done = 0;
+    while (done < n) {
+      ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return Fail(errno == EIO ? kErrWriteFault : ErrorFromErrno(errno));
+      }
+      done += w;
+    }
+  }
+}
+
+}  // namespace
+
+// The copy is written to a new file beside `to` and then put in place, so that a failed
+// copy never leaves `to` half written: it is either the old file or the complete copy.
+bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists) {
+  if (from.empty() || to.empty()) return Fail(kErrInvalidParameter);
+  Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (source.get() < 0) return Fail(ErrorForPath(errno, from));
+  struct stat st {};
+  if (fstat(source.get(), &st) != 0) return SetLastErrorFromErrno(), false;
+  if (S_ISDIR(st.st_mode)) return Fail(kErrAccessDenied);
+  if (fail_if_exists && FileExists(to)) return Fail(kErrFileExists);
+  std::string dir = DirectoryPart(to);
+  std::string pattern = (dir.empty() ? std::string(".") : dir) + "/.cantaro-copy-XXXXXX";
+  Descriptor target(::mkostemp(pattern.data(), O_CLOEXEC));
+  if (target.get() < 0) return Fail(ErrorForPath(errno, to));
+  bool ok = CopyContents(source.get(), target.get());
+  if (ok) ::fchmod(target.get(), st.st_mode & 07777);
+  if (ok && fail_if_exists) {
+    if (::link(pattern.c_str(), to.c_str()) != 0) ok = Fail(ErrorForPath(errno, to));
+    ::unlink(pattern.c_str());
+  } else if (ok) {
+    if (::rename(pattern.c_str(), to.c_str()) != 0) {
+      ok = Fail(ErrorForPath(errno, to));
+      ::unlink(pattern.c_str());
+    }
+  } else {
+    ::unlink(pattern.c_str());
+  }
+  return ok;
+}
+
+std::string CreateTempFile(const std::string& prefix, const std::string& extension) {
+  if (prefix.find('/') != std::string::npos || extension.find('/') != std::string::npos) {
+    SetLastError(kErrInvalidParameter);
+    return "";
+  }
+  static std::atomic<uint32_t> counter{0};
+  thread_local std::mt19937 source{std::random_device{}()};
+  std::string dir = TempDirectory();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    // Process id, a counter and a random part: unique within the process by the
+    // counter, between processes by the id, and O_EXCL settles any remaining collision.
+    char unique[32];
+    std::snprintf(unique, sizeof unique, "%x%04x%04x", static_cast<unsigned>(::getpid()),
+                  counter.fetch_add(1) & 0xFFFFu, static_cast<unsigned>(source() & 0xFFFFu));
+    std::string path = dir + "/" + prefix + unique + extension;
+    int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return path;
+    }
+    if (errno != EEXIST) {
+      SetLastError(ErrorForPath(errno, path));
+      return "";
+    }
+  }
+  SetLastError(kErrFileExists);
+  return "";
+}
+
+}  // namespace cantaro::platform
