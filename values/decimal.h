@@ -66,6 +66,7 @@ class Decimal {
   friend bool operator==(const Decimal& a, const Decimal& b) { return Compare(a, b) == 0; }
 
  private:
+  friend struct DecimalAccess;  // the arithmetic's digit helpers (decimal.cpp)
   void Trim();
 
   std::array<uint8_t, kDecimalCells> cells_{};
