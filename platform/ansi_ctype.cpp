@@ -4,6 +4,7 @@
 // station sorts and folds ANSI text alike whatever locale it runs in.
 #include <array>
 
+#include "platform/ansi_base.h"
 #include "platform/charset.h"
 
 namespace cantaro::platform {
@@ -92,6 +93,13 @@ int CompareLevel(std::string_view a, std::string_view b, Weight weight) {
 }
 
 }  // namespace
+
+char AnsiBaseLetter(unsigned char c) {
+  const Tables& t = TheTables();
+  char base = t.base[c];
+  if (base < 'A' || base > 'Z' || c == 0xB5) return '\0';
+  return t.cls[c] == kLower ? static_cast<char>(base - 'A' + 'a') : base;
+}
 
 bool IsAlpha(unsigned char c) {
   Class cls = TheTables().cls[c];

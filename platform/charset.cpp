@@ -1,6 +1,9 @@
 #include "platform/charset.h"
 
+#include "platform/ansi_base.h"
+
 #include <iconv.h>
+#include <locale.h>
 
 #include <array>
 #include <atomic>
@@ -96,18 +99,21 @@ std::array<uint32_t, 256> CodePoints(const std::string& code_page, bool* known) 
   return points;
 }
 
-// The byte for `cp` in the code page whose code points are `points`; failing that, the
-// single byte the system's transliteration offers; failing that, kReplacement.
-char NearestByte(uint32_t cp, const std::array<uint32_t, 256>& points, Converter& translit) {
-  if (cp == kNoCodePoint) return kReplacement;
+// The byte for `cp` in the code page whose code points are `points`, or -1.
+int ExactByte(uint32_t cp, const std::array<uint32_t, 256>& points) {
+  if (cp == kNoCodePoint) return -1;
   for (int b = 0; b < 256; ++b) {
-    if (points[b] == cp) return static_cast<char>(b);
+    if (points[b] == cp) return b;
   }
-  if (translit.ok()) {
-    auto out = translit.Convert(CodePointToUtf32(cp));
-    // glibc answers '?' when it has no transliteration; that is no answer for us.
-    if (out && out->size() == 1 && (*out)[0] != '?') return (*out)[0];
-  }
+  return -1;
+}
+
+// The single byte the system's transliteration offers for `cp`, or kReplacement.
+char TransliteratedByte(uint32_t cp, Converter& translit) {
+  if (cp == kNoCodePoint || !translit.ok()) return kReplacement;
+  auto out = translit.Convert(CodePointToUtf32(cp));
+  // glibc answers '?' when it has no transliteration; that is no answer for us.
+  if (out && out->size() == 1 && (*out)[0] != '?') return (*out)[0];
   return kReplacement;
 }
 
@@ -141,7 +147,38 @@ struct OemTables {
   std::array<char, 256> oem_to_ansi{};
 };
 
+// Makes the calling thread use the C locale while it lives: iconv's transliteration
+// follows the thread's LC_CTYPE, and the tables must not depend on the user's locale.
+class CLocaleScope {
+ public:
+  CLocaleScope() : c_(newlocale(LC_ALL_MASK, "C", nullptr)) {
+    if (c_ != nullptr) old_ = uselocale(c_);
+  }
+  CLocaleScope(const CLocaleScope&) = delete;
+  CLocaleScope& operator=(const CLocaleScope&) = delete;
+  ~CLocaleScope() {
+    if (c_ == nullptr) return;
+    uselocale(old_);
+    freelocale(c_);
+  }
+
+ private:
+  locale_t c_;
+  locale_t old_ = nullptr;
+};
+
+// A character the target set lacks becomes, in this order of preference, the unaccented
+// letter (ANSI to OEM only: "\x8A" -> 'S'), the single character iconv transliterates it
+// to ("\x93" -> '"', a box-drawing line -> '-'), or '_'.
+char ConvertByte(uint32_t cp, char base_letter, const std::array<uint32_t, 256>& target,
+                 Converter& translit) {
+  if (int exact = ExactByte(cp, target); exact >= 0) return static_cast<char>(exact);
+  if (base_letter != '\0') return base_letter;
+  return TransliteratedByte(cp, translit);
+}
+
 std::unique_ptr<OemTables> BuildOemTables(const std::string& code_page) {
+  CLocaleScope c_locale;
   bool known = false;
   std::array<uint32_t, 256> oem = CodePoints(code_page, &known);
   if (!known) return nullptr;
@@ -154,8 +191,9 @@ std::unique_ptr<OemTables> BuildOemTables(const std::string& code_page) {
       tables->ansi_to_oem[b] = tables->oem_to_ansi[b] = static_cast<char>(b);
       continue;
     }
-    tables->ansi_to_oem[b] = NearestByte(ansi.code_points[b], oem, to_oem);
-    tables->oem_to_ansi[b] = NearestByte(oem[b], ansi.code_points, to_ansi);
+    char base = AnsiBaseLetter(static_cast<unsigned char>(b));
+    tables->ansi_to_oem[b] = ConvertByte(ansi.code_points[b], base, oem, to_oem);
+    tables->oem_to_ansi[b] = ConvertByte(oem[b], '\0', ansi.code_points, to_ansi);
   }
   return tables;
 }

@@ -76,16 +76,17 @@ std::string DatePattern(const std::string& format, bool long_form) {
   std::string pending;  // literal text, written once a date item follows it
   for (const Item& item : Parse(format)) {
     if (!item.conversion) {
+      // A run of letters is quoted as one literal ("de" -> 'de'); a quote is doubled.
+      bool quoted = false;
       for (char c : item.text) {
         bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        if (c == '\'') {
-          pending += "''";
-        } else if (letter) {
-          pending += std::string("'") + c + "'";
-        } else {
-          pending += c;
+        if (letter != quoted) {
+          pending += '\'';
+          quoted = letter;
         }
+        pending += c == '\'' ? std::string("''") : std::string(1, c);
       }
+      if (quoted) pending += '\'';
       continue;
     }
     std::string field;
@@ -190,8 +191,7 @@ IntlSettings DeriveIntlSettings(const LocaleTimeFormats& formats) {
     settings.i_time = (item.spec == 'H' || item.spec == 'k') ? 1 : 0;
     bool padded = (item.spec == 'H' || item.spec == 'I') ? !Unpadded(item) : item.flag == '0';
     settings.i_tlzero = padded ? 1 : 0;
-    if (i + 2 < time.size() + 1 && i + 1 < time.size() && !time[i + 1].conversion &&
-        !time[i + 1].text.empty()) {
+    if (i + 1 < time.size() && !time[i + 1].conversion && !time[i + 1].text.empty()) {
       settings.s_time = time[i + 1].text;
     }
     break;

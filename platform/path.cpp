@@ -114,6 +114,7 @@ std::string DefaultExtension(const std::string& path, const std::string& extensi
 }
 
 std::string ReplaceExtension(const std::string& path, const std::string& extension) {
+  if (NameStart(path) == path.size()) return path;  // no file name to change
   size_t dot = ExtensionDot(path);
   return (dot == std::string::npos ? path : path.substr(0, dot)) + extension;
 }
