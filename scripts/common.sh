@@ -1,4 +1,4 @@
-# Shared by ./run, ./test and ./bench: package check and the configure/build steps.
+# Shared by ./run, ./test and bench/run: package check and the configure/build steps.
 # Sourced, not executed.
 
 CANTARO_TOP=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -26,10 +26,15 @@ cantaro_ensure_packages() {
   fi
 }
 
-# cantaro_build DIR BUILD_TYPE [extra cmake args...]
-cantaro_build() {
+# cantaro_configure DIR BUILD_TYPE [extra cmake args...]
+cantaro_configure() {
   local dir=$1 type=$2
   shift 2
   cmake -S "$CANTARO_TOP" -B "$CANTARO_TOP/$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null || return 1
-  cmake --build "$CANTARO_TOP/$dir" -j "$(nproc)" || return 1
+}
+
+# cantaro_build DIR BUILD_TYPE [extra cmake args...]: configures and builds everything.
+cantaro_build() {
+  cantaro_configure "$@" || return 1
+  cmake --build "$CANTARO_TOP/$1" -j "$(nproc)" || return 1
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,8 @@ const SharePair kPairs[] = {
     {"TwoDenyAll", RW | kShareDenyAll, RW | kShareDenyAll, true},
     {"CreateFlagIgnoredForSharing", RW | kShareDenyNone | kOpenCreate, R | kShareDenyNone, false},
 };
+
+void PrintTo(const SharePair& pair, std::ostream* out) { *out << pair.name; }
 
 class SharePairTest : public ::testing::TestWithParam<SharePair> {
  protected:

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,8 @@ const FormatCase kFormatCases[] = {
     {"Garbage", {"%", "%%%", "%q%Q", "%E", "", ""},
      {0, 1, ":", "AM", "PM", "MM/dd/yy", "ddd', 'MMMM' 'dd', 'yyyy"}},
 };
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class DeriveIntlTest : public ::testing::TestWithParam<FormatCase> {};
 
