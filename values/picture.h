@@ -108,6 +108,7 @@ struct Picture {
   uint8_t width = 0;           // positions in use, 1-255 (0 = invalid)
   uint8_t century_window = 80;  // date pictures: the two-digit-year window
   bool keep_name_case = false;  // date pictures: month names shown as the table has them
+  bool desktop_am_pm = false;   // time pictures: the desktop's AM/PM texts (@T7, @T8)
   std::array<PicturePosition, kMaxPictureWidth> positions{};
 
   bool IsValid() const { return width != 0; }
