@@ -13,7 +13,9 @@ namespace cantaro::platform {
 bool SetOemCodePage(const std::string& iconv_name);
 
 // Byte-for-byte conversion between ANSI and OEM. A character the target set lacks becomes
-// the nearest the system offers, else '_' (so a conversion never changes a text's length).
+// its unaccented letter (ANSI letters), else the single character iconv's transliteration
+// offers in the C locale, else '_' (so a conversion never changes a text's length). Bytes
+// below 0x80 are unchanged. Thread-safe.
 char AnsiToOemChar(char c);
 char OemToAnsiChar(char c);
 void AnsiToOem(char* text, size_t size);
@@ -21,7 +23,9 @@ void OemToAnsi(char* text, size_t size);
 std::string AnsiToOem(std::string_view text);
 std::string OemToAnsi(std::string_view text);
 
-// ANSI <-> UTF-8. Characters UTF-8 text holds that ANSI lacks become '?'.
+// ANSI <-> UTF-8. Characters UTF-8 text holds that ANSI lacks become '?', and so does each
+// byte of a malformed sequence. The five bytes Windows-1252 leaves undefined (0x81, 0x8D,
+// 0x8F, 0x90, 0x9D) stand for U+0081 and so on, so every ANSI text survives a round trip.
 std::string AnsiToUtf8(std::string_view text);
 std::string Utf8ToAnsi(std::string_view text);
 
@@ -34,8 +38,12 @@ bool IsDigit(unsigned char c);
 unsigned char ToUpper(unsigned char c);
 unsigned char ToLower(unsigned char c);
 
-// The desktop's string comparison of two ANSI texts (locale-aware, used where the program
-// asks for "the desktop's order"): negative, 0 or positive.
+// The desktop's string comparison of two ANSI texts (used where the program asks for "the
+// desktop's order"): negative, 0 or positive. A fixed rule, the same on every station
+// whatever its locale: first by letters with case and accents ignored (other characters
+// before digits, digits before letters), then by accents, then lower case before upper
+// case; texts equal on all three levels are compared byte by byte. "a" < "A" < "\xE1" <
+// "b" (a-acute), "Zeta" < "zoo", "cote" < "c\xF4te".
 int DesktopCompare(std::string_view a, std::string_view b);
 
 }  // namespace cantaro::platform

@@ -159,7 +159,7 @@ bool File::Open(const std::string& path, unsigned mode) {
   Close();
   unsigned access = mode & kAccessMask;
   if (access == 3 || (mode & ~(kAccessMask | kShareMask | kOpenCreate)) != 0 ||
-      (mode & kShareMask) > kShareDenyNone || path.empty()) {
+      (mode & kShareMask) > kShareDenyNone || !IsValidPath(path)) {
     return Fail(kErrInvalidParameter);
   }
   int flags = O_CLOEXEC;
@@ -196,7 +196,7 @@ bool File::Open(const std::string& path, unsigned mode) {
 
 bool File::CreateExclusive(const std::string& path) {
   Close();
-  if (path.empty()) return Fail(kErrInvalidParameter);
+  if (!IsValidPath(path)) return Fail(kErrInvalidParameter);
   int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(ErrorForPath(errno, path));
   fd_ = fd;
@@ -368,7 +368,7 @@ void File::SetWriteLimitForTesting(int64_t bytes) { write_limit.store(bytes < 0 
 
 bool GetFileId(const std::string& path, FileId* id) {
   struct stat st {};
-  if (id == nullptr) return Fail(kErrInvalidParameter);
+  if (id == nullptr || !IsValidPath(path)) return Fail(kErrInvalidParameter);
   if (::stat(path.c_str(), &st) != 0) return Fail(ErrorForPath(errno, path));
   id->device = static_cast<uint64_t>(st.st_dev);
   id->inode = static_cast<uint64_t>(st.st_ino);
@@ -377,17 +377,17 @@ bool GetFileId(const std::string& path, FileId* id) {
 
 bool FileExists(const std::string& path) {
   struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return IsValidPath(path) && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool DeleteFile(const std::string& path) {
-  if (path.empty()) return Fail(kErrInvalidParameter);
+  if (!IsValidPath(path)) return Fail(kErrInvalidParameter);
   if (::unlink(path.c_str()) != 0) return Fail(ErrorForPath(errno, path));
   return true;
 }
 
 bool RenameFile(const std::string& from, const std::string& to) {
-  if (from.empty() || to.empty()) return Fail(kErrInvalidParameter);
+  if (!IsValidPath(from) || !IsValidPath(to)) return Fail(kErrInvalidParameter);
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }
@@ -445,7 +445,7 @@ bool CopyContents(int from, int to) {
 // The copy is written to a new file beside `to` and then put in place, so that a failed
 // copy never leaves `to` half written: it is either the old file or the complete copy.
 bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists) {
-  if (from.empty() || to.empty()) return Fail(kErrInvalidParameter);
+  if (!IsValidPath(from) || !IsValidPath(to)) return Fail(kErrInvalidParameter);
   Descriptor source(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
   if (source.get() < 0) return Fail(ErrorForPath(errno, from));
   struct stat st {};
@@ -473,19 +473,22 @@ bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exist
 }
 
 std::string CreateTempFile(const std::string& prefix, const std::string& extension) {
-  if (prefix.find('/') != std::string::npos || extension.find('/') != std::string::npos) {
+  if (prefix.find_first_of(std::string("/\0", 2)) != std::string::npos ||
+      extension.find_first_of(std::string("/\0", 2)) != std::string::npos) {
     SetLastError(kErrInvalidParameter);
     return "";
   }
-  static std::atomic<uint32_t> counter{0};
+  // Eight hexadecimal digits, drawn from a generator seeded per thread from the system's
+  // entropy: names stay short (report page names must fit an 80-character
+  // field), O_EXCL makes the creation exclusive, and a name taken meanwhile is skipped.
   thread_local std::mt19937 source{std::random_device{}()};
   std::string dir = TempDirectory();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // Process id, a counter and a random part: unique within the process by the
-    // counter, between processes by the id, and O_EXCL settles any remaining collision.
-    char unique[32];
-    std::snprintf(unique, sizeof unique, "%x%04x%04x", static_cast<unsigned>(::getpid()),
-                  counter.fetch_add(1) & 0xFFFFu, static_cast<unsigned>(source() & 0xFFFFu));
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char unique[16];
+    // The process id is mixed into every draw: a child made by fork inherits the
+    // generator, but not the parent's sequence of names.
+    auto pid_mix = static_cast<uint32_t>(::getpid()) * 0x9E3779B1u;
+    std::snprintf(unique, sizeof unique, "%08X", static_cast<unsigned>(source() ^ pid_mix));
     std::string path = dir + "/" + prefix + unique + extension;
     int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {

@@ -11,7 +11,8 @@
 // beyond any data or engine lock (see kShareLockBase): every opener holds a shared lock
 // on the bytes that stand for its access and for what it denies, and an opener whose
 // access another one denies, or who denies an access another one holds, is refused
-// with kErrSharingViolation. Compatibility mode is treated as deny none.
+// with kErrSharingViolation. Compatibility mode is treated as deny none. How the markers
+// are set race-free with read-only descriptors is explained in file.cpp.
 //
 // Why OFD locks: POSIX process-associated record locks (F_SETLK) belong to the process
 // and vanish when *any* descriptor of the file is closed, even one opened by other code
@@ -21,6 +22,11 @@
 //
 // A File is movable, not copyable; it is closed (and its locks released) on destruction.
 // One File may be used from several threads only when the caller serialises the calls.
+// A child made by fork shares its parent's open file descriptions and with them their
+// locks: a child opens its own File for anything it locks.
+//
+// Paths are handed to the system as they stand (never to a shell); a path that is empty
+// or holds a NUL byte is refused with kErrInvalidParameter by every function here.
 #pragma once
 
 #include <cstddef>
@@ -57,7 +63,10 @@ class File {
 
   // Opens `path` (a Linux path; map DOS-style paths with MapDosPath first) with `mode`.
   // Returns false and sets LastError: 2 when missing (without kOpenCreate), 3 when a
-  // directory is missing, 5 when refused, 32 on a sharing conflict.
+  // directory is missing, 5 when refused (also for a directory), 32 on a sharing
+  // conflict, 87 for a mode with undefined bits. A File already open is closed first.
+  // Write-only access reads nothing (ReadAt gives 5), though the descriptor is opened
+  // for reading too when the permissions allow, for the share markers.
   bool Open(const std::string& path, unsigned mode);
 
   // Creates `path` exclusively (fails with 80 when it exists), read and write, deny none.
@@ -67,9 +76,10 @@ class File {
   void Close();
 
   // Reads up to `size` bytes at `offset`; returns the number read (short at end of file),
-  // or -1 with LastError set.
+  // or -1 with LastError set (30 for an I/O error, 87 when offset + size passes 2^63).
   int64_t ReadAt(uint64_t offset, void* buffer, size_t size);
-  // Writes all `size` bytes at `offset`; false with LastError set (39 when the disk is full).
+  // Writes all `size` bytes at `offset`; false with LastError set (39 when the disk is full,
+  // 29 for an I/O error or when the write limit below is reached).
   bool WriteAt(uint64_t offset, const void* buffer, size_t size);
   // Flushes written data to stable storage (fdatasync).
   bool Flush();
@@ -81,6 +91,9 @@ class File {
   // Non-blocking byte-range locks at any 64-bit offset. `exclusive` takes a write lock
   // (the file must be open for writing), otherwise a shared read lock. A range another
   // open file description holds in a conflicting way gives false with kErrLockViolation.
+  // Offsets and lengths must keep offset + length within 2^63 - 1, length must not be 0,
+  // and the range must stay clear of the share-mode bytes at kShareLockBase (all 87).
+  // Unlocking a range that is not locked succeeds.
   bool Lock(uint64_t offset, uint64_t length, bool exclusive = true);
   bool Unlock(uint64_t offset, uint64_t length);
   // True when another open file description holds a lock that conflicts with an
@@ -92,7 +105,8 @@ class File {
   const std::string& Path() const { return path_; }
 
   // Test hook: after `bytes` more bytes have been written through WriteAt, every further
-  // write fails (as a disk that went away). -1 (the default) turns the hook off. It is
+  // write fails with 29 (as a disk that went away); a write that crosses the limit writes
+  // its first bytes up to the limit and fails. -1 (the default) turns the hook off. It is
   // process-wide, so that a test can stop the write-back of the code under test.
   static void SetWriteLimitForTesting(int64_t bytes);
 
@@ -111,19 +125,24 @@ struct FileId {
   friend bool operator==(const FileId&, const FileId&) = default;
 };
 
-// Fills `id` for an existing path; false with LastError set when it does not exist.
+// Fills `id` for an existing path (symbolic links followed); false with LastError set when
+// it does not exist.
 bool GetFileId(const std::string& path, FileId* id);
 
+// True when `path` names an existing file other than a directory.
 bool FileExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Renames `from` to `to`; fails with 80 when `to` exists.
 bool RenameFile(const std::string& from, const std::string& to);
-// Copies `from` to `to`, replacing `to` when `fail_if_exists` is false.
+// Copies `from` to `to`, replacing `to` when `fail_if_exists` is false (80 otherwise). The
+// copy is made beside `to` and put in place whole, so a failed copy leaves `to` as it was.
 bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exists);
 
-// Creates a new empty file with a unique name "<prefix><unique>.TMP" in the temporary
-// directory ($TMPDIR, else /tmp), exclusively, and returns its full path ("" with
-// LastError set on failure). The file is left closed and empty.
+// Creates a new empty file with a unique name "<prefix><8 hex digits><extension>" in the
+// temporary directory ($TMPDIR, else /tmp), exclusively (O_EXCL: an existing name is never
+// reused), and returns its full path ("" with LastError set on failure: 3 when the
+// directory is missing, 87 for a prefix or extension holding '/'). The file is left closed
+// and empty, readable and writable by its owner only. Thread-safe.
 std::string CreateTempFile(const std::string& prefix, const std::string& extension = ".TMP");
 
 }  // namespace cantaro::platform

@@ -73,6 +73,10 @@ size_t ExtensionDot(const std::string& path) {
 
 }  // namespace
 
+bool IsValidPath(const std::string& path) {
+  return !path.empty() && path.find('\0') == std::string::npos;
+}
+
 bool IsDosPath(const std::string& path) {
   return path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':';
 }
@@ -131,6 +135,10 @@ std::string DirectoryPart(const std::string& path) {
 std::string FileNamePart(const std::string& path) { return path.substr(NameStart(path)); }
 
 bool EnsureParentDirectory(const std::string& path) {
+  if (!IsValidPath(path)) {
+    SetLastError(kErrInvalidParameter);
+    return false;
+  }
   std::string full = FullPath(path);
   std::string dir = DirectoryPart(full);
   if (dir.empty() || dir == "/") return true;

@@ -5,6 +5,10 @@
 
 namespace cantaro::platform {
 
+// True for a path the system can be given: not empty and without a NUL byte (a NUL would
+// silently cut the name short). Every file operation refuses other paths with 87.
+bool IsValidPath(const std::string& path);
+
 // True for a DOS-style path: a drive letter and colon ("c:\vantor.tcf", "C:ICON.ICO").
 bool IsDosPath(const std::string& path);
 

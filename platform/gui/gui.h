@@ -74,6 +74,11 @@ enum class WindowKind : std::uint8_t {
   kSpinBox,
   kToolBar,        // a strip docked at the top of a frame, top-level or MDI child window;
                    // controls created with it as parent sit in it
+  // Menus are handles too (made by CreateMenuBar, AppendMenu, AppendMenuItem, never by
+  // CreateNativeWindow); KindOf reports them with these kinds.
+  kMenuBar,
+  kMenu,
+  kMenuItem,
 };
 
 // Style bits of WindowSpec::style.

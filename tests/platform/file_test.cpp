@@ -40,6 +40,8 @@ TEST(FileOpen, ReportsWhyItFailed) {
        kErrPathNotFound},
       {"a directory", dir.File("sub"), kAccessRead, kErrAccessDenied},
       {"empty path", "", kAccessRead, kErrInvalidParameter},
+      {"NUL in the path", dir.File("sub") + std::string("\0/x", 3), kShared | kOpenCreate,
+       kErrInvalidParameter},
       {"access bits 3", dir.File("sub"), 0x03, kErrInvalidParameter},
       {"unknown sharing", dir.File("sub"), 0x50, kErrInvalidParameter},
       {"unknown flag", dir.File("sub"), 0x200, kErrInvalidParameter},
@@ -165,6 +167,12 @@ TEST(FileOps, DeleteRenameCopy) {
   EXPECT_FALSE(CopyFile(c, dir.File("nodir/x"), false));
   EXPECT_EQ(LastError(), kErrPathNotFound);
 
+  const std::string with_nul = c + std::string("\0x", 2);
+  EXPECT_FALSE(DeleteFile(with_nul));  // would otherwise delete c
+  EXPECT_EQ(LastError(), kErrInvalidParameter);
+  EXPECT_FALSE(RenameFile(with_nul, dir.File("e")));
+  EXPECT_FALSE(CopyFile(c, with_nul, false));
+  EXPECT_TRUE(FileExists(c));
   EXPECT_TRUE(DeleteFile(a));
   EXPECT_FALSE(DeleteFile(a));
   EXPECT_EQ(LastError(), kErrFileNotFound);
@@ -238,8 +246,11 @@ TEST_F(TempFileTest, NamesAreUniqueAndFilesCreatedEmpty) {
     for (const std::string& path : list) {
       ASSERT_FALSE(path.empty());
       EXPECT_EQ(DirectoryPart(path), dir_.path());
-      EXPECT_EQ(FileNamePart(path).rfind("PG", 0), 0u) << path;
-      EXPECT_EQ(path.substr(path.size() - 4), ".TMP");
+      std::string name = FileNamePart(path);  // "PG", eight hex digits, ".TMP"
+      ASSERT_EQ(name.size(), 14u) << path;
+      EXPECT_EQ(name.substr(0, 2), "PG");
+      EXPECT_EQ(name.substr(2, 8).find_first_not_of("0123456789ABCDEF"), std::string::npos);
+      EXPECT_EQ(name.substr(10), ".TMP");
       EXPECT_TRUE(FileExists(path));
       EXPECT_EQ(ReadWholeFile(path), "");
       names.insert(path);
@@ -251,8 +262,10 @@ TEST_F(TempFileTest, NamesAreUniqueAndFilesCreatedEmpty) {
 }
 
 TEST_F(TempFileTest, FailuresAreReported) {
-  EXPECT_EQ(CreateTempFile("a/b"), "");
-  EXPECT_EQ(LastError(), kErrInvalidParameter);
+  for (const std::string& bad : {std::string("a/b"), std::string("a\0b", 3)}) {
+    EXPECT_EQ(CreateTempFile(bad), "");
+    EXPECT_EQ(LastError(), kErrInvalidParameter);
+  }
   setenv("TMPDIR", dir_.File("missing").c_str(), 1);
   EXPECT_EQ(CreateTempFile("PG"), "");
   EXPECT_EQ(LastError(), kErrPathNotFound);
