@@ -68,6 +68,7 @@ std::string FatalMessage(int code, std::optional<std::string_view> extra_text) {
     if (extra_text) message += " : ";
   }
   if (extra_text) message += *extra_text;
+  if (message.size() > kFatalTextLimit) message.resize(kFatalTextLimit);
   return message;
 }
 

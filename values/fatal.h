@@ -28,8 +28,8 @@ using StopBoxHandler = std::function<void(std::string_view caption, std::string_
 void SetStopBoxHandler(StopBoxHandler handler);
 
 // Reports a fatal run-time error. A non-zero code is posted (PostError) and its text,
-// clipped and cut at 255 characters, starts the message; with an extra text, " : " and
-// the extra text follow (code 0: the extra text alone). The message is shown in a box
+// clipped, starts the message; with an extra text, " : " and the extra text follow (code
+// 0: the extra text alone); the message is cut at 255 characters and shown in a box
 // captioned "Runtime error". Then the quit request is set and, unless shutdown is under
 // way (SetShutdownUnderway), the program halts with exit code 2 and this never returns.
 // During shutdown it returns to the caller, which must then carry on safely.
