@@ -1,0 +1,380 @@
+#include "vdb/btree.h"
+
+namespace cantaro::vdb {
+
+Result<Page*> BTree::Child(Page* parent, Page::Node node) {
+  if (visits_left_ == 0) return Status::Internal(kCheckTreeShape);
+  --visits_left_;
+  int32_t number = parent->ChildAt(node);
+  auto child = store_->GetPage(number);
+  if (!child.ok()) return child.status();
+  if ((*child)->level() + 1 != parent->level()) return Status::Internal(kCheckTreeShape);
+  return *child;
+}
+
+Result<Page*> BTree::Descend(std::string_view header, int level) {
+  auto page = store_->GetPage(store_->RootNumber());
+  if (!page.ok()) return page.status();
+  Page* p = *page;
+  if (p->level() < level) return Status::Internal(kCheckTreeShape);
+  while (p->level() > level) {
+    Page::Node n = p->LastNotGreater(header);
+    if (n == Page::kNil) n = p->First();
+    if (n == Page::kNil) return Status::Internal(kCheckTreeShape);
+    auto child = Child(p, n);
+    if (!child.ok()) return child.status();
+    p = *child;
+  }
+  return p;
+}
+
+Status BTree::EnsureRoot() {
+  if (store_->HasRoot()) return Status::Ok();
+  Page* root = store_->NewPage(0);
+  root->Insert(Record());
+  store_->SetRoot(root->number());
+  return Status::Ok();
+}
+
+Result<bool> BTree::Find(std::string_view header, Record* out) {
+  StartSearch();
+  if (!store_->HasRoot() || header.empty()) return false;
+  auto leaf = Descend(header, 0);
+  if (!leaf.ok()) return leaf.status();
+  Page::Node n = (*leaf)->Find(header);
+  if (n == Page::kNil) return false;
+  *out = (*leaf)->RecordAt(n);
+  return true;
+}
+
+Result<bool> BTree::FirstIn(Page* page, Record* out) {
+  PagePin pin(page);
+  if (!page->IsIndex()) {
+    Page::Node n = page->First();
+    if (n == Page::kNil) return false;
+    *out = page->RecordAt(n);
+    return true;
+  }
+  for (Page::Node e = page->First(); e != Page::kNil; e = page->Next(e)) {
+    auto child = Child(page, e);
+    if (!child.ok()) return child.status();
+    auto found = FirstIn(*child, out);
+    if (!found.ok() || *found) return found;
+  }
+  return false;
+}
+
+Result<bool> BTree::NextIn(Page* page, std::string_view header, Record* out) {
+  PagePin pin(page);
+  if (!page->IsIndex()) {
+    Page::Node n = page->FirstGreater(header);
+    if (n == Page::kNil) return false;
+    *out = page->RecordAt(n);
+    return true;
+  }
+  Page::Node e = page->LastNotGreater(header);
+  if (e != Page::kNil) {
+    auto child = Child(page, e);
+    if (!child.ok()) return child.status();
+    auto found = NextIn(*child, header, out);
+    if (!found.ok() || *found) return found;
+    e = page->Next(e);
+  } else {
+    e = page->First();
+  }
+  for (; e != Page::kNil; e = page->Next(e)) {
+    auto child = Child(page, e);
+    if (!child.ok()) return child.status();
+    auto found = FirstIn(*child, out);
+    if (!found.ok() || *found) return found;
+  }
+  return false;
+}
+
+Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
+  StartSearch();
+  if (!store_->HasRoot()) return false;
+  auto root = store_->GetPage(store_->RootNumber());
+  if (!root.ok()) return root.status();
+  auto found = NextIn(*root, header, out);
+  if (found.ok() && *found && CompareHeaders(out->Header(), header) <= 0)
+    return Status::Internal(kCheckRecordOrder);  // damaged separators
+  return found;
+}
+
+Result<bool> BTree::PrevIn(Page* page, std::string_view header, Record* out) {
+  PagePin pin(page);
+  if (!page->IsIndex()) {
+    Page::Node n = page->LastLess(header);
+    if (n == Page::kNil) return false;
+    *out = page->RecordAt(n);
+    return true;
+  }
+  for (Page::Node e = page->LastLess(header); e != Page::kNil; e = page->Prev(e)) {
+    auto child = Child(page, e);
+    if (!child.ok()) return child.status();
+    auto found = PrevIn(*child, header, out);
+    if (!found.ok() || *found) return found;
+  }
+  return false;
+}
+
+Result<bool> BTree::PreviousBefore(std::string_view header, Record* out) {
+  StartSearch();
+  if (!store_->HasRoot()) return false;
+  auto root = store_->GetPage(store_->RootNumber());
+  if (!root.ok()) return root.status();
+  auto found = PrevIn(*root, header, out);
+  if (!found.ok() || !*found) return found;
+  if (CompareHeaders(out->Header(), header) >= 0) return Status::Internal(kCheckRecordOrder);
+  return out->header_length != 0;
+}
+
+Status BTree::Insert(Record record) {
+  if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
+  if (record.Length() >= kSplitHard) return Status::Internal(kCheckRecordTooLong);
+  store_->MarkChanged();
+  VDB_RETURN_IF_ERROR(EnsureRoot());
+  return InsertAtLevel(std::move(record), 0, 0);
+}
+
+Status BTree::InsertAtLevel(Record record, int level, int32_t child) {
+  StartSearch();
+  auto page = Descend(record.Header(), level);
+  if (!page.ok()) return page.status();
+  Page* p = *page;
+  if (p->Insert(std::move(record), child) == Page::kNil)
+    return Status::Internal(kCheckDuplicateInsert);
+  store_->MarkDirty(p);
+  return SplitIfNeeded(p);
+}
+
+// A page above the thresholds is split at the record at the root of its tree. The root
+// page keeps its number: its records move to a new page one level down and it becomes an
+// index page holding that page's separator.
+Status BTree::SplitIfNeeded(Page* p) {
+  if (!NeedsSplit(*p)) return Status::Ok();
+  if (p->Count() < 2) return Status::Internal(kCheckSplitSmall);
+  PagePin pin(p);
+  Page* right = store_->NewPage(p->level());
+  PagePin pin_right(right);
+  if (p->number() == store_->RootNumber()) {
+    if (p->level() == 255) return Status::Internal(kCheckTreeShape);
+    p->MoveAllInto(right);
+    store_->MarkDirty(p);
+    p->Insert(Record(right->HeaderAt(right->First()), {}), right->number());
+    return SplitIfNeeded(right);
+  }
+  p->SplitInto(right);
+  store_->MarkDirty(p);
+  std::string separator(right->HeaderAt(right->First()));
+  VDB_RETURN_IF_ERROR(InsertAtLevel(Record(separator, {}), p->level() + 1, right->number()));
+  VDB_RETURN_IF_ERROR(SplitIfNeeded(p));
+  return SplitIfNeeded(right);
+}
+
+// Deletion removes the record from its leaf, then walks up: an emptied page is freed and
+// its separator removed from the parent; a page whose first record changed gets its
+// separator replaced. Each level's parent is found again from the root (a replacement may
+// split an index page), with the deleted header as the search key: it still leads to
+// every page on the original path.
+Result<bool> BTree::Delete(std::string_view header) {
+  StartSearch();
+  if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
+  if (!store_->HasRoot() || header.empty()) return false;
+  auto leaf = Descend(header, 0);
+  if (!leaf.ok()) return leaf.status();
+  Page* child = *leaf;
+  Page::Node n = child->Find(header);
+  if (n == Page::kNil) return false;
+  store_->MarkChanged();
+  bool first_changed = n == child->First();
+  child->Erase(n);
+  store_->MarkDirty(child);
+  while (child->number() != store_->RootNumber() && (child->Empty() || first_changed)) {
+    // `child` is dirty, so the cache keeps it while the parent is looked up.
+    StartSearch();
+    auto found = Descend(header, child->level() + 1);
+    if (!found.ok()) return found.status();
+    Page* parent = *found;
+    Page::Node e = parent->LastNotGreater(header);
+    if (e == Page::kNil || parent->ChildAt(e) != child->number())
+      return Status::Internal(kCheckParentMissing);
+    bool entry_first = e == parent->First();
+    if (child->Empty()) {
+      parent->Erase(e);
+      store_->MarkDirty(parent);
+      PagePin pin_parent(parent);
+      VDB_RETURN_IF_ERROR(store_->FreePage(child));
+      first_changed = entry_first;
+    } else {
+      std::string first(child->HeaderAt(child->First()));
+      if (CompareHeaders(first, parent->HeaderAt(e)) > 0) {
+        int32_t number = child->number();
+        parent->Erase(e);
+        parent->Insert(Record(first, {}), number);
+        store_->MarkDirty(parent);
+        VDB_RETURN_IF_ERROR(SplitIfNeeded(parent));
+        first_changed = entry_first;
+      } else {
+        first_changed = false;
+      }
+    }
+    child = parent;
+  }
+  return true;
+}
+
+void BTree::SetHint(Hint* hint, std::string_view header) {
+  hint->header.assign(header);
+  hint->page_known = false;
+}
+
+Page* BTree::HintPage(const Hint& hint) {
+  if (!hint.page_known) return nullptr;
+  Page* p = store_->PeekPage(hint.page);
+  if (!p || p->version() != hint.page_version || p->IsIndex()) return nullptr;
+  if (p->RecordAt(hint.node).Header() != hint.header) return nullptr;
+  return p;
+}
+
+Result<bool> BTree::RefreshHint(Hint* hint, Record* out) {
+  StartSearch();
+  if (Page* p = HintPage(*hint)) {
+    *out = p->RecordAt(hint->node);
+    return true;
+  }
+  if (!store_->HasRoot()) return false;
+  auto leaf = Descend(hint->header, 0);
+  if (!leaf.ok()) return leaf.status();
+  Page::Node n = (*leaf)->LastNotGreater(hint->header);
+  if (n == Page::kNil) {
+    // Only a tree whose separators are not the first headers of their pages gets here.
+    auto found = PreviousBefore(hint->header, out);
+    if (!found.ok()) return found.status();
+    if (!*found) *out = Record();
+    hint->page_known = false;
+    return true;
+  }
+  *out = (*leaf)->RecordAt(n);
+  hint->page = (*leaf)->number();
+  hint->page_version = (*leaf)->version();
+  hint->node = n;
+  hint->page_known = true;
+  return true;
+}
+
+Status BTree::AppendAtHint(Hint* hint, Record record) {
+  if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
+  if (record.Length() >= kSplitHard) return Status::Internal(kCheckRecordTooLong);
+  std::string header(record.Header());
+  Page* p = HintPage(*hint);
+  if (p) {
+    Page::Node next = p->Next(hint->node);
+    if (CompareHeaders(header, hint->header) <= 0 ||
+        (next != Page::kNil && CompareHeaders(header, p->HeaderAt(next)) >= 0))
+      p = nullptr;  // not directly after the hint: take the normal way
+  }
+  if (!p) {
+    VDB_RETURN_IF_ERROR(Insert(std::move(record)));
+    SetHint(hint, header);
+    Record ignored;
+    auto found = RefreshHint(hint, &ignored);
+    return found.status();
+  }
+  store_->MarkChanged();
+  Page::Node n = p->Insert(std::move(record));
+  if (n == Page::kNil) return Status::Internal(kCheckDuplicateInsert);
+  store_->MarkDirty(p);
+  hint->header = header;
+  hint->node = n;
+  hint->page_version = p->version();
+  if (NeedsSplit(*p)) {
+    hint->page_known = false;
+    return SplitIfNeeded(p);
+  }
+  return Status::Ok();
+}
+
+Status BTree::DeleteAtHint(Hint* hint) {
+  if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
+  Page* p = HintPage(*hint);
+  if (p && p->Count() > 1 && hint->node != p->First()) {
+    Page::Node prev = p->Prev(hint->node);
+    std::string prev_header(p->HeaderAt(prev));
+    store_->MarkChanged();
+    p->Erase(hint->node);
+    store_->MarkDirty(p);
+    hint->header = prev_header;
+    hint->node = p->Find(prev_header);
+    hint->page_version = p->version();
+    return Status::Ok();
+  }
+  std::string header = hint->header;
+  auto deleted = Delete(header);
+  if (!deleted.ok()) return deleted.status();
+  Record prev;
+  auto found = PreviousBefore(header, &prev);
+  if (!found.ok()) return found.status();
+  SetHint(hint, *found ? prev.Header() : std::string_view());
+  return Status::Ok();
+}
+
+Status BTree::UpdateReference(Page* page, int32_t old_number) {
+  StartSearch();
+  if (store_->RootNumber() == old_number) {
+    store_->SetRoot(page->number());
+    return Status::Ok();
+  }
+  if (page->Empty()) return Status::Internal(kCheckParentMissing);
+  PagePin pin(page);
+  std::string first(page->HeaderAt(page->First()));
+  auto parent = Descend(first, page->level() + 1);
+  if (!parent.ok()) return parent.status();
+  Page::Node e = (*parent)->LastNotGreater(first);
+  if (e == Page::kNil || (*parent)->ChildAt(e) != old_number)
+    return Status::Internal(kCheckParentMissing);
+  (*parent)->SetChild(e, page->number());
+  store_->MarkDirty(*parent);
+  return Status::Ok();
+}
+
+Status BTree::VerifyPage(Page* page, std::string* last, bool* have_last, uint64_t* count,
+                         std::unordered_set<int32_t>* seen) {
+  PagePin pin(page);
+  if (!seen->insert(page->number()).second) return Status::Internal(kCheckTreeShape);
+  if (page->Empty()) return Status::Internal(kCheckPageFill);
+  for (Page::Node n = page->First(); n != Page::kNil; n = page->Next(n)) {
+    if (!page->IsIndex()) {
+      std::string_view h = page->HeaderAt(n);
+      if (*have_last && CompareHeaders(*last, h) >= 0) return Status::Internal(kCheckRecordOrder);
+      last->assign(h);
+      *have_last = true;
+      ++*count;
+      continue;
+    }
+    visits_left_ = 1;
+    auto child = Child(page, n);
+    if (!child.ok()) return child.status();
+    if ((*child)->Empty() || (*child)->HeaderAt((*child)->First()) != page->HeaderAt(n))
+      return Status::Internal(kCheckParentMissing);
+    VDB_RETURN_IF_ERROR(VerifyPage(*child, last, have_last, count, seen));
+  }
+  return Status::Ok();
+}
+
+Status BTree::Verify(uint64_t* record_count) {
+  uint64_t count = 0;
+  if (store_->HasRoot()) {
+    auto root = store_->GetPage(store_->RootNumber());
+    if (!root.ok()) return root.status();
+    std::string last;
+    bool have_last = false;
+    std::unordered_set<int32_t> seen;
+    VDB_RETURN_IF_ERROR(VerifyPage(*root, &last, &have_last, &count, &seen));
+  }
+  if (record_count) *record_count = count;
+  return Status::Ok();
+}
+
+}  // namespace cantaro::vdb

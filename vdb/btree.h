@@ -1,0 +1,101 @@
+// The single B-tree of a VDB file over all records of every table and kind, ordered by
+// record header (unsigned bytes, a prefix first).
+//
+// Leaves (level 0) hold records; index pages hold separators, each a header-only copy of
+// the first record of its child. The empty record (header length 0) is inserted when the
+// root is created and is never deleted nor returned by a search, so every descent finds a
+// separator not greater than its key. Pages split by the rule of SplitIfNeeded and are
+// never merged; a page disappears only with its last record.
+//
+// BTree holds no pages itself: it works through a PageStore and keeps no page pointers
+// between calls (hints keep a page number and a version stamp and are re-checked).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "vdb/page_store.h"
+#include "vdb/record.h"
+#include "vdb/status.h"
+
+namespace cantaro::vdb {
+
+// A remembered place in the tree for sequential work: a record header and, when still
+// valid, the leaf and node that hold it.
+struct Hint {
+  std::string header;
+  int32_t page = 0;
+  uint64_t page_version = 0;
+  Page::Node node = Page::kNil;
+  bool page_known = false;
+};
+
+class BTree {
+ public:
+  explicit BTree(PageStore* store) : store_(store) {}
+
+  // The record with exactly `header` (false when there is none). The empty header finds
+  // nothing.
+  Result<bool> Find(std::string_view header, Record* out);
+  // The first record whose header is greater than `header`.
+  Result<bool> NextAfter(std::string_view header, Record* out);
+  // The last record whose header is smaller than `header`, the empty record excepted.
+  Result<bool> PreviousBefore(std::string_view header, Record* out);
+
+  // Adds a record whose header is not present (kCheckDuplicateInsert otherwise). Needs
+  // write mode (kCheckReadOnlyChange); records of 15094 bytes or more are refused
+  // (kCheckRecordTooLong). Creates the root with the empty record on first use.
+  Status Insert(Record record);
+  // Removes the record with `header`; false when there is none.
+  Result<bool> Delete(std::string_view header);
+
+  // Hints. SetHint only remembers the header.
+  static void SetHint(Hint* hint, std::string_view header);
+  // The record at or before the hint's header (the empty record when nothing precedes);
+  // the hint then knows its page. False when the tree has no page.
+  Result<bool> RefreshHint(Hint* hint, Record* out);
+  // Inserts `record`, which the caller guarantees sorts directly after the hint's record,
+  // without a search from the root when the hint knows its page; the hint then names it.
+  Status AppendAtHint(Hint* hint, Record record);
+  // Deletes the hint's record; the hint moves to the previous record.
+  Status DeleteAtHint(Hint* hint);
+
+  // Write-back support: after `page` got a new number (its old one `old_number`), updates
+  // the one reference to it (the root, or its parent's child entry found by searching from
+  // the root with the page's first header). kCheckParentMissing when it cannot be found.
+  Status UpdateReference(Page* page, int32_t old_number);
+
+  // Depth-first check of the whole tree: levels, order within and across pages, and that
+  // every separator equals its child's first header. For tests and the check tool.
+  Status Verify(uint64_t* record_count = nullptr);
+
+ private:
+  Result<Page*> Child(Page* parent, Page::Node node);
+  Result<Page*> Descend(std::string_view header, int level);
+  Status EnsureRoot();
+  Status InsertAtLevel(Record record, int level, int32_t child);
+  Status SplitIfNeeded(Page* page);
+  Result<bool> NextIn(Page* page, std::string_view header, Record* out);
+  Result<bool> PrevIn(Page* page, std::string_view header, Record* out);
+  Result<bool> FirstIn(Page* page, Record* out);
+  Page* HintPage(const Hint& hint);
+  Status VerifyPage(Page* page, std::string* last, bool* have_last, uint64_t* count,
+                    std::unordered_set<int32_t>* seen);
+
+  PageStore* store_;
+  // Page visits left for the current search: a damaged file whose index pages share
+  // children cannot make a search run away.
+  uint64_t visits_left_ = 0;
+  void StartSearch() { visits_left_ = kMaxVisits; }
+  static constexpr uint64_t kMaxVisits = 1 << 16;
+};
+
+// Split rule: above 15094 accounted bytes, or above 4096 with more than 20 records.
+inline bool NeedsSplit(const Page& page) {
+  return page.accounted_size() > kSplitHard ||
+         (page.accounted_size() > kSplitSoft && page.Count() > kSplitSoftRecords);
+}
+
+}  // namespace cantaro::vdb

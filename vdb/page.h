@@ -1,0 +1,147 @@
+// A page in memory: its records as a weight-balanced search tree (each node knows the size
+// of its subtree), the child page of each record of an index page, the accounted size, and
+// the bookkeeping the page cache keeps.
+//
+// The tree's shape decides where a page splits (the record at the root divides it), so
+// the balancing rule is part of the file format's behaviour: after an insertion, at each
+// node on the way back up with left count L and right count R, the right child is rotated
+// up when R > L and R - L exceeds the size of its left subtree, and the left child when
+// L > R and L - R exceeds the size of its right subtree. A page read from disk is rebuilt
+// perfectly balanced (the record at position n/2 of n is the root, recursively).
+//
+// Nodes are indices into the page's own pool; index 0 (kNil) is the empty sentinel that
+// ends every branch. A node index stays valid until the record is erased or the page is
+// split or reloaded; `version()` changes whenever that may have happened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vdb/format.h"
+#include "vdb/record.h"
+
+namespace cantaro::vdb {
+
+class Page {
+ public:
+  using Node = int32_t;
+  static constexpr Node kNil = 0;
+
+  Page(int32_t number, uint8_t level);
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+
+  int32_t number() const { return number_; }
+  void set_number(int32_t number) { number_ = number; }
+  uint8_t level() const { return level_; }
+  bool IsIndex() const { return level_ > 0; }
+  size_t Count() const { return nodes_[root_].count; }
+  bool Empty() const { return root_ == kNil; }
+  // 13 + (record length + 5, + 4 in an index page) per record.
+  uint32_t accounted_size() const { return accounted_; }
+  // Changes whenever node indices may have changed meaning; unique across all pages, so
+  // a (number, version) pair never names another page's node.
+  uint64_t version() const { return version_; }
+  // Changes on every modification (records or children).
+  uint64_t modification() const { return modification_; }
+
+  // Navigation; kNil when there is no such record.
+  Node Root() const { return root_; }
+  Node First() const;
+  Node Last() const;
+  Node Next(Node n) const;
+  Node Prev(Node n) const;
+  Node Find(std::string_view header) const;
+  Node LastNotGreater(std::string_view header) const;
+  Node LastLess(std::string_view header) const;
+  Node FirstGreater(std::string_view header) const;
+  size_t SubtreeCount(Node n) const { return nodes_[n].count; }
+  Node LeftOf(Node n) const { return nodes_[n].left; }
+  Node RightOf(Node n) const { return nodes_[n].right; }
+
+  const Record& RecordAt(Node n) const { return nodes_[n].record; }
+  std::string_view HeaderAt(Node n) const { return nodes_[n].record.Header(); }
+  int32_t ChildAt(Node n) const { return nodes_[n].child; }
+  void SetChild(Node n, int32_t child);
+
+  // Inserts `record` (with `child` for an index page). Returns kNil, changing nothing,
+  // when a record with the same header is present.
+  Node Insert(Record record, int32_t child = 0);
+  // Removes the record at `n`.
+  void Erase(Node n);
+
+  // Replaces the content by `records` (increasing order) and their children, perfectly
+  // balanced; the accounted size is recomputed.
+  void Load(std::vector<Record> records, std::vector<int32_t> children);
+  // Splits at the record at the root of the tree: the right subtree moves to `right`
+  // (an empty page of the same level), and the dividing record joins the side with fewer
+  // records (the left when it has fewer). Requires at least two records.
+  void SplitInto(Page* right);
+  // Moves every record into `other` (an empty page of this level) and makes this page an
+  // empty page one level higher (the root split).
+  void MoveAllInto(Page* other);
+
+  // The records and children in order.
+  void Collect(std::vector<const Record*>* records, std::vector<int32_t>* children) const;
+
+  // Cache bookkeeping (owned by the page cache; see page_cache.h).
+  bool dirty = false;
+  uint64_t last_use = 0;
+  uint64_t load_stamp = 0;
+  int pins = 0;
+  Page* ring_prev = nullptr;
+  Page* ring_next = nullptr;
+  // Encoded image kept by write-back for the modification it was made from.
+  std::string encoded;
+  uint64_t encoded_modification = ~uint64_t{0};
+
+ private:
+  struct NodeData {
+    Record record;
+    int32_t child = 0;
+    Node left = kNil, right = kNil, parent = kNil;
+    uint32_t count = 0;
+  };
+
+  uint32_t Share(const Record& r) const {
+    return static_cast<uint32_t>(r.Length()) + kAccountedPerRecord +
+           (IsIndex() ? kAccountedPerChild : 0);
+  }
+  Node Alloc(Record record, int32_t child);
+  void Free(Node n);
+  void Recount(Node n) { nodes_[n].count = nodes_[nodes_[n].left].count + nodes_[nodes_[n].right].count + 1; }
+  void ReplaceInParent(Node old_node, Node new_node);
+  Node RotateLeft(Node x);
+  Node RotateRight(Node x);
+  Node Balance(Node x);
+  Node Build(std::vector<Record>& records, std::vector<int32_t>& children, size_t lo,
+             size_t hi, Node parent);
+  Node CopySubtree(Page* to, Node from, Node parent);
+  void FreeSubtree(Node n);
+  void Touch();
+
+  int32_t number_;
+  uint8_t level_;
+  uint32_t accounted_ = kAccountedBase;
+  uint64_t version_ = 0;
+  uint64_t modification_ = 0;
+  Node root_ = kNil;
+  std::vector<NodeData> nodes_;
+  std::vector<Node> free_;
+};
+
+// Scoped use of a page that must stay cached (the cache never drops a pinned page).
+class PagePin {
+ public:
+  explicit PagePin(Page* page) : page_(page) { if (page_) ++page_->pins; }
+  ~PagePin() { if (page_) --page_->pins; }
+  PagePin(const PagePin&) = delete;
+  PagePin& operator=(const PagePin&) = delete;
+
+ private:
+  Page* page_;
+};
+
+}  // namespace cantaro::vdb

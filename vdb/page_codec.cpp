@@ -1,0 +1,215 @@
+#include "vdb/page_codec.h"
+
+#include <algorithm>
+
+#include "vdb/format.h"
+
+namespace cantaro::vdb {
+namespace {
+
+void AppendCount(std::string* out, size_t value) {
+  do {
+    auto byte = static_cast<uint8_t>(value & 0x7F);
+    value >>= 7;
+    if (value != 0) byte |= 0x80;
+    out->push_back(static_cast<char>(byte));
+  } while (value != 0);
+}
+
+// Reads a count; false when the input ends or the number is absurdly long (more than
+// three bytes cannot describe anything inside one page).
+bool ReadCount(std::string_view in, size_t* pos, size_t* value) {
+  *value = 0;
+  for (int shift = 0; shift < 21; shift += 7) {
+    if (*pos >= in.size()) return false;
+    auto byte = static_cast<uint8_t>(in[(*pos)++]);
+    *value |= static_cast<size_t>(byte & 0x7F) << shift;
+    if ((byte & 0x80) == 0) return true;
+  }
+  return false;
+}
+
+size_t SharedPrefix(const std::string& a, const std::string& b) {
+  size_t limit = std::min({a.size(), b.size(), kMaxShared});
+  size_t n = 0;
+  while (n < limit && a[n] == b[n]) ++n;
+  return n;
+}
+
+}  // namespace
+
+bool CompressStream(std::string_view stream, std::string* out) {
+  out->clear();
+  size_t pending = 0;
+  bool any_run = false;
+  size_t p = 0;
+  while (p < stream.size()) {
+    size_t k = 1;
+    while (p + k < stream.size() && stream[p + k] == stream[p]) ++k;
+    if (k >= 4) {
+      AppendCount(out, p + 1 - pending);
+      out->append(stream.substr(pending, p + 1 - pending));
+      AppendCount(out, k - 1);
+      pending = p + k;
+      any_run = true;
+    }
+    p += k;
+  }
+  if (!any_run) {
+    out->clear();
+    return false;
+  }
+  AppendCount(out, stream.size() - pending);
+  out->append(stream.substr(pending));
+  return true;
+}
+
+Status ExpandStream(std::string_view compressed, size_t expanded_size, std::string* out) {
+  out->clear();
+  out->reserve(expanded_size);
+  size_t pos = 0;
+  while (true) {
+    if (out->size() == expanded_size) return Status::Ok();
+    size_t n = 0;
+    if (!ReadCount(compressed, &pos, &n)) return Status::Internal(kCheckCompression);
+    if (n > expanded_size - out->size() || n > compressed.size() - pos)
+      return Status::Internal(kCheckCompression);
+    out->append(compressed.substr(pos, n));
+    pos += n;
+    if (out->size() == expanded_size) return Status::Ok();
+    size_t r = 0;
+    if (!ReadCount(compressed, &pos, &r)) return Status::Internal(kCheckCompression);
+    if (r > expanded_size - out->size() || (r > 0 && out->empty()))
+      return Status::Internal(kCheckCompression);
+    out->append(r, r > 0 ? out->back() : '\0');
+  }
+}
+
+void EncodeRecordStream(const std::vector<const Record*>& records, std::string* out) {
+  const Record* prev = nullptr;
+  for (const Record* r : records) {
+    size_t shared = prev ? SharedPrefix(prev->bytes, r->bytes) : 0;
+    uint8_t flags = static_cast<uint8_t>(shared);
+    bool put_length = !prev || prev->Length() != r->Length();
+    bool put_header = !prev || prev->header_length != r->header_length;
+    if (put_length) flags |= kFlagRecordLength;
+    if (put_header) flags |= kFlagHeaderLength;
+    out->push_back(static_cast<char>(flags));
+    if (put_length) Append16(out, static_cast<uint16_t>(r->Length()));
+    if (put_header) Append16(out, r->header_length);
+    out->append(r->bytes, shared, std::string::npos);
+    prev = r;
+  }
+}
+
+Status DecodeRecordStream(std::string_view stream, size_t count, std::vector<Record>* out) {
+  out->clear();
+  out->reserve(std::min(count, stream.size()));
+  size_t pos = 0;
+  size_t length = 0, header = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (pos >= stream.size()) return Status::Internal(kCheckPageFill);
+    auto flags = static_cast<uint8_t>(stream[pos++]);
+    if (i == 0 && (flags & (kFlagRecordLength | kFlagHeaderLength)) !=
+                      (kFlagRecordLength | kFlagHeaderLength))
+      return Status::Internal(kCheckPageFill);
+    if (flags & kFlagRecordLength) {
+      if (stream.size() - pos < 2) return Status::Internal(kCheckPageFill);
+      length = Get16(stream.data() + pos);
+      pos += 2;
+    }
+    if (flags & kFlagHeaderLength) {
+      if (stream.size() - pos < 2) return Status::Internal(kCheckPageFill);
+      header = Get16(stream.data() + pos);
+      pos += 2;
+    }
+    size_t shared = flags & kSharedMask;
+    size_t prev_length = i == 0 ? 0 : (*out)[i - 1].Length();
+    if (header > length || shared > length || shared > prev_length)
+      return Status::Internal(kCheckPageFill);
+    if (length - shared > stream.size() - pos) return Status::Internal(kCheckPageFill);
+    Record r;
+    r.header_length = static_cast<uint16_t>(header);
+    r.bytes.reserve(length);
+    if (shared > 0) r.bytes.assign((*out)[i - 1].bytes, 0, shared);
+    r.bytes.append(stream.substr(pos, length - shared));
+    pos += length - shared;
+    if (i > 0 && CompareHeaders((*out)[i - 1].Header(), r.Header()) >= 0)
+      return Status::Internal(kCheckRecordOrder);
+    out->push_back(std::move(r));
+  }
+  if (pos != stream.size()) return Status::Internal(kCheckPageFill);
+  return Status::Ok();
+}
+
+Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size,
+                  const std::vector<const Record*>& records,
+                  const std::vector<int32_t>& children, std::string* out,
+                  EncodedSizes* sizes) {
+  std::string stream;
+  EncodeRecordStream(records, &stream);
+  size_t fixed = kPageHeaderSize + (level > 0 ? kChildSize * records.size() : 0);
+  size_t expanded = fixed + stream.size();
+  if (expanded > accounted_size) return Status::Internal(kCheckAccounted);
+  std::string compressed;
+  bool use_compressed = CompressStream(stream, &compressed) &&
+                        ClassOfSize(fixed + compressed.size()) < ClassOfSize(expanded);
+  size_t stored = use_compressed ? fixed + compressed.size() : expanded;
+  if (stored > kMaxPageSize) return Status::Internal(kCheckPageTooLarge);
+  out->assign(kPageHeaderSize, '\0');
+  Put32(out->data() + kPageOwnPosition, position);
+  Put16(out->data() + kPageStoredSize, static_cast<uint16_t>(stored));
+  Put16(out->data() + kPageExpandedSize, static_cast<uint16_t>(expanded));
+  Put16(out->data() + kPageAccountedSize, accounted_size);
+  Put16(out->data() + kPageRecordCount, static_cast<uint16_t>(records.size()));
+  (*out)[kPageLevel] = static_cast<char>(level);
+  if (level > 0) {
+    for (int32_t child : children) Append32(out, static_cast<uint32_t>(child));
+  }
+  out->append(use_compressed ? compressed : stream);
+  out->resize(static_cast<size_t>(ClassOfSize(stored)) * kUnitSize,
+              static_cast<char>(kPagePadding));
+  if (sizes) *sizes = {static_cast<uint16_t>(stored), static_cast<uint16_t>(expanded)};
+  return Status::Ok();
+}
+
+Status DecodePage(std::string_view bytes, PageImage* out) {
+  if (bytes.size() < kUnitSize || bytes.size() % kUnitSize != 0 || bytes.size() > kMaxPageSize)
+    return Status::Internal(kCheckPageClass);
+  const char* p = bytes.data();
+  size_t stored = Get16(p + kPageStoredSize);
+  size_t expanded = Get16(p + kPageExpandedSize);
+  size_t accounted = Get16(p + kPageAccountedSize);
+  size_t count = Get16(p + kPageRecordCount);
+  auto level = static_cast<uint8_t>(p[kPageLevel]);
+  if (static_cast<size_t>(ClassOfSize(stored)) * kUnitSize != bytes.size())
+    return Status::Internal(kCheckPageClass);
+  // A stored page always holds a record: pages are freed with their last one.
+  if (count == 0) return Status::Internal(kCheckPageHeader);
+  if (expanded > accounted) return Status::Internal(kCheckAccounted);
+  size_t fixed = kPageHeaderSize + (level > 0 ? kChildSize * count : 0);
+  if (stored < fixed || stored > expanded) return Status::Internal(kCheckPageHeader);
+  out->position = Get32(p + kPageOwnPosition);
+  out->level = level;
+  out->accounted_size = static_cast<uint16_t>(accounted);
+  out->children.clear();
+  if (level > 0) {
+    out->children.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+      out->children.push_back(Get32(p + kPageHeaderSize + kChildSize * i));
+  }
+  std::string_view body = bytes.substr(fixed, stored - fixed);
+  std::string expanded_stream;
+  if (stored < expanded) {
+    VDB_RETURN_IF_ERROR(ExpandStream(body, expanded - fixed, &expanded_stream));
+    body = expanded_stream;
+  }
+  VDB_RETURN_IF_ERROR(DecodeRecordStream(body, count, &out->records));
+  if (level > 0) {
+    for (const Record& r : out->records)
+      if (r.Length() != r.header_length) return Status::Internal(kCheckPageHeader);
+  }
+  return Status::Ok();
+}
+
+}  // namespace cantaro::vdb

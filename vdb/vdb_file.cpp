@@ -1,0 +1,450 @@
+#include "vdb/vdb_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/error.h"
+#include "vdb/page_codec.h"
+#include "vdb/units.h"
+
+namespace cantaro::vdb {
+namespace {
+
+CommitUndecided& DefaultUndecided() {
+  static CommitUndecided lookup;
+  return lookup;
+}
+
+uint64_t HomeOf(int32_t number) {
+  return kHeaderSize + uint64_t{kUnitSize} * static_cast<uint32_t>(number);
+}
+
+}  // namespace
+
+void VdbFile::SetDefaultCommitUndecided(CommitUndecided undecided) {
+  DefaultUndecided() = std::move(undecided);
+}
+
+Result<std::unique_ptr<VdbFile>> VdbFile::Open(const std::string& path, unsigned mode,
+                                               std::string_view owner_text,
+                                               CommitUndecided undecided) {
+  // Enciphered files (with an owner text) are not supported by this build.
+  if (!owner_text.empty()) return Status::Error(36);
+  std::unique_ptr<VdbFile> f(new VdbFile());
+  if (!f->file_.Open(path, mode)) return Status::System(platform::LastError());
+  f->undecided_ = undecided ? std::move(undecided) : DefaultUndecided();
+  f->write_mode_ = f->Writable();
+  VDB_RETURN_IF_ERROR(f->Refresh());
+  return f;
+}
+
+VdbFile::~VdbFile() {
+  if (file_.IsOpen() && Writable()) (void)file_.Flush();
+}
+
+bool VdbFile::Writable() const {
+  return (file_.Mode() & platform::kAccessMask) != platform::kAccessRead;
+}
+
+void VdbFile::TakeHeader(const FileHeader& header) {
+  header_ = header;
+  header_loaded_ = true;
+  root_exists_ = header.HasRoot();
+  root_ = root_exists_ ? static_cast<int32_t>(header.root) : 0;
+}
+
+void VdbFile::SetRoot(int32_t number) {
+  root_ = number;
+  root_exists_ = true;
+  changed_ = true;
+}
+
+Status VdbFile::ReadAt(uint64_t offset, size_t size, std::string* out, Check check) {
+  out->assign(size, '\0');
+  int64_t n = file_.ReadAt(offset, out->data(), size);
+  if (n < 0 || static_cast<size_t>(n) != size) return Status::Internal(check);
+  return Status::Ok();
+}
+
+Status VdbFile::WriteAt(uint64_t offset, std::string_view bytes) {
+  if (bytes.size() % 64 != 0) return Status::Internal(kCheckReadLength);
+  if (!file_.WriteAt(offset, bytes.data(), bytes.size())) {
+    int e = platform::LastError();
+    return Status::System(e == 0 ? platform::kErrAccessDenied : e);
+  }
+  return Status::Ok();
+}
+
+Status VdbFile::Flush() {
+  if (!file_.Flush()) return Status::System(platform::LastError());
+  return Status::Ok();
+}
+
+Result<uint32_t> VdbFile::NextId() {
+  uint32_t next = header_.id_counter + 1;
+  if ((next >> 24) > kIdCounterTopLimit) return Status::Internal(kCheckIdCounter);
+  header_.id_counter = next;
+  changed_ = true;
+  return next;
+}
+
+// --- Pages ----------------------------------------------------------------------------
+
+Result<Page*> VdbFile::GetPage(int32_t number) {
+  if (Page* p = cache_.Find(number)) return p;
+  if (number < 0) return Status::Internal(kCheckPageClass);
+  cache_.Trim();
+  int cls = header_.classes.ClassOf(static_cast<uint32_t>(number));
+  if (cls == 0) return Status::Internal(kCheckPageClass);
+  uint64_t home = HomeOf(number);
+  uint64_t at = home;
+  if (!shadow_.empty()) {
+    auto it = shadow_.find(home);
+    if (it != shadow_.end()) at = it->second;
+  }
+  std::string bytes;
+  VDB_RETURN_IF_ERROR(ReadAt(at, static_cast<size_t>(cls) * kUnitSize, &bytes, kCheckShortRead));
+  PageImage image;
+  VDB_RETURN_IF_ERROR(DecodePage(bytes, &image));
+  if (image.position != home) return Status::Internal(kCheckPageHeader);
+  auto page = std::make_unique<Page>(number, image.level);
+  std::vector<int32_t> children(image.children.begin(), image.children.end());
+  page->Load(std::move(image.records), std::move(children));
+  if (page->accounted_size() > kSplitHard && page->Count() < 2)
+    return Status::Internal(kCheckAccounted);
+  return cache_.Add(std::move(page), false);
+}
+
+Page* VdbFile::NewPage(uint8_t level) {
+  changed_ = true;
+  return cache_.Add(std::make_unique<Page>(next_provisional_--, level), true);
+}
+
+void VdbFile::MarkDirty(Page* page) {
+  changed_ = true;
+  cache_.MarkDirty(page);
+}
+
+Status VdbFile::FreePage(Page* page) {
+  changed_ = true;
+  int32_t number = page->number();
+  cache_.Drop(page);
+  if (number < 0) return Status::Ok();
+  int cls = header_.classes.ClassOf(static_cast<uint32_t>(number));
+  if (cls == 0) return Status::Internal(kCheckPageClass);
+  UnitAllocator units(&header_.classes,
+                      [this](uint32_t from, uint32_t to) { return MovePage(from, to); });
+  return units.GiveBack(cls, static_cast<uint32_t>(number));
+}
+
+Status VdbFile::MovePage(uint32_t from_unit, uint32_t to_unit) {
+  auto page = GetPage(static_cast<int32_t>(from_unit));
+  if (!page.ok()) return page.status();
+  Page* p = *page;
+  cache_.Renumber(p, static_cast<int32_t>(to_unit));
+  MarkDirty(p);
+  return tree_.UpdateReference(p, static_cast<int32_t>(from_unit));
+}
+
+// --- Write-back -------------------------------------------------------------------------
+
+Status VdbFile::Encode(Page* page) {
+  if (page->encoded_modification == page->modification() && !page->encoded.empty())
+    return Status::Ok();
+  if (page->accounted_size() > 0xFFFF) return Status::Internal(kCheckPageTooLarge);
+  std::vector<const Record*> records;
+  std::vector<int32_t> children;
+  page->Collect(&records, &children);
+  VDB_RETURN_IF_ERROR(EncodePage(0, page->level(), static_cast<uint16_t>(page->accounted_size()),
+                                 records, children, &page->encoded));
+  page->encoded_modification = page->modification();
+  return Status::Ok();
+}
+
+// Each dirty page gets units of the class its encoded size needs. A page changing class
+// first leaves its units (renumbered provisionally, so that the page moving into them
+// cannot collide with it in the cache), gives them back, then takes new ones.
+Status VdbFile::AssignUnits() {
+  UnitAllocator units(&header_.classes,
+                      [this](uint32_t from, uint32_t to) { return MovePage(from, to); });
+  for (Page* p = cache_.FirstDirty(); p; p = PageCache::NextInRing(p)) {
+    VDB_RETURN_IF_ERROR(Encode(p));
+    int cls = static_cast<int>(p->encoded.size() / kUnitSize);
+    int current = p->number() >= 0 ? header_.classes.ClassOf(static_cast<uint32_t>(p->number())) : 0;
+    if (cls == current) continue;
+    if (p->number() >= 0) {
+      int32_t unit = p->number();
+      cache_.Renumber(p, next_provisional_--);
+      VDB_RETURN_IF_ERROR(tree_.UpdateReference(p, unit));
+      VDB_RETURN_IF_ERROR(units.GiveBack(current, static_cast<uint32_t>(unit)));
+    }
+    int32_t old = p->number();
+    auto unit = units.Take(cls);
+    if (!unit.ok()) return unit.status();
+    cache_.Renumber(p, static_cast<int32_t>(*unit));
+    VDB_RETURN_IF_ERROR(tree_.UpdateReference(p, old));
+  }
+  return units.Compact();
+}
+
+Status VdbFile::WriteBack() {
+  if (!HasChanges()) return Status::Ok();
+  VDB_RETURN_IF_ERROR(WriteBackPhase1());
+  return WriteBackPhase2();
+}
+
+Status VdbFile::WriteBackPhase1() {
+  if (!HasChanges()) return Status::Ok();
+  if (!Writable()) return Status::System(platform::kErrAccessDenied);
+  old_header_ = header_;
+  old_header_.root = root_exists_ && root_ >= 0 ? static_cast<uint32_t>(root_) : kNoRoot;
+  if (!old_header_.HasRoot()) old_header_.root = kNoRoot;
+  uint64_t old_logical = old_header_.classes.LogicalLength();
+  Status st = AssignUnits();
+  if (st.ok()) {
+    new_logical_ = header_.classes.LogicalLength();
+    header_.root = root_exists_ ? static_cast<uint32_t>(root_) : kNoRoot;
+    uint64_t file_length = std::max(new_logical_, old_logical);
+    uint64_t shadow_end = file_length;
+    // Positions first, so that the header image can carry the final shadow end.
+    std::vector<std::pair<Page*, uint64_t>> writes;
+    for (Page* p = cache_.FirstDirty(); p && st.ok(); p = PageCache::NextInRing(p)) {
+      st = Encode(p);
+      if (!st.ok()) break;
+      if (p->number() < 0 ||
+          static_cast<int>(p->encoded.size() / kUnitSize) !=
+              header_.classes.ClassOf(static_cast<uint32_t>(p->number()))) {
+        st = Status::Internal(kCheckUnits);
+        break;
+      }
+      uint64_t home = HomeOf(p->number());
+      Put32(p->encoded.data(), static_cast<uint32_t>(home));
+      if (home >= old_logical) {
+        writes.emplace_back(p, home);
+      } else {
+        writes.emplace_back(p, shadow_end);
+        shadow_end += p->encoded.size();
+      }
+    }
+    uint64_t header_at = shadow_end;
+    shadow_end += kHeaderSize;
+    if (st.ok() && shadow_end > 0xFFFFFFFFu) st = Status::Internal(kCheckUnits);
+    if (st.ok()) {
+      header_.file_length = static_cast<uint32_t>(file_length);
+      header_.shadow_end = static_cast<uint32_t>(shadow_end);
+      ++header_.change_counter;
+      for (auto& [p, at] : writes) {
+        st = WriteAt(at, p->encoded);
+        if (!st.ok()) break;
+      }
+      if (st.ok()) st = WriteAt(header_at, header_.Encode());
+      if (st.ok()) st = Flush();
+      if (st.ok()) {
+        FileHeader announce = old_header_;
+        announce.file_length = header_.file_length;
+        announce.shadow_end = header_.shadow_end;
+        st = WriteAt(0, announce.Encode());
+      }
+      if (st.ok()) st = Flush();
+    }
+  }
+  if (!st.ok()) {
+    DiscardChanges();
+    return st;
+  }
+  phase1_done_ = true;
+  return Status::Ok();
+}
+
+Status VdbFile::WriteBackPhase2() {
+  if (!phase1_done_) return Status::Ok();
+  phase1_done_ = false;
+  Status st;
+  for (Page* p = cache_.FirstDirty(); p && st.ok(); p = PageCache::NextInRing(p))
+    st = WriteAt(HomeOf(p->number()), p->encoded);
+  if (st.ok()) st = WriteAt(0, header_.Encode());
+  if (st.ok()) st = Flush();
+  if (st.ok()) {
+    header_.file_length = header_.shadow_end = static_cast<uint32_t>(new_logical_);
+    st = WriteAt(0, header_.Encode());
+  }
+  if (st.ok()) st = Flush();
+  if (!st.ok()) {
+    // The shadow area is intact: the next access completes the write-back.
+    DiscardChanges();
+    return st;
+  }
+  while (Page* p = cache_.FirstDirty()) cache_.MarkClean(p);
+  changed_ = false;
+  next_provisional_ = -1;
+  return Status::Ok();
+}
+
+Status VdbFile::AbandonPhase1() {
+  if (!phase1_done_) return Status::Ok();
+  phase1_done_ = false;
+  FileHeader restored = old_header_;
+  uint64_t logical = restored.classes.LogicalLength();
+  restored.file_length = restored.shadow_end = static_cast<uint32_t>(logical);
+  DiscardChanges();
+  Status st = WriteAt(0, restored.Encode());
+  if (st.ok()) st = Flush();
+  return st;
+}
+
+void VdbFile::DiscardChanges() {
+  cache_.Clear();
+  header_loaded_ = false;
+  changed_ = false;
+  phase1_done_ = false;
+  next_provisional_ = -1;
+}
+
+Status VdbFile::Truncate() {
+  if (HasChanges() || !Writable()) return Status::Ok();
+  if (header_.file_length != header_.shadow_end) return Status::Ok();
+  if (!file_.SetLength(header_.classes.LogicalLength()))
+    return Status::System(platform::LastError());
+  return Status::Ok();
+}
+
+// --- Header refresh and recovery ---------------------------------------------------------
+
+Status VdbFile::Refresh() {
+  if (HasChanges()) return Status::Ok();
+  std::string bytes(kHeaderSize, '\0');
+  int64_t n = file_.ReadAt(0, bytes.data(), kHeaderSize);
+  if (n < 0) return Status::System(platform::LastError());
+  if (n == 0) {
+    if (!header_loaded_) {
+      cache_.Clear();
+      TakeHeader(FileHeader());
+    }
+    return Status::Ok();
+  }
+  auto h = DecodeHeader(std::string_view(bytes).substr(0, static_cast<size_t>(n)));
+  if (!h.ok()) return h.status();
+  if (header_loaded_ && h->change_counter <= header_.change_counter &&
+      h->file_length == h->shadow_end)
+    return Status::Ok();
+  cache_.Clear();
+  shadow_.clear();
+  TakeHeader(*h);
+  if (h->file_length != h->shadow_end) return Recover(*h);
+  return Status::Ok();
+}
+
+Result<bool> VdbFile::ReadShadowArea(const FileHeader& at_zero,
+                                     std::map<uint64_t, uint64_t>* images,
+                                     FileHeader* image_header) {
+  int64_t length = file_.Length();
+  if (length < 0) return Status::System(platform::LastError());
+  uint64_t pos = at_zero.file_length, end = at_zero.shadow_end;
+  if (pos < kHeaderSize || pos > end || end > static_cast<uint64_t>(length)) return false;
+  uint64_t header_image = 0;
+  bool have_header = false;
+  while (pos < end) {
+    char head[6];
+    if (end - pos < kUnitSize || file_.ReadAt(pos, head, 6) != 6) return false;
+    uint32_t home = Get32(head);
+    size_t stored = Get16(head + 4);
+    size_t size;
+    if (home == 0) {
+      if (stored != kHeaderSize) return false;
+      size = kHeaderSize;
+      header_image = pos;
+      have_header = true;
+    } else {
+      if (home < kHeaderSize || (home - kHeaderSize) % kUnitSize != 0 || home >= pos)
+        return false;
+      int cls = ClassOfSize(stored);
+      if (cls < 1 || cls > kMaxClass) return false;
+      size = static_cast<size_t>(cls) * kUnitSize;
+      have_header = false;  // the header image must be the last one
+    }
+    if (size > end - pos) return false;
+    (*images)[home] = pos;
+    pos += size;
+  }
+  if (!have_header) return false;
+  std::string bytes;
+  if (!ReadAt(header_image, kHeaderSize, &bytes, kCheckShortRead).ok()) return false;
+  auto h = DecodeHeader(bytes);
+  if (!h.ok() || h->file_length != at_zero.file_length || h->shadow_end != at_zero.shadow_end)
+    return false;
+  *image_header = *h;
+  return true;
+}
+
+Result<bool> VdbFile::CommitIsUndecided() {
+  if (!undecided_) return false;
+  Record marker;
+  auto found = tree_.Find(std::string(1, static_cast<char>(kKindMarker)), &marker);
+  if (!found.ok()) return found.status();
+  if (!*found || marker.Data().size() < 4) return false;
+  std::string_view data = marker.Data();
+  uint32_t id = Get32(data.data());
+  std::string_view path = data.substr(4);
+  path = path.substr(0, path.find('\0'));
+  return undecided_(id, std::string(path));
+}
+
+Status VdbFile::Recover(const FileHeader& at_zero) {
+  std::map<uint64_t, uint64_t> images;
+  FileHeader image_header;
+  auto valid = ReadShadowArea(at_zero, &images, &image_header);
+  if (!valid.ok()) return valid.status();
+  bool abandon = !*valid;
+  if (!abandon) {
+    // Look at the new state (through the shadow images) for a transaction marker.
+    shadow_ = images;
+    TakeHeader(image_header);
+    auto undecided = CommitIsUndecided();
+    cache_.Clear();
+    if (!undecided.ok()) {
+      shadow_.clear();
+      TakeHeader(at_zero);
+      return undecided.status();
+    }
+    abandon = *undecided;
+  }
+  if (abandon) {
+    shadow_.clear();
+    FileHeader old = at_zero;
+    old.file_length = old.shadow_end = static_cast<uint32_t>(old.classes.LogicalLength());
+    TakeHeader(old);
+    if (!Writable()) return Status::Ok();
+    VDB_RETURN_IF_ERROR(WriteAt(0, old.Encode()));
+    return Flush();
+  }
+  if (!Writable()) return Status::Ok();  // read through the shadow images meanwhile
+  for (const auto& [home, at] : images) {
+    char head[6];
+    if (file_.ReadAt(at, head, 6) != 6) return Status::Internal(kCheckShortRead);
+    size_t size = home == 0 ? kHeaderSize : static_cast<size_t>(ClassOfSize(Get16(head + 4))) * kUnitSize;
+    std::string bytes;
+    VDB_RETURN_IF_ERROR(ReadAt(at, size, &bytes, kCheckShortRead));
+    VDB_RETURN_IF_ERROR(WriteAt(home, bytes));
+  }
+  VDB_RETURN_IF_ERROR(Flush());
+  FileHeader done = image_header;
+  done.file_length = done.shadow_end = static_cast<uint32_t>(done.classes.LogicalLength());
+  VDB_RETURN_IF_ERROR(WriteAt(0, done.Encode()));
+  VDB_RETURN_IF_ERROR(Flush());
+  shadow_.clear();
+  TakeHeader(done);
+  return Status::Ok();
+}
+
+Status VdbFile::CheckAll(uint64_t* record_count) {
+  for (int cls = 1; cls <= kMaxClass; ++cls) {
+    for (uint32_t u = header_.classes.start[cls]; u < header_.classes.end[cls];
+         u += static_cast<uint32_t>(cls)) {
+      auto page = GetPage(static_cast<int32_t>(u));
+      if (!page.ok()) return page.status();
+    }
+  }
+  return tree_.Verify(record_count);
+}
+
+}  // namespace cantaro::vdb

@@ -1,0 +1,180 @@
+// VdbFile: one open VDB file, its header, its page cache and the two-phase write-back.
+// All tables stored in one physical file share one VdbFile (the driver counts them).
+//
+// Durability rules of the write-back (see WriteBackPhase1 / WriteBackPhase2):
+//
+//  1. No byte of the old state is overwritten before the complete new state is on disk
+//     somewhere: pages whose home lies inside the old logical length go first to the
+//     shadow area beyond max(old, new logical length); pages whose home lies beyond the
+//     old length have no old content and go home directly.
+//  2. The new header is the last image of the shadow area; it carries the same file
+//     length and shadow end as the header at 0 will.
+//  3. The shadow area is flushed before the header at 0 announces it (file length !=
+//     shadow end), and that announcement only replaces those two numbers of the old
+//     header, so a torn write of it either leaves the old state or announces a shadow area
+//     that does not verify (then it is abandoned, and the old state stands).
+//  4. Pages are copied home only after the announcement is flushed; an interruption from
+//     then on is completed by the next opener from the shadow images, which nothing
+//     overwrites until the header at 0 says file length == shadow end again.
+//  5. The header at 0 says "done" (file length == shadow end) only after every page and
+//     the new header are flushed at home.
+//  6. A failed write in phase 1 discards every change in memory; the file keeps its old
+//     state. A failure in phase 2 leaves a file that the next access completes.
+//
+// States of the file on disk and the function behind each transition:
+//
+//   CLEAN (FL == SE, old state)
+//     --WriteBackPhase1: shadow images + new header written, flushed-->  CLEAN (unchanged,
+//                                                        garbage beyond the old length)
+//     --WriteBackPhase1: header at 0 gets FL/SE of the shadow area, flushed-->  ANNOUNCED
+//   ANNOUNCED (FL != SE; shadow area holds the new state)
+//     --WriteBackPhase2: pages and new header copied home, flushed-->  COPIED
+//     --Refresh/Recover (marker's commit undecided)-->  CLEAN (old state)
+//     --Refresh/Recover (otherwise, writer)-->  CLEAN (new state)
+//     --Refresh/Recover (reader)-->  read pages through the shadow map; disk unchanged
+//   COPIED (FL != SE; home holds the new state)
+//     --WriteBackPhase2: header at 0 gets FL = SE = logical length, flushed-->  CLEAN (new)
+//     --Refresh/Recover-->  CLEAN (new state; the copy is repeated)
+//
+// Pages in memory: clean (LRU ring) --MarkDirty--> dirty (dirty ring) --WriteBackPhase2-->
+// clean; DiscardChanges drops every cached page and makes the next access reload the
+// header.
+//
+// A VdbFile is used by one operation at a time; it takes no locks of its own (the file
+// locks between stations are the access layer's).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+#include "vdb/btree.h"
+#include "vdb/file_header.h"
+#include "vdb/page_cache.h"
+#include "vdb/page_store.h"
+#include "vdb/status.h"
+
+namespace cantaro::vdb {
+
+// Asked during recovery of an interrupted write-back when the file holds a transaction
+// marker: true when the transaction control file at `control_path` still records
+// `transaction_id` as open, so that the interrupted commit must be abandoned.
+using CommitUndecided =
+    std::function<bool(uint32_t transaction_id, const std::string& control_path)>;
+
+class VdbFile final : public PageStore {
+ public:
+  // Opens `path` with the driver's access mode (platform::OpenMode bits). An empty file
+  // is a new VDB file. Errors: Error(36) for a file that is not a VDB file (or carries an
+  // owner text: enciphered files are not supported), System(n) when the operating system
+  // refuses, Internal for a damaged shadow area that cannot be recovered. `undecided`
+  // (may be empty: every interrupted write-back is then completed) is kept for later
+  // refreshes.
+  static Result<std::unique_ptr<VdbFile>> Open(const std::string& path, unsigned mode,
+                                               std::string_view owner_text = {},
+                                               CommitUndecided undecided = {});
+  ~VdbFile() override;
+  VdbFile(const VdbFile&) = delete;
+  VdbFile& operator=(const VdbFile&) = delete;
+
+  // The process-wide lookup used by Open when none is given (set by the driver).
+  static void SetDefaultCommitUndecided(CommitUndecided undecided);
+
+  // Re-reads the header (at the start of every access to a shared file): a header whose
+  // change counter is not greater than the cached one keeps the cache; otherwise every
+  // cached page is dropped, and an interrupted write-back is completed or abandoned.
+  // Does nothing while changes are pending. Error(36) when the header is not valid.
+  Status Refresh();
+
+  // The tree over this file's pages.
+  BTree& tree() { return tree_; }
+  const FileHeader& header() const { return header_; }
+  bool Writable() const;
+  // Changes (inserts, deletes) are allowed only in write mode; a writable file starts in
+  // it. The access layer switches it around its locks.
+  void SetWriteMode(bool on) { write_mode_ = on; }
+
+  // The id counter incremented (table ids and record numbers); kCheckIdCounter when its
+  // top byte would pass 0xFD.
+  Result<uint32_t> NextId();
+
+  bool HasChanges() const { return changed_ || cache_.DirtyCount() > 0; }
+  size_t DirtyPageCount() const { return cache_.DirtyCount(); }
+  size_t CachedPageCount() const { return cache_.CleanCount() + cache_.DirtyCount(); }
+
+  // Both phases of the write-back; nothing when there are no changes.
+  Status WriteBack();
+  // Phase 1 (units assigned, shadow area written and announced) and phase 2 (pages home,
+  // header done). A multi-file commit runs phase 1 on every file first. After a failed
+  // phase 1 every change is discarded.
+  Status WriteBackPhase1();
+  Status WriteBackPhase2();
+  // Undoes a completed phase 1 that must not be finished (a failed multi-file commit):
+  // the header at 0 gets its old lengths back.
+  Status AbandonPhase1();
+  // Drops every change in memory; the next Refresh reloads the header.
+  void DiscardChanges();
+
+  // Sets the operating-system file's size to the logical length.
+  Status Truncate();
+
+  // Reads every page of every class and decodes it, then verifies the tree. For the check
+  // tool, tests and the fuzz target.
+  Status CheckAll(uint64_t* record_count = nullptr);
+
+  platform::File& os_file() { return file_; }
+
+  // PageStore.
+  bool HasRoot() const override { return root_exists_; }
+  int32_t RootNumber() const override { return root_; }
+  void SetRoot(int32_t number) override;
+  Result<Page*> GetPage(int32_t number) override;
+  Page* PeekPage(int32_t number) override { return cache_.Peek(number); }
+  Page* NewPage(uint8_t level) override;
+  void MarkDirty(Page* page) override;
+  Status FreePage(Page* page) override;
+  bool WriteMode() const override { return write_mode_; }
+  void MarkChanged() override { changed_ = true; }
+
+ private:
+  VdbFile() : tree_(this) {}
+  void TakeHeader(const FileHeader& header);
+  Status ReadAt(uint64_t offset, size_t size, std::string* out, Check check);
+  Status WriteAt(uint64_t offset, std::string_view bytes);
+  Status Flush();
+  Status Encode(Page* page);
+  Status MovePage(uint32_t from_unit, uint32_t to_unit);
+  Status AssignUnits();
+  Status Recover(const FileHeader& at_zero);
+  // Reads and verifies the shadow area announced by `at_zero`; false when it does not
+  // verify. Fills the newest image of each home and the header image.
+  Result<bool> ReadShadowArea(const FileHeader& at_zero, std::map<uint64_t, uint64_t>* images,
+                              FileHeader* image_header);
+  Result<bool> CommitIsUndecided();
+
+  platform::File file_;
+  FileHeader header_;
+  bool header_loaded_ = false;
+  bool root_exists_ = false;
+  int32_t root_ = 0;
+  bool write_mode_ = false;
+  bool changed_ = false;
+  int32_t next_provisional_ = -1;
+  PageCache cache_;
+  BTree tree_;
+  CommitUndecided undecided_;
+  // While an interrupted write-back is pending on a file this station cannot write: the
+  // shadow offset of the newest image of each home offset.
+  std::map<uint64_t, uint64_t> shadow_;
+  // Between the phases: the header as it was, the new logical length and the pages
+  // written, with their home offsets.
+  FileHeader old_header_;
+  uint64_t new_logical_ = 0;
+  bool phase1_done_ = false;
+};
+
+}  // namespace cantaro::vdb
