@@ -6,6 +6,7 @@
 
 #include "values/fatal.h"
 #include "values/messages.h"
+#include "values/picture.h"
 #include "values/string_stack.h"
 
 namespace cantaro::values {
@@ -353,6 +354,7 @@ int DecimalCompare() {
 
 Decimal PopDecimal() { return Pop(); }
 int32_t PopDecimalInteger() { return Pop().ToInteger(); }
+void PopDecimalFormatted(const Picture& picture) { PushCopy(FormatValue(Pop(), picture)); }
 size_t DecimalStackDepth() { return TheDecimalStack().count; }
 void ResetDecimalStack() { TheDecimalStack().count = 0; }
 

@@ -16,6 +16,8 @@
 
 namespace cantaro::values {
 
+struct Picture;  // picture.h
+
 inline constexpr int kDecimalCells = 64;
 inline constexpr int kDecimalUnitsCell = 32;
 inline constexpr int kDecimalFractionDigits = 32;
@@ -97,6 +99,9 @@ int DecimalCompare();
 Decimal PopDecimal();
 // The top number without its fraction (towards zero), popped.
 int32_t PopDecimalInteger();
+// Formats the top number through `picture` (FormatValue), pops it and pushes the text
+// onto the string stack (an empty string when the picture is invalid).
+void PopDecimalFormatted(const Picture& picture);
 size_t DecimalStackDepth();
 void ResetDecimalStack();
 

@@ -8,6 +8,7 @@
 #include "values/fatal.h"
 #include "values/locale.h"
 #include "values/messages.h"
+#include "values/picture.h"
 
 namespace cantaro::values {
 namespace {
@@ -352,6 +353,10 @@ void Centre(std::optional<int32_t> length) {
     result.assign(core.substr((excess + 1) / 2, width));
   }
   ReplaceTop(result);
+}
+
+void FormatTop(const Picture& picture) {
+  if (Have(1)) ReplaceTop(FormatValue(At(0).View(), picture));
 }
 
 void Reorder(size_t count) {

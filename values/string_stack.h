@@ -27,6 +27,8 @@
 
 namespace cantaro::values {
 
+struct Picture;  // picture.h
+
 inline constexpr size_t kStringStackDepth = 32;
 inline constexpr size_t kStringInlineSize = 20;
 inline constexpr std::string_view kStringStackError = "String Stack Error";
@@ -109,6 +111,9 @@ void Right(std::optional<int32_t> length = std::nullopt);
 // extra blank goes to the left; a longer text loses characters from both ends, an odd one
 // from the left.
 void Centre(std::optional<int32_t> length = std::nullopt);
+// Replaces the top (a value as text) by the value formatted through `picture`
+// (FormatValue); an empty string when the picture is invalid.
+void FormatTop(const Picture& picture);
 // Rotates the top `count` entries: the top entry moves down to be the lowest of them and
 // the others move up one place (count 0 or 1 changes nothing).
 void Reorder(size_t count);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "values/fatal.h"
+#include "values/picture.h"
 #include "values/string_stack.h"
 
 namespace cantaro::values {
@@ -120,6 +121,9 @@ TEST(DecimalTest, DecimalStack) {
   PushDecimalInteger(-7);
   DecimalMultiply();
   EXPECT_EQ(PopDecimalInteger(), -42);
+  PushDecimal(D("1234.565"));
+  PopDecimalFormatted(CompilePicture("@n10.2"));
+  EXPECT_EQ(PopString(), "  1,234.57");
   EXPECT_EQ(DecimalStackDepth(), 0u);
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "platform/path.h"
@@ -171,6 +172,33 @@ TEST_F(EnvironmentTest, OemValuesAreConvertedExceptTheCollatingSequence) {
   EXPECT_EQ(L().collating[0xE9], 0xFC);
   ApplyEnvironmentText("ORVCHARSET=ANSI\n");
   EXPECT_FALSE(L().oem);
+}
+
+TEST_F(EnvironmentTest, DamagedTextNeverBreaksTheTables) {
+  // Random bytes, with many "=", quotes, commas and key prefixes among them.
+  std::mt19937 random(12345);
+  const std::string keys[] = {"ORVMONTH=", "ORVMON=", "ORVCOLSEQ=", "ORVCASE=", "ORVAMPM=",
+                              "ORVDIGRAPH=", "ORVBUTTON=", "ORVMSG7=", "ORVCHARSET=", ""};
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    for (int line = 0; line < 20; ++line) {
+      text += keys[random() % std::size(keys)];
+      int length = static_cast<int>(random() % 400);
+      for (int i = 0; i < length; ++i) {
+        const char favourites[] = "\",= \t\r\n\x1a";
+        text += random() % 4 == 0 ? favourites[random() % (sizeof favourites - 1)]
+                                  : static_cast<char>(random() % 256);
+      }
+      text += '\n';
+    }
+    ApplyEnvironmentText(text);
+    for (const std::string& name : L().month_names) ASSERT_LE(name.size(), kMonthNameLimit);
+    for (const std::string& name : L().month_abbreviations) ASSERT_LE(name.size(), 3u);
+    ASSERT_LE(L().am_text.size(), kAmPmLimit);
+    ASSERT_LE(L().digraphs.size(), kDigraphLimit);
+    ASSERT_LE(MessageText(7).value_or("").size(), kEnvironmentValueLimit);
+    ASSERT_GE(CompareText(std::string(1, 'a'), "", true), 1);
+  }
 }
 
 TEST_F(EnvironmentTest, EnvironmentFileNameReplacesOnlyTheFileNamesExtension) {

@@ -9,6 +9,7 @@
 #include "values/error.h"
 #include "values/fatal.h"
 #include "values/locale.h"
+#include "values/picture.h"
 
 namespace cantaro::values {
 namespace {
@@ -193,6 +194,12 @@ TEST_F(StringStackTest, SearchAndFindInList) {
   PushReference("b");
   EXPECT_EQ(FindInList(1), 0);
   EXPECT_EQ(StringStackDepth(), 0u);
+}
+
+TEST_F(StringStackTest, FormatTopShowsTheValueThroughAPicture) {
+  EXPECT_EQ(On("7", [] { FormatTop(CompilePicture("n3")); }), "  7");
+  EXPECT_EQ(On("abc", [] { FormatTop(CompilePicture("@s5")); }), "abc  ");
+  EXPECT_EQ(On("7", [] { FormatTop(CompilePicture("@q")); }), "");
 }
 
 TEST_F(StringStackTest, ReorderMovesTheTopBelowTheOthers) {
