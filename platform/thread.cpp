@@ -1,5 +1,6 @@
 #include "platform/thread.h"
 
+#include <link.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -29,8 +30,32 @@ extern "C" void* ThreadEntry(void* arg) {
   return nullptr;
 }
 
+// glibc places a thread's static thread-local storage at the top of its stack, inside the
+// size asked for. Under the sanitizers that storage alone can take most of a megabyte, so
+// the total of every loaded module's TLS segment is added to the size a caller asks for.
+size_t StaticTlsSize() {
+  static const size_t size = [] {
+    size_t total = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+          for (int i = 0; i < info->dlpi_phnum; ++i) {
+            const auto& ph = info->dlpi_phdr[i];
+            if (ph.p_type == PT_TLS) {
+              *static_cast<size_t*>(data) += ph.p_memsz + (ph.p_align > 0 ? ph.p_align : 0);
+            }
+          }
+          return 0;
+        },
+        &total);
+    return total;
+  }();
+  return size;
+}
+
 size_t RoundedStackSize(size_t requested) {
   size_t size = requested < kMinimumStackSize ? kMinimumStackSize : requested;
+  if (size > std::numeric_limits<size_t>::max() / 2) return 0;
+  size += StaticTlsSize();
   long page = sysconf(_SC_PAGESIZE);
   auto page_size = static_cast<size_t>(page > 0 ? page : 4096);
   if (size > std::numeric_limits<size_t>::max() - page_size) return 0;

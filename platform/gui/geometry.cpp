@@ -1,0 +1,80 @@
+#include "platform/gui/geometry.h"
+
+#include <QLayout>
+#include <QMainWindow>
+
+#include "platform/gui/qt_convert.h"
+#include "platform/gui/widgets.h"
+
+namespace cantaro::platform::gui::detail {
+
+bool IsWindowKind(WindowKind kind) {
+  return kind == WindowKind::kFrame || kind == WindowKind::kTopLevel ||
+         kind == WindowKind::kMdiChild;
+}
+
+QWidget* ClientWidget(const NativeWindow& window) {
+  if (IsWindowKind(window.kind) && window.client) return window.client.data();
+  return window.outer.data();
+}
+
+namespace {
+
+// Lays out the window's frame widgets now, so that the client's offset and the space
+// taken by menu, tool and status bars are known before the window is first shown.
+void Settle(const NativeWindow& window) {
+  if (window.shell && window.shell->layout() != nullptr) window.shell->layout()->activate();
+  if (window.outer && window.outer != window.shell && window.outer->layout() != nullptr) {
+    window.outer->layout()->activate();
+  }
+}
+
+}  // namespace
+
+void PlaceClient(NativeWindow& window, const Rect& rect) {
+  QWidget* outer = window.outer.data();
+  if (outer == nullptr) return;
+  if (!IsWindowKind(window.kind)) {
+    QRect geometry = outer->geometry();
+    if (rect.x != kDefaultCoordinate) geometry.moveLeft(rect.x);
+    if (rect.y != kDefaultCoordinate) geometry.moveTop(rect.y);
+    if (rect.width > 0) geometry.setWidth(rect.width);
+    if (rect.height > 0) geometry.setHeight(rect.height);
+    outer->setGeometry(geometry);
+    return;
+  }
+  QWidget* client = ClientWidget(window);
+  Settle(window);
+  const QPoint offset = client->mapTo(outer, QPoint(0, 0));
+  const QSize extra = outer->size() - client->size();
+  QRect geometry = outer->geometry();
+  QSize size = geometry.size();
+  if (rect.width > 0) size.setWidth(rect.width + extra.width());
+  if (rect.height > 0) size.setHeight(rect.height + extra.height());
+  if ((window.style & kStyleResizable) == 0) {
+    outer->setMinimumSize(size);
+    outer->setMaximumSize(size);
+  }
+  geometry.setSize(size);
+  if (rect.x != kDefaultCoordinate) geometry.moveLeft(rect.x - offset.x());
+  if (rect.y != kDefaultCoordinate) geometry.moveTop(rect.y - offset.y());
+  outer->setGeometry(geometry);
+  Settle(window);
+}
+
+Rect ClientRect(const NativeWindow& window) {
+  QWidget* outer = window.outer.data();
+  if (outer == nullptr) return {};
+  if (!IsWindowKind(window.kind)) return FromQt(outer->geometry());
+  QWidget* client = ClientWidget(window);
+  Settle(window);
+  QPoint origin;
+  if (window.kind == WindowKind::kMdiChild && outer->parentWidget() != nullptr) {
+    origin = client->mapTo(outer->parentWidget(), QPoint(0, 0));
+  } else {
+    origin = outer->geometry().topLeft() + client->mapTo(outer, QPoint(0, 0));
+  }
+  return Rect{origin.x(), origin.y(), client->width(), client->height()};
+}
+
+}  // namespace cantaro::platform::gui::detail

@@ -1,0 +1,234 @@
+#include "platform/gui/widgets.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include "platform/gui/draw.h"
+#include "platform/gui/qt_convert.h"
+#include "platform/gui/registry.h"
+
+namespace cantaro::platform::gui::detail {
+
+CanvasArea::CanvasArea(QWidget* parent, WindowHandle handle, bool raw_keys)
+    : QAbstractScrollArea(parent), handle_(handle), raw_keys_(raw_keys) {
+  setFrameShape(QFrame::NoFrame);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  viewport()->setMouseTracking(raw_keys);
+  setFocusPolicy(raw_keys ? Qt::StrongFocus : Qt::NoFocus);
+  ConnectBar(horizontalScrollBar(), 0);
+  ConnectBar(verticalScrollBar(), 1);
+  blink_.setInterval(500);
+  connect(&blink_, &QTimer::timeout, this, [this] {
+    caret_on_ = !caret_on_;
+    viewport()->update(QRect(caret_position_, caret_size_));
+  });
+}
+
+void CanvasArea::ConnectBar(QScrollBar* bar, int which) {
+  const ScrollBarId id = which == 0 ? ScrollBarId::kHorizontal : ScrollBarId::kVertical;
+  auto report = [this, id, bar](ScrollAction action) {
+    NativeEvent e;
+    e.type = NativeEventType::kScroll;
+    e.window = handle_;
+    e.bar = id;
+    e.scroll_action = action;
+    e.value = bar->sliderPosition();
+    Dispatch(e);
+  };
+  connect(bar, &QScrollBar::actionTriggered, this, [report](int action) {
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub: report(ScrollAction::kLineUp); break;
+      case QAbstractSlider::SliderSingleStepAdd: report(ScrollAction::kLineDown); break;
+      case QAbstractSlider::SliderPageStepSub: report(ScrollAction::kPageUp); break;
+      case QAbstractSlider::SliderPageStepAdd: report(ScrollAction::kPageDown); break;
+      case QAbstractSlider::SliderToMinimum: report(ScrollAction::kTop); break;
+      case QAbstractSlider::SliderToMaximum: report(ScrollAction::kBottom); break;
+      case QAbstractSlider::SliderMove: report(ScrollAction::kThumbTrack); break;
+      default: break;
+    }
+  });
+  connect(bar, &QScrollBar::sliderReleased, this,
+          [report] { report(ScrollAction::kThumbPosition); });
+}
+
+std::shared_ptr<Canvas> CanvasArea::GetCanvas() {
+  if (!canvas_) {
+    canvas_ = std::make_shared<Canvas>(palette().color(backgroundRole()));
+    canvas_->SetSize(viewport()->size());
+  }
+  return canvas_;
+}
+
+void CanvasArea::SetCaret(QSize size) {
+  caret_size_ = size;
+  caret_exists_ = true;
+  caret_visible_ = false;
+  blink_.stop();
+  viewport()->update();
+}
+
+void CanvasArea::MoveCaret(QPoint position) {
+  viewport()->update(QRect(caret_position_, caret_size_));
+  caret_position_ = position;
+  caret_on_ = true;
+  viewport()->update(QRect(caret_position_, caret_size_));
+}
+
+void CanvasArea::ShowCaret(bool visible) {
+  if (!caret_exists_) return;
+  caret_visible_ = visible;
+  caret_on_ = visible;
+  if (visible) blink_.start();
+  else blink_.stop();
+  viewport()->update(QRect(caret_position_, caret_size_));
+}
+
+void CanvasArea::RemoveCaret() {
+  caret_exists_ = false;
+  caret_visible_ = false;
+  blink_.stop();
+  viewport()->update();
+}
+
+void CanvasArea::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  if (canvas_) {
+    const QImage front = canvas_->Front();
+    if (!front.isNull()) painter.drawImage(event->rect(), front, event->rect());
+  }
+  if (caret_exists_ && caret_visible_ && caret_on_) {
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(QRect(caret_position_, caret_size_), Qt::white);
+  }
+}
+
+void CanvasArea::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  if (canvas_) canvas_->SetSize(viewport()->size());
+}
+
+void CanvasArea::ReportMouse(int type, QMouseEvent* event) {
+  NativeEvent e;
+  e.type = static_cast<NativeEventType>(type);
+  e.window = handle_;
+  e.point = {event->position().toPoint().x(), event->position().toPoint().y()};
+  e.button = ButtonsFromQt(event->button());
+  e.buttons = ButtonsFromQt(event->buttons());
+  e.modifiers = ModifiersFromQt(event->modifiers());
+  Dispatch(e);
+}
+
+void CanvasArea::mousePressEvent(QMouseEvent* event) {
+  if (raw_keys_) setFocus(Qt::MouseFocusReason);
+  ReportMouse(static_cast<int>(NativeEventType::kMouseDown), event);
+}
+void CanvasArea::mouseReleaseEvent(QMouseEvent* event) {
+  ReportMouse(static_cast<int>(NativeEventType::kMouseUp), event);
+}
+void CanvasArea::mouseDoubleClickEvent(QMouseEvent* event) {
+  ReportMouse(static_cast<int>(NativeEventType::kMouseDoubleClick), event);
+}
+void CanvasArea::mouseMoveEvent(QMouseEvent* event) {
+  ReportMouse(static_cast<int>(NativeEventType::kMouseMove), event);
+}
+
+void CanvasArea::wheelEvent(QWheelEvent* event) {
+  NativeEvent e;
+  e.type = NativeEventType::kMouseWheel;
+  e.window = handle_;
+  e.value = event->angleDelta().y();
+  e.point = {event->position().toPoint().x(), event->position().toPoint().y()};
+  e.modifiers = ModifiersFromQt(event->modifiers());
+  Dispatch(e);
+  event->accept();
+}
+
+// Keys of custom windows are reported by the input filter (input_filter.cpp), which
+// sees them first; these handlers only keep them from reaching the parents.
+void CanvasArea::keyPressEvent(QKeyEvent* event) {
+  if (raw_keys_) event->accept();
+  else QAbstractScrollArea::keyPressEvent(event);
+}
+void CanvasArea::keyReleaseEvent(QKeyEvent* event) {
+  if (raw_keys_) event->accept();
+  else QAbstractScrollArea::keyReleaseEvent(event);
+}
+bool CanvasArea::focusNextPrevChild(bool next) {
+  // Tab inside a custom window is a key like any other.
+  return raw_keys_ ? false : QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+SheetWidget::SheetWidget(QWidget* parent, WindowHandle handle)
+    : QWidget(parent), handle_(handle), bar_(new QTabBar(this)), pages_(new QStackedWidget(this)) {
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(bar_);
+  layout->addWidget(pages_, 1);
+  pages_->setFrameShape(QFrame::StyledPanel);
+  connect(bar_, &QTabBar::currentChanged, this, [this](int wanted) {
+    if (wanted == current_ || wanted < 0) return;
+    // Hold the change back: the engine asks the window's body first and applies it.
+    {
+      const QSignalBlocker block(bar_);
+      bar_->setCurrentIndex(current_);
+    }
+    NativeEvent e;
+    e.type = NativeEventType::kTabChanging;
+    e.window = handle_;
+    e.value = wanted;
+    Dispatch(e);
+  });
+}
+
+QWidget* SheetWidget::AddPage(const QString& title) {
+  auto* page = new QWidget();
+  pages_->addWidget(page);
+  {
+    const QSignalBlocker block(bar_);
+    bar_->addTab(title);
+    if (current_ < 0) {
+      current_ = 0;
+      bar_->setCurrentIndex(0);
+    }
+  }
+  pages_->setCurrentIndex(current_);
+  return page;
+}
+
+void SheetWidget::RemovePage(QWidget* page) {
+  const int index = pages_->indexOf(page);
+  if (index < 0) return;
+  const QSignalBlocker block(bar_);
+  pages_->removeWidget(page);
+  bar_->removeTab(index);
+  if (current_ >= bar_->count()) current_ = bar_->count() - 1;
+  else if (index < current_) --current_;
+  bar_->setCurrentIndex(current_);
+  pages_->setCurrentIndex(current_);
+}
+
+void SheetWidget::SetTitle(QWidget* page, const QString& title) {
+  const int index = pages_->indexOf(page);
+  if (index >= 0) bar_->setTabText(index, title);
+}
+
+void SheetWidget::Select(int index) {
+  if (index < 0 || index >= bar_->count()) return;
+  current_ = index;
+  const QSignalBlocker block(bar_);
+  bar_->setCurrentIndex(index);
+  pages_->setCurrentIndex(index);
+}
+
+int SheetWidget::Count() const { return bar_->count(); }
+
+}  // namespace cantaro::platform::gui::detail
