@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "platform/locale.h"
 #include "values/environment.h"
+#include "values/error.h"
 
 namespace cantaro::values {
 namespace {
@@ -105,6 +107,27 @@ TEST_F(LocaleTest, DefaultTables) {
   EXPECT_EQ(tables.char_class['5'], kClassDigit);
   EXPECT_EQ(tables.collating[200], 200);
   EXPECT_EQ(UpperText("abc\xe0z"), "ABC\xe0Z");
+}
+
+// Start-up runs once per process, so it runs in a child process of its own.
+TEST(LocaleStartDeathTest, StartLocaleReadsTheDesktopThenTheMissingEnvironmentFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto start = [] {
+    ResetLocale();
+    MutableLocale().month_names[0] = "changed";
+    StartLocale();
+    platform::IntlSettings desktop = platform::ReadIntlSettings();
+    bool ok = GetErrorCode() == 2 &&  // no environment file beside the test program
+              Locale().month_names[0] == "January" &&
+              Locale().short_date == ShortDateFormatFrom(desktop.s_short_date) &&
+              Locale().long_time == TimeFormatFrom(desktop, true);
+    MutableLocale().month_names[0] = "again";
+    StartLocale();  // only once
+    ok = ok && Locale().month_names[0] == "again";
+    std::fprintf(stderr, ok ? "started\n" : "wrong\n");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(start(), ::testing::ExitedWithCode(0), "^started\n$");
 }
 
 }  // namespace
