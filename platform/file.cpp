@@ -164,15 +164,16 @@ bool File::Open(const std::string& path, unsigned mode) {
   }
   int flags = O_CLOEXEC;
   if (mode & kOpenCreate) flags |= O_CREAT;
-  // A write-only File is opened for reading too when the permissions allow it, so that
-  // its share markers (shared locks, which need a readable descriptor) can be taken;
-  // ReadAt still refuses it. A file only writable by us falls back to write-only.
-  int fd = -1;
-  if (access == kAccessRead) {
-    fd = ::open(path.c_str(), flags | O_RDONLY, 0666);
-  } else {
-    fd = ::open(path.c_str(), flags | O_RDWR, 0666);
-    if (fd < 0 && errno == EACCES && access == kAccessWrite) {
+  // The descriptor is opened for reading and writing whatever the access, when the
+  // permissions allow: share markers are shared locks (which need a readable descriptor)
+  // and exclusive byte-range locks are write locks (which need a writable one), while on
+  // the desktop a File of any access can take both. ReadAt, WriteAt and SetLength enforce
+  // the access asked for. Where the permissions or the file system refuse writing, a
+  // read File falls back to a read-only descriptor and a write File to a write-only one.
+  int fd = ::open(path.c_str(), flags | O_RDWR, 0666);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+    if (access == kAccessRead) fd = ::open(path.c_str(), flags | O_RDONLY, 0666);
+    if (access == kAccessWrite && errno == EACCES) {
       fd = ::open(path.c_str(), flags | O_WRONLY, 0666);
     }
   }
@@ -333,13 +334,14 @@ bool File::Lock(uint64_t offset, uint64_t length, bool exclusive) {
   if (!RangeIsValid(offset, length) || OverlapsShareArea(offset, length)) {
     return Fail(kErrInvalidParameter);
   }
-  unsigned access = mode_ & kAccessMask;
-  if (exclusive && access == kAccessRead) return Fail(kErrAccessDenied);
-  if (!exclusive && access == kAccessWrite &&
-      (fcntl(fd_, F_GETFL) & O_ACCMODE) == O_WRONLY) {
-    return Fail(kErrAccessDenied);
-  }
-  int err = SetOfdLock(fd_, exclusive ? F_WRLCK : F_RDLCK, offset, length);
+  // A descriptor that cannot write takes a shared lock where an exclusive one is asked
+  // for, and one that cannot read an exclusive lock where a shared one is asked for
+  // (see Open): the first still excludes every exclusive lock of others.
+  int descriptor_mode = fcntl(fd_, F_GETFL) & O_ACCMODE;
+  short type = exclusive ? F_WRLCK : F_RDLCK;
+  if (type == F_WRLCK && descriptor_mode == O_RDONLY) type = F_RDLCK;
+  if (type == F_RDLCK && descriptor_mode == O_WRONLY) type = F_WRLCK;
+  int err = SetOfdLock(fd_, type, offset, length);
   if (err == EAGAIN || err == EACCES) return Fail(kErrLockViolation);
   if (err == EBADF) return Fail(kErrAccessDenied);
   if (err != 0) return Fail(ErrorFromErrno(err));

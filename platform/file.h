@@ -65,8 +65,8 @@ class File {
   // Returns false and sets LastError: 2 when missing (without kOpenCreate), 3 when a
   // directory is missing, 5 when refused (also for a directory), 32 on a sharing
   // conflict, 87 for a mode with undefined bits. A File already open is closed first.
-  // Write-only access reads nothing (ReadAt gives 5), though the descriptor is opened
-  // for reading too when the permissions allow, for the share markers.
+  // The access is enforced here: ReadAt on a write-only File and WriteAt or SetLength on a
+  // read-only one fail with 5 (see file.cpp for how the descriptor itself is opened).
   bool Open(const std::string& path, unsigned mode);
 
   // Creates `path` exclusively (fails with 80 when it exists), read and write, deny none.
@@ -88,9 +88,12 @@ class File {
   // The current length, or -1 with LastError set.
   int64_t Length();
 
-  // Non-blocking byte-range locks at any 64-bit offset. `exclusive` takes a write lock
-  // (the file must be open for writing), otherwise a shared read lock. A range another
-  // open file description holds in a conflicting way gives false with kErrLockViolation.
+  // Non-blocking byte-range locks at any 64-bit offset, for a File of any access mode.
+  // `exclusive` takes a write lock, otherwise a shared read lock. A range another open
+  // file description holds in a conflicting way gives false with kErrLockViolation.
+  // Linux needs a writable descriptor for a write lock: a read File on a file the user may
+  // not write (or on a read-only file system) takes a shared lock instead, which still
+  // excludes every exclusive lock of others but not their shared ones.
   // Offsets and lengths must keep offset + length within 2^63 - 1, length must not be 0,
   // and the range must stay clear of the share-mode bytes at kShareLockBase (all 87).
   // Unlocking a range that is not locked succeeds.

@@ -46,6 +46,7 @@ struct NativeWindow {
   QPointer<QAction> action;         // menu items
   std::vector<QPointer<QLabel>> status_zones;
   std::vector<int> intercepted_keys;
+  WindowHandle mdi_client = kNoWindow;  // frames: their MDI client
 };
 
 class Registry {

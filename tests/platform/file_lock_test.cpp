@@ -116,6 +116,19 @@ TEST_F(FileLockTest, ConflictsWithAnotherProcess) {
   for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) close(fd);
 }
 
+// A station that opened the file for reading takes reader slots and holds like any other.
+TEST_F(FileLockTest, ReadOnlyAndWriteOnlyFilesTakeBothKindsOfLock) {
+  File reader, writer;
+  ASSERT_TRUE(reader.Open(path_, kAccessRead | kShareDenyNone));
+  ASSERT_TRUE(writer.Open(path_, kAccessWrite | kShareDenyNone));
+  ASSERT_TRUE(reader.Lock(0x80000005, 1, /*exclusive=*/true)) << LastError();
+  EXPECT_FALSE(a_.Lock(0x80000005, 1, /*exclusive=*/false));
+  EXPECT_FALSE(writer.Lock(0x80000000, 1023));
+  ASSERT_TRUE(writer.Lock(0x80000401, 1, /*exclusive=*/false)) << LastError();
+  EXPECT_FALSE(reader.Lock(0x80000401, 1, /*exclusive=*/true));
+  EXPECT_TRUE(b_.Lock(0x80000401, 1, /*exclusive=*/false));
+}
+
 TEST_F(FileLockTest, BadRangesAndModesAreRefused) {
   constexpr uint64_t kMax = std::numeric_limits<int64_t>::max();
   struct Case {
@@ -131,11 +144,6 @@ TEST_F(FileLockTest, BadRangesAndModesAreRefused) {
     }
   }
   EXPECT_TRUE(a_.Lock(kMax - 1, 1));  // the last lockable byte
-  File reader;
-  ASSERT_TRUE(reader.Open(path_, kAccessRead | kShareDenyNone));
-  EXPECT_FALSE(reader.Lock(100, 1, /*exclusive=*/true));
-  EXPECT_EQ(LastError(), kErrAccessDenied);
-  EXPECT_TRUE(reader.Lock(100, 1, /*exclusive=*/false));
   File closed;
   EXPECT_FALSE(closed.Lock(100, 1));
   EXPECT_EQ(LastError(), kErrInvalidHandle);
