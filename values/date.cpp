@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kMonthLengths[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-constexpr int32_t kDaysInGroup = 1461;          // four years, one of them leap
+constexpr int32_t kDaysInGroup = 1461;  // four years, one of them leap
 constexpr int32_t kLastDayOf1900 = 36527;
 
 bool ValidDate(int year, int month, int day) {
@@ -32,7 +32,9 @@ bool FixedToday(int32_t* day_number) {
 
 }  // namespace
 
-bool IsLeapYear(int year) { return year % 4 == 0 && year != 1900; }
+bool IsLeapYear(int year) {
+  return year % 4 == 0 && year != 1900;
+}
 
 int MonthLength(int year, int month) {
   if (month < 1 || month > 12) return 0;
@@ -115,7 +117,9 @@ int ExpandYearFrom(int yy, int window, int current_year) {
   return year;
 }
 
-int ExpandYear(int yy, int window) { return ExpandYearFrom(yy, window, CurrentYear()); }
+int ExpandYear(int yy, int window) {
+  return ExpandYearFrom(yy, window, CurrentYear());
+}
 
 int32_t Today() {
   int32_t fixed;
@@ -159,7 +163,9 @@ std::string Age(int32_t birth, int32_t base) {
   return std::to_string(months / 12) + " YRS";
 }
 
-std::string Age(int32_t birth) { return Age(birth, Today()); }
+std::string Age(int32_t birth) {
+  return Age(birth, Today());
+}
 
 std::array<uint8_t, 4> PackDate(int32_t day_number) {
   auto date = DayToDate(day_number);

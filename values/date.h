@@ -19,9 +19,9 @@
 
 namespace cantaro::values {
 
-inline constexpr int32_t kFirstDayNumber = 4;        // 1 January 1801
-inline constexpr int32_t kLastDayNumber = 109211;    // 31 December 2099
-inline constexpr int32_t kLastTimeValue = 8640000;   // 23:59:59.99
+inline constexpr int32_t kFirstDayNumber = 4;       // 1 January 1801
+inline constexpr int32_t kLastDayNumber = 109211;   // 31 December 2099
+inline constexpr int32_t kLastTimeValue = 8640000;  // 23:59:59.99
 inline constexpr int kFirstYear = 1801;
 inline constexpr int kLastYear = 2099;
 inline constexpr int kDefaultCenturyWindow = 80;
@@ -85,7 +85,7 @@ int32_t Clock();
 // the base is moved back 100 years first; when it is still after the base, or either date
 // is invalid, the result is kAgeInvalid.
 std::string Age(int32_t birth, int32_t base);
-std::string Age(int32_t birth);  // base = Today()
+std::string Age(int32_t birth);                        // base = Today()
 inline constexpr const char* kAgeInvalid = "*******";  // a field of "*" (7 wide)
 
 // Packed forms. Packing a day number that is no date (0 or out of range) gives four zero

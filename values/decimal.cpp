@@ -204,7 +204,8 @@ double Decimal::ToDouble() const {
 
 std::string Decimal::ToText() const {
   std::string text = negative_ ? "-" : "";
-  for (int cell = high_; cell >= kDecimalUnitsCell; --cell) text += static_cast<char>('0' + cells_[cell]);
+  for (int cell = high_; cell >= kDecimalUnitsCell; --cell)
+    text += static_cast<char>('0' + cells_[cell]);
   if (low_ < kDecimalUnitsCell) {
     text += '.';
     for (int cell = kDecimalUnitsCell - 1; cell >= low_; --cell) {
@@ -240,14 +241,17 @@ Decimal Decimal::Rounded(int places) const {
 Decimal operator+(const Decimal& a, const Decimal& b) {
   Digits x = DecimalAccess::Magnitude(a);
   Digits y = DecimalAccess::Magnitude(b);
-  if (a.negative_ == b.negative_) return DecimalAccess::FromMagnitude(AddDigits(x, y), 0, a.negative_);
+  if (a.negative_ == b.negative_)
+    return DecimalAccess::FromMagnitude(AddDigits(x, y), 0, a.negative_);
   if (CompareDigits(x, y) >= 0) {
     return DecimalAccess::FromMagnitude(SubtractDigits(x, y), 0, a.negative_);
   }
   return DecimalAccess::FromMagnitude(SubtractDigits(y, x), 0, b.negative_);
 }
 
-Decimal operator-(const Decimal& a, const Decimal& b) { return a + b.Negated(); }
+Decimal operator-(const Decimal& a, const Decimal& b) {
+  return a + b.Negated();
+}
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
   // Both magnitudes carry 32 fraction digits, the product 64: cell 0 is its digit 32.
@@ -302,7 +306,9 @@ DecimalStack& TheDecimalStack() {
   return stack;
 }
 
-void DecimalFault() { RaiseFatal(kMsgInternalError01, kDecimalStackError); }
+void DecimalFault() {
+  RaiseFatal(kMsgInternalError01, kDecimalStackError);
+}
 
 // The top number, popped; zero after the fatal error when the stack is empty.
 Decimal Pop() {
@@ -329,9 +335,13 @@ void PushDecimal(const Decimal& value) {
   stack.entries[stack.count++] = value;
 }
 
-void PushDecimalInteger(int32_t value) { PushDecimal(Decimal::FromInteger(value)); }
+void PushDecimalInteger(int32_t value) {
+  PushDecimal(Decimal::FromInteger(value));
+}
 
-void PushDecimalText() { PushDecimal(Decimal::FromText(PopString())); }
+void PushDecimalText() {
+  PushDecimal(Decimal::FromText(PopString()));
+}
 
 void DecimalAdd() {
   Combine([](const Decimal& a, const Decimal& b) { return a + b; });
@@ -352,10 +362,20 @@ int DecimalCompare() {
   return Compare(second, top);
 }
 
-Decimal PopDecimal() { return Pop(); }
-int32_t PopDecimalInteger() { return Pop().ToInteger(); }
-void PopDecimalFormatted(const Picture& picture) { PushCopy(FormatValue(Pop(), picture)); }
-size_t DecimalStackDepth() { return TheDecimalStack().count; }
-void ResetDecimalStack() { TheDecimalStack().count = 0; }
+Decimal PopDecimal() {
+  return Pop();
+}
+int32_t PopDecimalInteger() {
+  return Pop().ToInteger();
+}
+void PopDecimalFormatted(const Picture& picture) {
+  PushCopy(FormatValue(Pop(), picture));
+}
+size_t DecimalStackDepth() {
+  return TheDecimalStack().count;
+}
+void ResetDecimalStack() {
+  TheDecimalStack().count = 0;
+}
 
 }  // namespace cantaro::values

@@ -22,7 +22,9 @@ constexpr int64_t kEnvironmentReadLimit = 1 << 20;
 constexpr size_t kCompleteOrderLength = 222;
 constexpr size_t kButtonCount = 8;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -38,7 +40,9 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return UpperAscii(a) == UpperAscii(b);
+}
 
 // Quoted items: "a","b" ... A doubled quote inside an item is a literal quote; text after
 // a closing quote up to the next comma belongs to the item; an unclosed quote runs to the
@@ -103,7 +107,8 @@ std::array<uint8_t, 256> DesktopOrder(bool oem_codes) {
   std::vector<uint8_t> order;
   for (int c = 2; c <= 254; ++c) {
     auto code = static_cast<uint8_t>(c);
-    char ansi = oem_codes ? platform::OemToAnsiChar(static_cast<char>(code)) : static_cast<char>(code);
+    char ansi =
+        oem_codes ? platform::OemToAnsiChar(static_cast<char>(code)) : static_cast<char>(code);
     size_t at = order.size();
     while (at > 0) {
       uint8_t previous = order[at - 1];
@@ -329,7 +334,8 @@ bool LoadEnvironment(const std::string& file_name) {
     return true;
   }
   platform::File file;
-  if (!file.Open(platform::MapDosPath(file_name), platform::kAccessRead | platform::kShareDenyNone)) {
+  if (!file.Open(platform::MapDosPath(file_name),
+                 platform::kAccessRead | platform::kShareDenyNone)) {
     int error = platform::LastError();
     if (error == platform::kErrFileNotFound || error == platform::kErrPathNotFound) {
       PostError(kMsgFileNotFound);

@@ -53,7 +53,9 @@ void ClearLocked(ErrorState& state) {
   BlankField(state.driver_text);
 }
 
-uint32_t CapturedSystemError() { return static_cast<uint32_t>(platform::LastError()); }
+uint32_t CapturedSystemError() {
+  return static_cast<uint32_t>(platform::LastError());
+}
 
 }  // namespace
 
@@ -95,7 +97,9 @@ std::string GetErrorText() {
   return text;
 }
 
-void PushErrorText() { PushCopy(GetErrorText()); }
+void PushErrorText() {
+  PushCopy(GetErrorText());
+}
 
 uint32_t GetSystemError() {
   ErrorState& state = State();
@@ -119,8 +123,7 @@ void SetDriverError(std::string_view code_text, std::string_view message_text) {
   ErrorState& state = State();
   std::lock_guard lock(state.mutex);
   state.driver_code.assign(code_text.substr(0, std::min(code_text.size(), kDriverTextLimit)));
-  state.driver_text.assign(
-      message_text.substr(0, std::min(message_text.size(), kDriverTextLimit)));
+  state.driver_text.assign(message_text.substr(0, std::min(message_text.size(), kDriverTextLimit)));
 }
 
 void SaveErrorState() {

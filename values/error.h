@@ -22,9 +22,9 @@
 
 namespace cantaro::values {
 
-inline constexpr size_t kErrorTextSize = 80;       // the field, blank-padded
+inline constexpr size_t kErrorTextSize = 80;  // the field, blank-padded
 inline constexpr size_t kErrorTextSignificant = 79;
-inline constexpr size_t kDriverFieldSize = 81;     // 80 characters and a terminator
+inline constexpr size_t kDriverFieldSize = 81;  // 80 characters and a terminator
 
 // Sets the code to 0 and blanks the error text and both driver fields.
 void ClearError();

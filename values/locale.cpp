@@ -9,9 +9,9 @@
 namespace cantaro::values {
 namespace {
 
-constexpr const char* kDefaultMonthNames[12] = {
-    "January", "February", "March",     "April",   "May",      "June",
-    "July",    "August",   "September", "October", "November", "December"};
+constexpr const char* kDefaultMonthNames[12] = {"January",   "February", "March",    "April",
+                                                "May",       "June",     "July",     "August",
+                                                "September", "October",  "November", "December"};
 constexpr const char* kDefaultShortDate = "MM/dd/yy";
 constexpr const char* kDefaultLongDate = "ddd', 'MMMM' 'dd', 'yyyy";
 
@@ -21,8 +21,8 @@ LocaleTables& Tables() {
 }
 
 // The runs of format letters of a desktop date format, in order; text in single quotes
-// is literal. `between` receives, for each part after the first, the first character met
-// between it and the part before (0 when none).
+// is literal. Each run records the first other character met since the run before it
+// (0 when none): the separator candidate.
 struct FormatRun {
   char letter;
   size_t count;
@@ -212,8 +212,12 @@ LocaleTables DefaultLocaleTables() {
   return tables;
 }
 
-const LocaleTables& Locale() { return Tables(); }
-LocaleTables& MutableLocale() { return Tables(); }
+const LocaleTables& Locale() {
+  return Tables();
+}
+LocaleTables& MutableLocale() {
+  return Tables();
+}
 
 void ResetLocale(const platform::IntlSettings& settings) {
   LocaleTables& tables = Tables();
@@ -261,8 +265,12 @@ int CompareText(const char* a, const char* b, size_t length, bool fold_case) {
   return CompareText(std::string_view(a, length), std::string_view(b, length), fold_case);
 }
 
-void LowerText(char* text, size_t size) { ReplaceByPartner(text, size, kClassUpper); }
-void UpperText(char* text, size_t size) { ReplaceByPartner(text, size, kClassLower); }
+void LowerText(char* text, size_t size) {
+  ReplaceByPartner(text, size, kClassUpper);
+}
+void UpperText(char* text, size_t size) {
+  ReplaceByPartner(text, size, kClassLower);
+}
 
 std::string LowerText(std::string_view text) {
   std::string out(text);

@@ -207,6 +207,8 @@ const std::vector<platform::ResourceEntry>& MessageEntries() {
 
 }  // namespace
 
-void RegisterMessageTexts() { platform::RegisterResources(MessageEntries()); }
+void RegisterMessageTexts() {
+  platform::RegisterResources(MessageEntries());
+}
 
 }  // namespace cantaro::values

@@ -16,9 +16,9 @@ namespace cantaro::values {
 // Message numbers the program refers to by name.
 inline constexpr int kMsgFileNotFound = 2;
 inline constexpr int kMsgInsufficientMemory = 8;
-inline constexpr int kMsgUnknownError = 81;        // "Unknown Error Posted"
-inline constexpr int kMsgSystemErrorBase = 300;    // 300 + platform error number
-inline constexpr int kMsgInternalError01 = 501;    // "Internal error 01"
+inline constexpr int kMsgUnknownError = 81;      // "Unknown Error Posted"
+inline constexpr int kMsgSystemErrorBase = 300;  // 300 + platform error number
+inline constexpr int kMsgInternalError01 = 501;  // "Internal error 01"
 inline constexpr int kMsgNoBind = 801;
 inline constexpr int kMsgMismatchedScope = 802;
 // Captions of the standard message-box buttons OK, Yes, No, Abort, Retry, Ignore, Cancel,

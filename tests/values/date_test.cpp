@@ -17,13 +17,11 @@ struct DateCase {
 
 TEST(DateTest, DateToDayAtTheBoundariesAndInvalidDates) {
   const DateCase cases[] = {
-      {1801, 1, 1, 4},        {2099, 12, 31, 109211}, {1801, 12, 31, 368},
-      {1802, 1, 1, 369},      {1900, 2, 28, 36221},   {1900, 3, 1, 36222},
-      {1900, 12, 31, 36527},  {1901, 1, 1, 36528},    {2000, 2, 29, 72746},
-      {2000, 3, 1, 72747},    {1998, 3, 5, 72020},    {1900, 2, 29, -1},
-      {1999, 2, 29, -1},      {1800, 12, 31, -1},     {2100, 1, 1, -1},
-      {1999, 13, 1, -1},      {1999, 0, 1, -1},       {1999, 4, 31, -1},
-      {1999, 4, 0, -1},
+      {1801, 1, 1, 4},      {2099, 12, 31, 109211}, {1801, 12, 31, 368},   {1802, 1, 1, 369},
+      {1900, 2, 28, 36221}, {1900, 3, 1, 36222},    {1900, 12, 31, 36527}, {1901, 1, 1, 36528},
+      {2000, 2, 29, 72746}, {2000, 3, 1, 72747},    {1998, 3, 5, 72020},   {1900, 2, 29, -1},
+      {1999, 2, 29, -1},    {1800, 12, 31, -1},     {2100, 1, 1, -1},      {1999, 13, 1, -1},
+      {1999, 0, 1, -1},     {1999, 4, 31, -1},      {1999, 4, 0, -1},
   };
   for (const DateCase& c : cases) {
     EXPECT_EQ(DateToDay(c.year, c.month, c.day), c.number)
@@ -108,7 +106,8 @@ TEST(DateTest, TodayFollowsCantaroTodayElseTheClock) {
   unsetenv("CANTARO_TODAY");
   platform::LocalDateTime now = platform::Now();
   int32_t today = Today();
-  EXPECT_TRUE(today == DateToDay(now.year, now.month, now.day) || today == DateToDay(now.year, now.month, now.day) + 1);
+  EXPECT_TRUE(today == DateToDay(now.year, now.month, now.day) ||
+              today == DateToDay(now.year, now.month, now.day) + 1);
   int32_t clock = Clock();
   EXPECT_GE(clock, 1);
   EXPECT_LE(clock, kLastTimeValue);

@@ -12,7 +12,9 @@
 namespace cantaro::values {
 namespace {
 
-Decimal D(std::string_view text) { return Decimal::FromText(text); }
+Decimal D(std::string_view text) {
+  return Decimal::FromText(text);
+}
 
 TEST(DecimalTest, TextToDecimalAndBack) {
   struct Case {
@@ -21,10 +23,17 @@ TEST(DecimalTest, TextToDecimalAndBack) {
     int32_t integer;
   };
   const Case cases[] = {
-      {"12.50", "12.5", 12},      {"-0.75", "-0.75", 0},    {"  -12.5x", "-12.5", -12},
-      {"1e3", "1000", 1000},      {"1.5E-2", "0.015", 0},   {"25e+1", "250", 250},
-      {"abc", "0", 0},            {"-0", "0", 0},           {"-0.000", "0", 0},
-      {".5", "0.5", 0},           {"4294967301", "4294967301", 5},  // integer read mod 2^32
+      {"12.50", "12.5", 12},
+      {"-0.75", "-0.75", 0},
+      {"  -12.5x", "-12.5", -12},
+      {"1e3", "1000", 1000},
+      {"1.5E-2", "0.015", 0},
+      {"25e+1", "250", 250},
+      {"abc", "0", 0},
+      {"-0", "0", 0},
+      {"-0.000", "0", 0},
+      {".5", "0.5", 0},
+      {"4294967301", "4294967301", 5},  // integer read mod 2^32
       {"0.00000000000000000000000000000001", "0.00000000000000000000000000000001", 0},
       {"0.000000000000000000000000000000019", "0.00000000000000000000000000000001", 0},
       {"123456789012345678901234567890123", "23456789012345678901234567890123", 0x4ae53e3},
@@ -74,7 +83,7 @@ TEST(DecimalTest, DivisionRoundsTo31PlacesHalfAwayFromZero) {
       {"1.23", "0.01", "123"},  // a power of ten moves the digits
       {"1", "10", "0.1"},
       {"1e-32", "10", "0"},
-      {"5", "0", "0"},          // division by zero gives zero
+      {"5", "0", "0"},  // division by zero gives zero
       {"0", "7", "0"},
   };
   for (const Case& c : cases) {
@@ -89,9 +98,8 @@ TEST(DecimalTest, RoundingToPlaces) {
     const char* result;
   };
   const Case cases[] = {
-      {"2.345", 2, "2.35"},  {"-2.345", 2, "-2.35"}, {"2.344", 2, "2.34"},
-      {"9.995", 2, "10"},    {"0.5", 0, "1"},        {"-0.4", 0, "0"},
-      {"1.25", 32, "1.25"},
+      {"2.345", 2, "2.35"}, {"-2.345", 2, "-2.35"}, {"2.344", 2, "2.34"}, {"9.995", 2, "10"},
+      {"0.5", 0, "1"},      {"-0.4", 0, "0"},       {"1.25", 32, "1.25"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(D(c.value).Rounded(c.places).ToText(), c.result) << c.value;
@@ -127,8 +135,17 @@ TEST(DecimalTest, DecimalStack) {
   EXPECT_EQ(DecimalStackDepth(), 0u);
 }
 
-TEST(DecimalTest, StackLimitsRaiseTheFatalError) {
-  ResetDecimalStack();
+class DecimalStackTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetDecimalStack(); }
+  void TearDown() override {
+    ResetDecimalStack();
+    SetStopBoxHandler(nullptr);
+    SetShutdownUnderway(false);
+  }
+};
+
+TEST_F(DecimalStackTest, StackLimitsRaiseTheFatalError) {
   std::vector<std::string> boxes;
   SetStopBoxHandler([&](std::string_view, std::string_view text) { boxes.emplace_back(text); });
   SetShutdownUnderway(true);
@@ -140,8 +157,6 @@ TEST(DecimalTest, StackLimitsRaiseTheFatalError) {
   ResetDecimalStack();
   EXPECT_EQ(PopDecimalInteger(), 0);
   EXPECT_EQ(boxes.size(), 2u);
-  SetStopBoxHandler(nullptr);
-  SetShutdownUnderway(false);
 }
 
 }  // namespace

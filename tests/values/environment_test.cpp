@@ -26,7 +26,7 @@ TEST_F(EnvironmentTest, SampleFileSetsEveryKeyAndSkipsMalformedLines) {
   EXPECT_EQ(L().month_names[0], "Janvier");
   EXPECT_EQ(L().month_names[1], "Fevrier");
   EXPECT_EQ(L().month_names[2], "Mars");
-  EXPECT_EQ(L().month_names[3], "April");  // only the listed months change
+  EXPECT_EQ(L().month_names[3], "April");        // only the listed months change
   EXPECT_EQ(L().month_abbreviations[2], "MAR");  // key blanks removed, cut at 3
   EXPECT_EQ(L().month_abbreviations[3], "Apr");
   EXPECT_EQ(L().am_text, "vo");
@@ -59,10 +59,10 @@ TEST_F(EnvironmentTest, LineRulesKeysValuesAndLimits) {
   ApplyEnvironmentText(
       "orvmonth=one\n"
       "ORVMON=\tab  ,cd\t\n"
-      "ORVMONTHXXXXXXXXXXXXXXXXXXXXXXXXX=too long key\n"   // 32 characters
-      "ORVMONTH\n"                                          // no "="
-      "ORV MONTH = ,Twelve-Letter-Plus\r"                   // blanks in the key
-      "ORVAMPM=\"a,m\",\"p\"\"\"\n");                      // quoted items
+      "ORVMONTHXXXXXXXXXXXXXXXXXXXXXXXXX=too long key\n"  // 32 characters
+      "ORVMONTH\n"                                        // no "="
+      "ORV MONTH = ,Twelve-Letter-Plus\r"                 // blanks in the key
+      "ORVAMPM=\"a,m\",\"p\"\"\"\n");                     // quoted items
   EXPECT_EQ(L().month_names[0], "one");
   EXPECT_EQ(L().month_names[1], "Twelve-Lette");
   EXPECT_EQ(L().month_abbreviations[0], "ab");
@@ -145,10 +145,18 @@ TEST_F(EnvironmentTest, DigraphItems) {
     size_t count;
   };
   const Case cases[] = {
-      {"ORVDIGRAPH=\xc6" "AE\xd8OE", 2},      // two in one item
-      {"ORVDIGRAPH=\"\xc6" "AE,\xd8OE\"", 2},  // a comma between them inside an item
-      {"ORVDIGRAPH=\xc6" "AE\xd8O", 1},        // incomplete tail
-      {"ORVDIGRAPH=\xc6" "AE,,\xd8OE", 1},     // an empty item ends the list
+      {"ORVDIGRAPH=\xc6"
+       "AE\xd8OE",
+       2},  // two in one item
+      {"ORVDIGRAPH=\"\xc6"
+       "AE,\xd8OE\"",
+       2},  // a comma between them inside an item
+      {"ORVDIGRAPH=\xc6"
+       "AE\xd8O",
+       1},  // incomplete tail
+      {"ORVDIGRAPH=\xc6"
+       "AE,,\xd8OE",
+       1},  // an empty item ends the list
       {"ORVDIGRAPH=", 0},
       {"ORVDIGRAPH=aAAbBBcCCdDDeEEfFFgGGhHHiIIjJJkKKlLLmMMnNNoOOpPPqQQrRR", 16},
   };
@@ -161,9 +169,13 @@ TEST_F(EnvironmentTest, DigraphItems) {
 
 TEST_F(EnvironmentTest, OemValuesAreConvertedExceptTheCollatingSequence) {
   // CP437 0x81 is u with diaeresis (ANSI 0xFC), 0x82 e acute (ANSI 0xE9).
-  ApplyEnvironmentText("ORVCHARSET=oem\nORVMONTH=\x81" "ber\nORVCOLSEQ=\x81\x82\n");
+  ApplyEnvironmentText(
+      "ORVCHARSET=oem\nORVMONTH=\x81"
+      "ber\nORVCOLSEQ=\x81\x82\n");
   EXPECT_TRUE(L().oem);
-  EXPECT_EQ(L().month_names[0], "\xfc" "ber");
+  EXPECT_EQ(L().month_names[0],
+            "\xfc"
+            "ber");
   // The list is taken as OEM text for the OEM table and converted for the ANSI one: in
   // OEM codes it is in order already, in ANSI codes u-umlaut now sorts before e-acute.
   EXPECT_EQ(L().oem_collating[0x81], 0x81);
@@ -177,8 +189,8 @@ TEST_F(EnvironmentTest, OemValuesAreConvertedExceptTheCollatingSequence) {
 TEST_F(EnvironmentTest, DamagedTextNeverBreaksTheTables) {
   // Random bytes, with many "=", quotes, commas and key prefixes among them.
   std::mt19937 random(12345);
-  const std::string keys[] = {"ORVMONTH=", "ORVMON=", "ORVCOLSEQ=", "ORVCASE=", "ORVAMPM=",
-                              "ORVDIGRAPH=", "ORVBUTTON=", "ORVMSG7=", "ORVCHARSET=", ""};
+  const std::string keys[] = {"ORVMONTH=",   "ORVMON=",    "ORVCOLSEQ=", "ORVCASE=",    "ORVAMPM=",
+                              "ORVDIGRAPH=", "ORVBUTTON=", "ORVMSG7=",   "ORVCHARSET=", ""};
   for (int round = 0; round < 200; ++round) {
     std::string text;
     for (int line = 0; line < 20; ++line) {

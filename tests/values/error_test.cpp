@@ -72,8 +72,8 @@ TEST_F(ErrorTest, MessageTableHoldsExactlyTheProgramsNumbers) {
   ASSERT_EQ(numbers.size(), 168u);
   EXPECT_EQ(numbers.front(), 2);
   EXPECT_EQ(numbers.back(), 802);
-  for (int missing : {1, 6, 9, 31, 34, 82, 300, 314, 340, 349, 373, 379, 389, 392, 400, 411,
-                      516, 519, 545, 600, 606, 799, 803}) {
+  for (int missing : {1,   6,   9,   31,  34,  82,  300, 314, 340, 349, 373, 379,
+                      389, 392, 400, 411, 516, 519, 545, 600, 606, 799, 803}) {
     EXPECT_FALSE(MessageText(missing)) << missing;
   }
   EXPECT_EQ(MessageText(78), "Invalid Number Of Parameters ");  // trailing blank kept
@@ -146,9 +146,8 @@ TEST_F(ErrorTest, SaveAndRestoreBracketAnotherPosting) {
 
 TEST_F(ErrorTest, RaiseFatalShowsCodeTextAndExtraTextInARuntimeErrorBox) {
   std::vector<std::pair<std::string, std::string>> boxes;
-  SetStopBoxHandler([&](std::string_view caption, std::string_view text) {
-    boxes.emplace_back(caption, text);
-  });
+  SetStopBoxHandler(
+      [&](std::string_view caption, std::string_view text) { boxes.emplace_back(caption, text); });
   SetShutdownUnderway(true);  // during shutdown RaiseFatal returns after the box
   RaiseFatal(501, "CTLLIST");
   RaiseFatal(0, "Just this");

@@ -17,7 +17,9 @@ class LocaleTest : public ::testing::Test {
   void TearDown() override { ResetLocale(); }
 };
 
-int Sign(int v) { return (v > 0) - (v < 0); }
+int Sign(int v) {
+  return (v > 0) - (v < 0);
+}
 
 TEST_F(LocaleTest, CompareTextWithAndWithoutCaseFolding) {
   struct Case {
@@ -39,7 +41,9 @@ TEST_F(LocaleTest, CompareTextWithAndWithoutCaseFolding) {
 }
 
 TEST_F(LocaleTest, DigraphsExpandBeforeComparing) {
-  ApplyEnvironmentText("ORVDIGRAPH=\xc6" "AE\n");
+  ApplyEnvironmentText(
+      "ORVDIGRAPH=\xc6"
+      "AE\n");
   EXPECT_EQ(CompareText("\xc6", "AE", false), 0);
   EXPECT_LT(CompareText("\xc6", "AF", false), 0);
   EXPECT_GT(CompareText("\xc6Z", "AEB", false), 0);
@@ -61,8 +65,13 @@ TEST_F(LocaleTest, KeyTextIsLowerCasedExpandedAndWeighed) {
   EXPECT_LT(key("A", false), key("_", false));
   EXPECT_LT(key("_", false), key("a", false));
 
-  ApplyEnvironmentText("ORVCOLSEQ=ba\nORVDIGRAPH=\xc6" "ab\n");
-  EXPECT_EQ(key("\xc6" "cd", false), "bac");  // expanded, cut back to 3, weighed
+  ApplyEnvironmentText(
+      "ORVCOLSEQ=ba\nORVDIGRAPH=\xc6"
+      "ab\n");
+  EXPECT_EQ(key("\xc6"
+                "cd",
+                false),
+            "bac");  // expanded, cut back to 3, weighed
   std::string e_acute = "\xe9";
   WeighTextOem(e_acute.data(), e_acute.size());
   EXPECT_EQ(static_cast<unsigned char>(e_acute[0]), 0x82);  // CP437 code of e acute

@@ -107,8 +107,8 @@ TEST_F(StringStackTest, CompareIgnoresTrailingBlanks) {
     int sign;
   };
   const Case cases[] = {
-      {"abc", "abc  ", 0}, {"abc  ", "abc", 0}, {"abc", "abd", -1}, {"abd", "abc", 1},
-      {"abc", "abc x", -1}, {"abc\x01", "abc", -1},  // a byte below the blank
+      {"abc", "abc  ", 0}, {"abc  ", "abc", 0},  {"abc", "abd", -1},
+      {"abd", "abc", 1},   {"abc", "abc x", -1}, {"abc\x01", "abc", -1},  // a byte below the blank
       {"", "", 0},         {"", "  ", 0},
   };
   for (const Case& c : cases) {
@@ -127,7 +127,7 @@ TEST_F(StringStackTest, SubstringRule) {
     const char* result;
   };
   const Case cases[] = {
-      {2, 3, "bcd"}, {-1, 1, "f"}, {-2, 5, "ef"}, {-10, 2, "ab"}, {0, 2, "ab"},
+      {2, 3, "bcd"}, {-1, 1, "f"},    {-2, 5, "ef"}, {-10, 2, "ab"}, {0, 2, "ab"},
       {7, 1, ""},    {3, -1, "cdef"}, {5, 10, "ef"}, {1, 0, ""},
   };
   for (const Case& c : cases) {
@@ -175,9 +175,9 @@ TEST_F(StringStackTest, SearchAndFindInList) {
     int32_t step, start, result;
   };
   const Case cases[] = {
-      {"b", "abcabc", 1, 1, 2},  {"b", "abcabc", 1, 3, 5},   {"abc", "xxabc", 1, 1, 3},
-      {"abc", "xyzabc", 3, 1, 2}, {"c", "abcabc", 3, 3, 1},  {"bc", "abcabc", 0, 2, 1},
-      {"", "abc", 1, 1, 0},       {"b", "abc", 1, 0, 0},     {"abcd", "abc", 1, 1, 0},
+      {"b", "abcabc", 1, 1, 2},   {"b", "abcabc", 1, 3, 5}, {"abc", "xxabc", 1, 1, 3},
+      {"abc", "xyzabc", 3, 1, 2}, {"c", "abcabc", 3, 3, 1}, {"bc", "abcabc", 0, 2, 1},
+      {"", "abc", 1, 1, 0},       {"b", "abc", 1, 0, 0},    {"abcd", "abc", 1, 1, 0},
       {"c", "abc", 1, 4, 0},      {"B", "abc", 1, 1, 0},
   };
   for (const Case& c : cases) {
