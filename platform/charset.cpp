@@ -1,7 +1,5 @@
 #include "platform/charset.h"
 
-#include "platform/ansi_base.h"
-
 #include <iconv.h>
 #include <locale.h>
 
@@ -13,6 +11,8 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/ansi_base.h"
 
 namespace cantaro::platform {
 namespace {
@@ -267,17 +267,23 @@ bool SetOemCodePage(const std::string& iconv_name) {
   return true;
 }
 
-char AnsiToOemChar(char c) { return Oem().ansi_to_oem[static_cast<unsigned char>(c)]; }
-char OemToAnsiChar(char c) { return Oem().oem_to_ansi[static_cast<unsigned char>(c)]; }
+char AnsiToOemChar(char c) {
+  return Oem().ansi_to_oem[static_cast<unsigned char>(c)];
+}
+char OemToAnsiChar(char c) {
+  return Oem().oem_to_ansi[static_cast<unsigned char>(c)];
+}
 
 void AnsiToOem(char* text, size_t size) {
   const OemTables& tables = Oem();
-  for (size_t i = 0; i < size; ++i) text[i] = tables.ansi_to_oem[static_cast<unsigned char>(text[i])];
+  for (size_t i = 0; i < size; ++i)
+    text[i] = tables.ansi_to_oem[static_cast<unsigned char>(text[i])];
 }
 
 void OemToAnsi(char* text, size_t size) {
   const OemTables& tables = Oem();
-  for (size_t i = 0; i < size; ++i) text[i] = tables.oem_to_ansi[static_cast<unsigned char>(text[i])];
+  for (size_t i = 0; i < size; ++i)
+    text[i] = tables.oem_to_ansi[static_cast<unsigned char>(text[i])];
 }
 
 std::string AnsiToOem(std::string_view text) {

@@ -7,9 +7,13 @@ namespace {
 thread_local int last_error = kErrNone;
 }  // namespace
 
-int LastError() { return last_error; }
+int LastError() {
+  return last_error;
+}
 
-void SetLastError(int error) { last_error = error; }
+void SetLastError(int error) {
+  last_error = error;
+}
 
 int ErrorFromErrno(int errno_value) {
   switch (errno_value) {
@@ -68,6 +72,8 @@ int ErrorFromErrno(int errno_value) {
       return kErrUnexpectedNetworkError;
     case EEXIST:
       return kErrFileExists;
+    case EMLINK:
+      return kErrCannotMake;
     default:
       return kErrInvalidParameter;
   }

@@ -146,7 +146,9 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-File::~File() { Close(); }
+File::~File() {
+  Close();
+}
 
 void File::Close() {
   if (fd_ >= 0) {
@@ -158,10 +160,10 @@ void File::Close() {
 bool File::Open(const std::string& path, unsigned mode) {
   Close();
   unsigned access = mode & kAccessMask;
-  if (access == 3 || (mode & ~(kAccessMask | kShareMask | kOpenCreate)) != 0 ||
-      (mode & kShareMask) > kShareDenyNone || !IsValidPath(path)) {
+  if ((mode & ~(kAccessMask | kShareMask | kOpenCreate)) != 0 || !IsValidPath(path)) {
     return Fail(kErrInvalidParameter);
   }
+  if (access == 3 || (mode & kShareMask) > kShareDenyNone) return Fail(kErrInvalidAccess);
   int flags = O_CLOEXEC;
   if (mode & kOpenCreate) flags |= O_CREAT;
   // The descriptor is opened for reading and writing whatever the access, when the
@@ -366,7 +368,9 @@ bool File::IsLockedByOther(uint64_t offset, uint64_t length) {
   return held == 1;
 }
 
-void File::SetWriteLimitForTesting(int64_t bytes) { write_limit.store(bytes < 0 ? -1 : bytes); }
+void File::SetWriteLimitForTesting(int64_t bytes) {
+  write_limit.store(bytes < 0 ? -1 : bytes);
+}
 
 bool GetFileId(const std::string& path, FileId* id) {
   struct stat st {};
@@ -502,7 +506,7 @@ std::string CreateTempFile(const std::string& prefix, const std::string& extensi
       return "";
     }
   }
-  SetLastError(kErrFileExists);
+  SetLastError(kErrCannotMake);  // every name tried is taken
   return "";
 }
 

@@ -64,7 +64,8 @@ class File {
   // Opens `path` (a Linux path; map DOS-style paths with MapDosPath first) with `mode`.
   // Returns false and sets LastError: 2 when missing (without kOpenCreate), 3 when a
   // directory is missing, 5 when refused (also for a directory), 32 on a sharing
-  // conflict, 87 for a mode with undefined bits. A File already open is closed first.
+  // conflict, 12 for access bits 3 or sharing bits above 0x40, 87 for other undefined
+  // bits, an empty path or one holding a NUL. A File already open is closed first.
   // The access is enforced here: ReadAt on a write-only File and WriteAt or SetLength on a
   // read-only one fail with 5 (see file.cpp for how the descriptor itself is opened).
   bool Open(const std::string& path, unsigned mode);
@@ -144,8 +145,9 @@ bool CopyFile(const std::string& from, const std::string& to, bool fail_if_exist
 // Creates a new empty file with a unique name "<prefix><8 hex digits><extension>" in the
 // temporary directory ($TMPDIR, else /tmp), exclusively (O_EXCL: an existing name is never
 // reused), and returns its full path ("" with LastError set on failure: 3 when the
-// directory is missing, 87 for a prefix or extension holding '/'). The file is left closed
-// and empty, readable and writable by its owner only. Thread-safe.
+// directory is missing, 87 for a prefix or extension holding '/', 82 when every name tried
+// is taken). The file is left closed and empty, readable and writable by its owner only.
+// Thread-safe.
 std::string CreateTempFile(const std::string& prefix, const std::string& extension = ".TMP");
 
 }  // namespace cantaro::platform

@@ -33,8 +33,7 @@ void ClearResources() {
   registry.tables.clear();
 }
 
-std::optional<std::span<const uint8_t>> FindResource(std::string_view type,
-                                                     std::string_view name) {
+std::optional<std::span<const uint8_t>> FindResource(std::string_view type, std::string_view name) {
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   // The newest table first, and within a table the last entry: a later one wins.

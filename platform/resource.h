@@ -32,8 +32,7 @@ void RegisterResources(std::span<const ResourceEntry> entries);
 void ClearResources();
 
 // The bytes of the resource, or nullopt when there is none.
-std::optional<std::span<const uint8_t>> FindResource(std::string_view type,
-                                                     std::string_view name);
+std::optional<std::span<const uint8_t>> FindResource(std::string_view type, std::string_view name);
 
 // Every registered entry of a type, in registration order (later tables last).
 std::vector<ResourceEntry> ListResources(std::string_view type);

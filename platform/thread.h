@@ -45,10 +45,10 @@ uint32_t TickCount();
 void SleepMs(unsigned ms);
 
 struct LocalDateTime {
-  int year = 0, month = 0, day = 0;       // month 1-12, day 1-31
-  int hour = 0, minute = 0, second = 0;   // 0-23, 0-59, 0-59
-  int millisecond = 0;                    // 0-999
-  int weekday = 0;                        // 0 Sunday .. 6 Saturday
+  int year = 0, month = 0, day = 0;      // month 1-12, day 1-31
+  int hour = 0, minute = 0, second = 0;  // 0-23, 0-59, 0-59
+  int millisecond = 0;                   // 0-999
+  int weekday = 0;                       // 0 Sunday .. 6 Saturday
 };
 
 // The local date and time now.

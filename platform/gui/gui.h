@@ -204,8 +204,10 @@ void SetEditSelection(WindowHandle window, int start, int end);
 void SetMaxLength(WindowHandle window, int characters);
 void SetReadOnly(WindowHandle window, bool read_only);
 
-// A window's own scroll bars (custom windows, lists): range, page and position; a bar is
-// shown when the range is not empty or `always` is set.
+// A window's own scroll bars (custom windows, window clients, lists) or a scroll-bar
+// control (ScrollBarId::kControl): `minimum`..`maximum` are the positions the thumb can
+// take, `page` the size of a page (and of the thumb). A window's own bar is shown when
+// the range is not empty or `always` is set, hidden otherwise.
 struct ScrollInfo {
   int minimum = 0;
   int maximum = 0;

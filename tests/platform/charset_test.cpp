@@ -1,13 +1,12 @@
 // ANSI, OEM and UTF-8 conversions; classification, case and order of ANSI text.
+#include "platform/charset.h"
+
+#include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
-
-#include "platform/charset.h"
 
 namespace cantaro::platform {
 namespace {
@@ -27,7 +26,9 @@ std::optional<unsigned char> IconvByte(const char* from, const char* to, unsigne
   return static_cast<unsigned char>(out[0]);
 }
 
-std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
+std::string Byte(int b) {
+  return std::string(1, static_cast<char>(b));
+}
 
 TEST(AnsiUtf8, EveryHighByteRoundTrips) {
   for (int b = 0x80; b <= 0xFF; ++b) {
@@ -41,7 +42,7 @@ TEST(AnsiUtf8, EveryHighByteRoundTrips) {
 }
 
 TEST(AnsiUtf8, KnownCharacters) {
-  EXPECT_EQ(AnsiToUtf8("\x80"), "\u20AC");            // euro sign
+  EXPECT_EQ(AnsiToUtf8("\x80"), "\u20AC");  // euro sign
   EXPECT_EQ(AnsiToUtf8("caf\xE9"), "caf\u00E9");
   EXPECT_EQ(AnsiToUtf8("\x8A\x9F"), "\u0160\u0178");  // S caron, Y diaeresis
   EXPECT_EQ(AnsiToUtf8("\x81"), "\u0081");            // undefined in the code page
@@ -88,11 +89,14 @@ TEST(AnsiOem, EveryByteConvertsAsTheCodePagesAllow) {
 }
 
 TEST(AnsiOem, MissingCharactersGetTheNearestOrUnderscore) {
-  EXPECT_EQ(AnsiToOem("\xC7""a\xE9"), "\x80""a\x82");  // Ç a é
-  EXPECT_EQ(AnsiToOem("\x8A"), "S");                   // Š: no caron in CP437
-  EXPECT_EQ(AnsiToOem("\x80"), "_");                   // the euro sign has no single stand-in
-  EXPECT_EQ(OemToAnsi("\xC4\xB3\xDA"), "-|+");         // box drawing
-  EXPECT_EQ(OemToAnsi("\xB0"), "_");                   // a shade block
+  EXPECT_EQ(AnsiToOem("\xC7"
+                      "a\xE9"),
+            "\x80"
+            "a\x82");                           // Ç a é
+  EXPECT_EQ(AnsiToOem("\x8A"), "S");            // Š: no caron in CP437
+  EXPECT_EQ(AnsiToOem("\x80"), "_");            // the euro sign has no single stand-in
+  EXPECT_EQ(OemToAnsi("\xC4\xB3\xDA"), "-|+");  // box drawing
+  EXPECT_EQ(OemToAnsi("\xB0"), "_");            // a shade block
   std::string text = "\x80\x81\x8D\xFF";
   EXPECT_EQ(AnsiToOem(text).size(), text.size());
   char buffer[] = "\xE9t\xE9";
@@ -119,14 +123,14 @@ TEST(AnsiClass, LettersCaseAndDigits) {
     unsigned char to_upper, to_lower;
   };
   const Case cases[] = {
-      {'a', true, false, true, 'A', 'a'},       {'Z', true, true, false, 'Z', 'z'},
-      {0xE9, true, false, true, 0xC9, 0xE9},    {0xC9, true, true, false, 0xC9, 0xE9},
-      {0x9A, true, false, true, 0x8A, 0x9A},    {0x8C, true, true, false, 0x8C, 0x9C},
-      {0xFF, true, false, true, 0x9F, 0xFF},    {0xDF, true, false, true, 0xDF, 0xDF},
-      {0xB5, true, false, true, 0xB5, 0xB5},    {0xAA, true, false, false, 0xAA, 0xAA},
-      {0xD7, false, false, false, 0xD7, 0xD7},  {0xF7, false, false, false, 0xF7, 0xF7},
-      {'5', false, false, false, '5', '5'},     {0xB2, false, false, false, 0xB2, 0xB2},
-      {'-', false, false, false, '-', '-'},     {0x00, false, false, false, 0x00, 0x00},
+      {'a', true, false, true, 'A', 'a'},      {'Z', true, true, false, 'Z', 'z'},
+      {0xE9, true, false, true, 0xC9, 0xE9},   {0xC9, true, true, false, 0xC9, 0xE9},
+      {0x9A, true, false, true, 0x8A, 0x9A},   {0x8C, true, true, false, 0x8C, 0x9C},
+      {0xFF, true, false, true, 0x9F, 0xFF},   {0xDF, true, false, true, 0xDF, 0xDF},
+      {0xB5, true, false, true, 0xB5, 0xB5},   {0xAA, true, false, false, 0xAA, 0xAA},
+      {0xD7, false, false, false, 0xD7, 0xD7}, {0xF7, false, false, false, 0xF7, 0xF7},
+      {'5', false, false, false, '5', '5'},    {0xB2, false, false, false, 0xB2, 0xB2},
+      {'-', false, false, false, '-', '-'},    {0x00, false, false, false, 0x00, 0x00},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.c));
@@ -151,8 +155,8 @@ TEST(AnsiClass, LettersCaseAndDigits) {
 
 TEST(AnsiOrder, DesktopCompareGivesDictionaryOrder) {
   const std::vector<std::string> sorted = {
-      "", " ", "-", "1", "10", "9", "a", "A", "\xE1", "\xC1", "\xE6", "ab", "Ab", "b",
-      "Beatles", "beatles,the", "cote", "c\xF4te", "Zeta", "zoo", "\xDE"};
+      "",   " ",  "-", "1",       "10",          "9",    "a",       "A",    "\xE1", "\xC1", "\xE6",
+      "ab", "Ab", "b", "Beatles", "beatles,the", "cote", "c\xF4te", "Zeta", "zoo",  "\xDE"};
   for (size_t i = 0; i < sorted.size(); ++i) {
     EXPECT_EQ(DesktopCompare(sorted[i], sorted[i]), 0) << sorted[i];
     for (size_t j = i + 1; j < sorted.size(); ++j) {

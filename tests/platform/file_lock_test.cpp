@@ -1,11 +1,10 @@
 // Byte-range locks: 64-bit offsets, conflicts between open file descriptions, lifetime.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "platform/error.h"
 #include "platform/file.h"
@@ -31,8 +30,8 @@ class FileLockTest : public ::testing::Test {
 
 // The engine's lock bytes: the writer lock at 2 GiB, and id locks beyond 4 GiB.
 TEST_F(FileLockTest, ExclusiveLocksBeyondFourGiBConflictByteExactly) {
-  for (uint64_t offset : {uint64_t{0x80000000}, uint64_t{0x17F000401}, 5 * kGiB,
-                          uint64_t{1} << 61}) {
+  for (uint64_t offset :
+       {uint64_t{0x80000000}, uint64_t{0x17F000401}, 5 * kGiB, uint64_t{1} << 61}) {
     SCOPED_TRACE(offset);
     ASSERT_TRUE(a_.Lock(offset, 1)) << LastError();
     EXPECT_FALSE(b_.Lock(offset, 1));
@@ -96,9 +95,12 @@ TEST_F(FileLockTest, ConflictsWithAnotherProcess) {
   if (child == 0) {
     File mine;
     int code = 0;
-    if (!mine.Open(path_, kShared)) code = 10;
-    else if (mine.Lock(offset, 1) || LastError() != kErrLockViolation) code = 11;
-    else if (!mine.Lock(offset + 1, 1)) code = 12;  // held by the child until it exits
+    if (!mine.Open(path_, kShared))
+      code = 10;
+    else if (mine.Lock(offset, 1) || LastError() != kErrLockViolation)
+      code = 11;
+    else if (!mine.Lock(offset + 1, 1))
+      code = 12;  // held by the child until it exits
     char c = 1;
     if (write(to_parent[1], &c, 1) != 1 || read(to_child[0], &c, 1) != 1) code = 13;
     _exit(code);

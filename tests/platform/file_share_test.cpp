@@ -1,4 +1,5 @@
 // Share modes: which pairs of openers conflict, within one process and between two.
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,8 +7,6 @@
 #include <atomic>
 #include <ostream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/error.h"
 #include "platform/file.h"
@@ -49,7 +48,9 @@ const SharePair kPairs[] = {
     {"CreateFlagIgnoredForSharing", RW | kShareDenyNone | kOpenCreate, R | kShareDenyNone, false},
 };
 
-void PrintTo(const SharePair& pair, std::ostream* out) { *out << pair.name; }
+void PrintTo(const SharePair& pair, std::ostream* out) {
+  *out << pair.name;
+}
 
 class SharePairTest : public ::testing::TestWithParam<SharePair> {
  protected:
@@ -127,8 +128,8 @@ TEST(FileShare, RacingExclusiveOpenersAreNeverBothAdmitted) {
     std::atomic<int> overlaps;
     std::atomic<int> admitted;
   };
-  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
-                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  void* memory =
+      mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(memory, MAP_FAILED);
   auto* shared = new (memory) Shared{{0}, {0}, {0}};
   constexpr int kRounds = 300;

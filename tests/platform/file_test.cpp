@@ -1,4 +1,7 @@
 // Opening, positioned I/O, the write-limit hook, file operations and temporary files.
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,10 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "platform/error.h"
-#include "platform/file.h"
 #include "platform/path.h"
 #include "tests/platform/temp_dir.h"
 
@@ -42,8 +42,8 @@ TEST(FileOpen, ReportsWhyItFailed) {
       {"empty path", "", kAccessRead, kErrInvalidParameter},
       {"NUL in the path", dir.File("sub") + std::string("\0/x", 3), kShared | kOpenCreate,
        kErrInvalidParameter},
-      {"access bits 3", dir.File("sub"), 0x03, kErrInvalidParameter},
-      {"unknown sharing", dir.File("sub"), 0x50, kErrInvalidParameter},
+      {"access bits 3", dir.File("sub"), 0x03, kErrInvalidAccess},
+      {"unknown sharing", dir.File("sub"), 0x50, kErrInvalidAccess},
       {"unknown flag", dir.File("sub"), 0x200, kErrInvalidParameter},
   };
   for (const Case& c : cases) {
@@ -222,8 +222,10 @@ class TempFileTest : public ::testing::Test {
     setenv("TMPDIR", (dir_.path() + "/").c_str(), 1);  // a trailing slash is dropped
   }
   void TearDown() override {
-    if (had_tmpdir_) setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (had_tmpdir_)
+      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
   }
   TempDir dir_;
   std::string old_tmpdir_;

@@ -1,4 +1,7 @@
 // The desktop's international settings derived from LC_TIME formats and from a real locale.
+#include "platform/locale.h"
+
+#include <gtest/gtest.h>
 #include <locale.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -8,9 +11,6 @@
 #include <ostream>
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "platform/locale.h"
 #include "tests/platform/temp_dir.h"
 
 extern char** environ;
@@ -48,13 +48,17 @@ const FormatCase kFormatCases[] = {
     {"QuotedLiterals",
      {"%Hh%M", "", "%d de %B de %Y", "", "", ""},
      {1, 1, "h", "AM", "PM", "dd 'de' MMMM 'de' yyyy", "ddd', 'MMMM' 'dd', 'yyyy"}},
-    {"NothingSaid", {"", "", "", "", "", ""},
+    {"NothingSaid",
+     {"", "", "", "", "", ""},
      {0, 1, ":", "AM", "PM", "MM/dd/yy", "ddd', 'MMMM' 'dd', 'yyyy"}},
-    {"Garbage", {"%", "%%%", "%q%Q", "%E", "", ""},
+    {"Garbage",
+     {"%", "%%%", "%q%Q", "%E", "", ""},
      {0, 1, ":", "AM", "PM", "MM/dd/yy", "ddd', 'MMMM' 'dd', 'yyyy"}},
 };
 
-void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class DeriveIntlTest : public ::testing::TestWithParam<FormatCase> {};
 

@@ -1,14 +1,14 @@
 // DOS path mapping, full-path completion and the parts of a path.
+#include "platform/path.h"
+
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
 
-#include <gtest/gtest.h>
-
 #include "platform/error.h"
 #include "platform/file.h"
-#include "platform/path.h"
 #include "tests/platform/temp_dir.h"
 
 namespace cantaro::platform {
@@ -21,12 +21,16 @@ class ScopedEnv {
     const char* old = getenv(name);
     had_ = old != nullptr;
     if (had_) old_ = old;
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
   }
   ~ScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -125,10 +129,14 @@ TEST(PathParts, DirectoryAndFileName) {
     const char* name;
   };
   const Case cases[] = {
-      {"/a/b/krd.VDB", "/a/b", "krd.VDB"}, {"/krd", "/", "krd"},
-      {"krd", "", "krd"},                  {"a/", "a", ""},
-      {"c:\\x\\krd", "c:\\x", "krd"},      {"c:\\krd", "c:\\", "krd"},
-      {"c:krd", "c:", "krd"},              {"back\\slash", "", "back\\slash"},
+      {"/a/b/krd.VDB", "/a/b", "krd.VDB"},
+      {"/krd", "/", "krd"},
+      {"krd", "", "krd"},
+      {"a/", "a", ""},
+      {"c:\\x\\krd", "c:\\x", "krd"},
+      {"c:\\krd", "c:\\", "krd"},
+      {"c:krd", "c:", "krd"},
+      {"back\\slash", "", "back\\slash"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DirectoryPart(c.path), c.dir) << c.path;

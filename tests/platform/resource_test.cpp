@@ -1,10 +1,10 @@
 // The resource registry: lookup by type and name, later tables winning, string resources.
-#include <cstdint>
-#include <string>
+#include "platform/resource.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/resource.h"
+#include <cstdint>
+#include <string>
 
 namespace cantaro::platform {
 namespace {

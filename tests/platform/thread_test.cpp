@@ -1,14 +1,14 @@
 // Threads with a stack size, the run lock and the clock.
+#include "platform/thread.h"
+
+#include <gtest/gtest.h>
 #include <pthread.h>
 
 #include <atomic>
 #include <ctime>
 #include <mutex>
 
-#include <gtest/gtest.h>
-
 #include "platform/error.h"
-#include "platform/thread.h"
 
 namespace cantaro::platform {
 namespace {
@@ -58,7 +58,11 @@ TEST(PlatformThread, MisuseIsReported) {
   EXPECT_FALSE(thread.Start(nullptr, 0));
   EXPECT_EQ(LastError(), kErrInvalidParameter);
   std::atomic<bool> release{false};
-  ASSERT_TRUE(thread.Start([&release] { while (!release) SleepMs(1); }, 0));
+  ASSERT_TRUE(thread.Start(
+      [&release] {
+        while (!release) SleepMs(1);
+      },
+      0));
   EXPECT_FALSE(thread.Start([] {}, 0));  // already running
   Thread moved = std::move(thread);
   EXPECT_FALSE(thread.Joinable());
