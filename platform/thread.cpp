@@ -110,7 +110,12 @@ bool Thread::Start(std::function<void()> body, size_t stack_size) {
 
 void Thread::Join() {
   if (!started_) return;
-  pthread_join(static_cast<pthread_t>(handle_), nullptr);
+  // Joining itself (EDEADLK) would wait forever; the thread then stays joinable.
+  int err = pthread_join(static_cast<pthread_t>(handle_), nullptr);
+  if (err != 0) {
+    SetLastError(kErrInvalidParameter);
+    return;
+  }
   started_ = false;
 }
 

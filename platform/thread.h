@@ -27,6 +27,8 @@ class Thread {
   // LastError set when the system refuses.
   bool Start(std::function<void()> body, size_t stack_size);
   bool Joinable() const { return started_; }
+  // Waits for the thread to end. Does nothing for a thread not started; a thread joining
+  // itself gets LastError 87 and stays joinable.
   void Join();
 
  private:

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTextCursor>
+#include <algorithm>
 
 #include "platform/gui/gui.h"
 #include "platform/gui/gui_thread.h"

@@ -67,6 +67,14 @@ WindowHandle Registry::HandleOf(const QObject* object) const {
   return kNoWindow;
 }
 
+std::vector<WindowHandle> Registry::ChildrenOf(WindowHandle handle) const {
+  std::vector<WindowHandle> children;
+  for (const auto& [h, window] : windows_) {
+    if (window->parent == handle) children.push_back(h);
+  }
+  return children;
+}
+
 WindowHandle Registry::TopOf(WindowHandle handle) {
   for (NativeWindow* w = Find(handle); w != nullptr; w = Find(w->parent)) {
     if (w->kind == WindowKind::kFrame || w->kind == WindowKind::kTopLevel ||

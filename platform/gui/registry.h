@@ -64,6 +64,9 @@ class Registry {
   WindowHandle HandleOf(const QObject* object) const;
   static void Tag(QObject* object, WindowHandle handle);
 
+  // The windows (and menus) whose parent is `handle`, in creation order.
+  std::vector<WindowHandle> ChildrenOf(WindowHandle handle) const;
+
   // The handle of the frame, top-level or MDI child window that holds `handle`.
   WindowHandle TopOf(WindowHandle handle);
 
