@@ -22,7 +22,7 @@ std::optional<std::string> ReadText(std::span<const uint8_t> bytes, size_t& pos)
   return text;
 }
 
-bool IsStringType(uint8_t type) { return type >= kTypeString && type <= kTypeString15; }
+bool IsStringType(uint8_t type) { return type >= field_type::kString && type <= field_type::kString15; }
 
 }  // namespace
 
@@ -47,17 +47,17 @@ std::optional<int64_t> ReadCompact(std::span<const uint8_t> bytes, size_t& pos) 
 
 uint32_t FixedTypeSize(uint8_t type) {
   switch (type) {
-    case kTypeByte: return 1;
-    case kTypeShort:
-    case kTypeUShort: return 2;
-    case kTypeDate:
-    case kTypeTime:
-    case kTypeLong:
-    case kTypeULong:
-    case kTypeSReal:
-    case kTypeBfloat4: return 4;
-    case kTypeReal:
-    case kTypeBfloat8: return 8;
+    case field_type::kByte: return 1;
+    case field_type::kShort:
+    case field_type::kUShort: return 2;
+    case field_type::kDate:
+    case field_type::kTime:
+    case field_type::kLong:
+    case field_type::kULong:
+    case field_type::kSReal:
+    case field_type::kBfloat4: return 4;
+    case field_type::kReal:
+    case field_type::kBfloat8: return 8;
     default: return 0;
   }
 }
@@ -65,7 +65,7 @@ uint32_t FixedTypeSize(uint8_t type) {
 FieldListError ParseFieldList(const uint8_t* data, size_t max_bytes, FieldList* out) {
   *out = FieldList{};
   if (data == nullptr || max_bytes < 14) return FieldListError::kMalformed;
-  if (data[0] != kTypeGroup) return FieldListError::kNoLeadingGroup;
+  if (data[0] != field_type::kGroup) return FieldListError::kNoLeadingGroup;
   out->record_size = ReadU32(data + 2);
   out->declared_count = ReadU32(data + 6);
   out->declared_length = ReadU32(data + 10);
@@ -92,19 +92,19 @@ FieldListError ParseFieldList(const uint8_t* data, size_t max_bytes, FieldList* 
       auto size = ReadCompact(bytes, pos);
       if (!size || *size < 0 || *size > 0x7FFFFFFF) return FieldListError::kMalformed;
       e.size = static_cast<uint32_t>(*size);
-      if (e.flags & kFlagPicture) {
+      if (e.flags & field_flag::kPicture) {
         e.picture = ReadText(bytes, pos);
         if (!e.picture) return FieldListError::kMalformed;
       }
-    } else if (e.type == kTypeDecimal || e.type == kTypePDecimal) {
+    } else if (e.type == field_type::kDecimal || e.type == field_type::kPDecimal) {
       if (bytes.size() - pos < 2) return FieldListError::kMalformed;
       e.digits = bytes[pos++];
       e.places = bytes[pos++];
       e.size = e.digits / 2u + 1u;
-    } else if (e.type == kTypeByteSized) {
+    } else if (e.type == field_type::kByteSized) {
       if (pos >= bytes.size()) return FieldListError::kMalformed;
       e.size = bytes[pos++];
-    } else if (e.type == kTypeGroup) {
+    } else if (e.type == field_type::kGroup) {
       if (bytes.size() - pos < 12) return FieldListError::kMalformed;
       e.size = ReadU32(bytes.data() + pos);
       e.group_entries = ReadU32(bytes.data() + pos + 4);
@@ -113,19 +113,19 @@ FieldListError ParseFieldList(const uint8_t* data, size_t max_bytes, FieldList* 
     } else {
       e.size = FixedTypeSize(e.type);
     }
-    if (e.flags & kFlagName) {
+    if (e.flags & field_flag::kName) {
       e.name = ReadText(bytes, pos);
       if (!e.name) return FieldListError::kMalformed;
     }
-    if (e.flags & kFlagSecondText) {
+    if (e.flags & field_flag::kSecondText) {
       e.second_text = ReadText(bytes, pos);
       if (!e.second_text) return FieldListError::kMalformed;
     }
-    if (e.flags & kFlagCompact) {
+    if (e.flags & field_flag::kCompact) {
       e.compact_extra = ReadCompact(bytes, pos);
       if (!e.compact_extra) return FieldListError::kMalformed;
     }
-    if (e.flags & kFlagDimensions) {
+    if (e.flags & field_flag::kDimensions) {
       if (pos >= bytes.size()) return FieldListError::kMalformed;
       int n = bytes[pos++];
       uint64_t count = 1;
@@ -140,7 +140,7 @@ FieldListError ParseFieldList(const uint8_t* data, size_t max_bytes, FieldList* 
     if (uint64_t{e.size} * e.element_count > 0x7FFFFFFF) return FieldListError::kMalformed;
     e.offset = offset;
     int index = static_cast<int>(out->entries.size());
-    if (e.type == kTypeGroup) {
+    if (e.type == field_type::kGroup) {
       if (e.group_length < pos - start || start + e.group_length > bytes.size())
         return FieldListError::kMalformed;
       open.push_back({index, start + e.group_length, offset + e.TotalSize()});
@@ -155,23 +155,23 @@ FieldListError ParseFieldList(const uint8_t* data, size_t max_bytes, FieldList* 
 FieldListBuilder& FieldListBuilder::Add(uint8_t type, const std::string& name, uint32_t size,
                                         const std::optional<std::string>& picture,
                                         uint32_t element_count) {
-  uint8_t flags = kFlagName;
-  if (picture && IsStringType(type)) flags |= kFlagPicture;
-  if (element_count > 1) flags |= kFlagDimensions;
+  uint8_t flags = field_flag::kName;
+  if (picture && IsStringType(type)) flags |= field_flag::kPicture;
+  if (element_count > 1) flags |= field_flag::kDimensions;
   body_.push_back(type);
   body_.push_back(flags);
   if (IsStringType(type)) {
     AppendCompact(body_, size);
-    if (flags & kFlagPicture) {
+    if (flags & field_flag::kPicture) {
       body_.insert(body_.end(), picture->begin(), picture->end());
       body_.push_back(0);
     }
-  } else if (type == kTypeByteSized) {
+  } else if (type == field_type::kByteSized) {
     body_.push_back(static_cast<uint8_t>(size));
   }
   body_.insert(body_.end(), name.begin(), name.end());
   body_.push_back(0);
-  if (flags & kFlagDimensions) {
+  if (flags & field_flag::kDimensions) {
     body_.push_back(1);
     AppendCompact(body_, element_count);
   }
@@ -182,14 +182,14 @@ FieldListBuilder& FieldListBuilder::Add(uint8_t type, const std::string& name, u
 FieldListBuilder& FieldListBuilder::AddDecimal(uint8_t type, const std::string& name,
                                                uint8_t digits, uint8_t places,
                                                uint32_t element_count) {
-  uint8_t flags = kFlagName | (element_count > 1 ? kFlagDimensions : 0);
+  uint8_t flags = field_flag::kName | (element_count > 1 ? field_flag::kDimensions : 0);
   body_.push_back(type);
   body_.push_back(flags);
   body_.push_back(digits);
   body_.push_back(places);
   body_.insert(body_.end(), name.begin(), name.end());
   body_.push_back(0);
-  if (flags & kFlagDimensions) {
+  if (flags & field_flag::kDimensions) {
     body_.push_back(1);
     AppendCompact(body_, element_count);
   }
@@ -199,7 +199,7 @@ FieldListBuilder& FieldListBuilder::AddDecimal(uint8_t type, const std::string& 
 
 std::vector<uint8_t> FieldListBuilder::Finish(uint32_t record_size) const {
   std::vector<uint8_t> out;
-  out.push_back(kTypeGroup);
+  out.push_back(field_type::kGroup);
   out.push_back(group_flags_);
   AppendU32(out, record_size);
   AppendU32(out, count_);

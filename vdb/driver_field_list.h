@@ -30,34 +30,36 @@
 namespace cantaro::vdb {
 
 // Value type codes of the field list and of records.
-enum FieldType : uint8_t {
-  kTypeByte = 0x01,
-  kTypeShort = 0x02,
-  kTypeUShort = 0x03,
-  kTypeDate = 0x04,
-  kTypeTime = 0x05,
-  kTypeLong = 0x06,
-  kTypeULong = 0x07,
-  kTypeSReal = 0x08,
-  kTypeReal = 0x09,
-  kTypeDecimal = 0x0A,
-  kTypePDecimal = 0x0B,
-  kTypeBfloat4 = 0x0D,
-  kTypeBfloat8 = 0x0E,
-  kTypeString = 0x12,
-  kTypeCString = 0x13,
-  kTypePString = 0x14,
-  kTypeString15 = 0x15,
-  kTypeGroup = 0x16,
-  kTypeByteSized = 0x1F,
-};
+namespace field_type {
+inline constexpr uint8_t kByte = 0x01;
+inline constexpr uint8_t kShort = 0x02;
+inline constexpr uint8_t kUShort = 0x03;
+inline constexpr uint8_t kDate = 0x04;
+inline constexpr uint8_t kTime = 0x05;
+inline constexpr uint8_t kLong = 0x06;
+inline constexpr uint8_t kULong = 0x07;
+inline constexpr uint8_t kSReal = 0x08;
+inline constexpr uint8_t kReal = 0x09;
+inline constexpr uint8_t kDecimal = 0x0A;
+inline constexpr uint8_t kPDecimal = 0x0B;
+inline constexpr uint8_t kBfloat4 = 0x0D;
+inline constexpr uint8_t kBfloat8 = 0x0E;
+inline constexpr uint8_t kString = 0x12;
+inline constexpr uint8_t kCString = 0x13;
+inline constexpr uint8_t kPString = 0x14;
+inline constexpr uint8_t kString15 = 0x15;
+inline constexpr uint8_t kGroup = 0x16;
+inline constexpr uint8_t kByteSized = 0x1F;
+}  // namespace field_type
 
 // Field-list entry flags.
-inline constexpr uint8_t kFlagSecondText = 0x01;
-inline constexpr uint8_t kFlagName = 0x02;
-inline constexpr uint8_t kFlagPicture = 0x04;
-inline constexpr uint8_t kFlagCompact = 0x08;
-inline constexpr uint8_t kFlagDimensions = 0x10;
+namespace field_flag {
+inline constexpr uint8_t kSecondText = 0x01;
+inline constexpr uint8_t kName = 0x02;
+inline constexpr uint8_t kPicture = 0x04;
+inline constexpr uint8_t kCompact = 0x08;
+inline constexpr uint8_t kDimensions = 0x10;
+}  // namespace field_flag
 
 // Appends the compact form of `value` to `out`. Magnitudes up to 2^29 - 1 fit.
 void AppendCompact(std::vector<uint8_t>& out, int64_t value);

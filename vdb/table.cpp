@@ -42,11 +42,11 @@ int BuildFields(const FileDecl& decl, VdbTable& table) {
     f.total_size = e.TotalSize();
     f.group = static_cast<uint16_t>(e.parent_group + 1);
     f.position = static_cast<uint16_t>(i);
-    if (e.type == kTypeDecimal || e.type == kTypePDecimal) {
+    if (e.type == field_type::kDecimal || e.type == field_type::kPDecimal) {
       f.decimal_places = e.places;
       f.element_size = static_cast<uint8_t>(e.size);
     }
-    if (e.type >= kTypeString && e.type <= kTypeString15) {
+    if (e.type >= field_type::kString && e.type <= field_type::kString15) {
       f.string_size = e.size;
       f.picture = e.picture;
     }
@@ -78,7 +78,7 @@ int BuildKeys(const FileDecl& decl, VdbTable& table) {
       key.components.push_back({static_cast<uint16_t>(field - 1), n < 0});
       length += f.total_size;
     }
-    if (length > kMaxStoredImage) return 47;
+    if (length > kDeclMaxImage) return 47;
     key.key_length = static_cast<uint32_t>(length);
     table.keys.push_back(std::move(key));
   }
@@ -90,7 +90,7 @@ int BuildMemos(const FileDecl& decl, VdbTable& table) {
   for (unsigned m = 0; m < decl.memo_count; ++m) {
     MemoDecl* md = decl.memos ? decl.memos[m] : nullptr;
     if (md == nullptr) return 47;
-    if (md->size > kMaxMemoSize) return 47;
+    if (md->size > kDeclMaxMemoSize) return 47;
     VdbMemo memo;
     memo.decl = md;
     memo.leading = DeclString(md->leading);
@@ -119,9 +119,9 @@ std::optional<std::string> DeclString(const DeclText& text) {
 }
 
 int BuildTable(FileDecl* decl, std::unique_ptr<VdbTable>* out) try {
-  if (decl->key_count > kMaxKeys) return 47;
-  if (decl->record_length > kMaxRecordLength) return 47;
-  if (decl->record_length > kMaxStoredImage) return 47;  // could never be stored
+  if (decl->key_count > kDeclMaxKeys) return 47;
+  if (decl->record_length > kDeclMaxRecordLength) return 47;
+  if (decl->record_length > kDeclMaxImage) return 47;  // could never be stored
   auto table = std::make_unique<VdbTable>();
   table->decl = decl;
   table->name_text = DeclString(decl->name);

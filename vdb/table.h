@@ -46,10 +46,10 @@ inline constexpr uint32_t kStateIndexBuilt = 0x100;
 inline constexpr uint32_t kStateSequence2 = 0x200;
 
 // Limits of a declaration.
-inline constexpr uint32_t kMaxKeys = 240;
-inline constexpr uint32_t kMaxRecordLength = 15104;
-inline constexpr uint32_t kMaxStoredImage = 15067;  // 15076 - 9 header bytes
-inline constexpr uint32_t kMaxMemoSize = 64000;
+inline constexpr uint32_t kDeclMaxKeys = 240;
+inline constexpr uint32_t kDeclMaxRecordLength = 15104;
+inline constexpr uint32_t kDeclMaxImage = 15067;  // 15076 - 9 header bytes
+inline constexpr uint32_t kDeclMaxMemoSize = 64000;
 
 struct VdbField {
   uint8_t type = 0;

@@ -1,0 +1,43 @@
+#include "access/call.h"
+
+#include <vector>
+
+#include "access/open_files.h"
+#include "access/thread_instance.h"
+#include "values/error.h"
+#include "vdb/driver.h"
+
+namespace cantaro::access {
+namespace {
+
+int32_t Dispatch(int32_t operation, FileDecl* file, const std::vector<DriverArg>& args) {
+  if (file == nullptr || file->driver == nullptr) {
+    values::PostError(80);
+    return 0;
+  }
+  int32_t result =
+      file->driver(operation, file, args.data(), static_cast<int>(args.size()));
+  bool ok = values::GetErrorCode() == 0;
+  if (ok && (operation == vdb::kOpOpenFile || operation == vdb::kOpOpenFile2))
+    RegisterOpenFile(file, (file->attributes & vdb::kFileThread) ? CurrentThreadNumber() : -1);
+  else if (ok && operation == vdb::kOpCloseFile)
+    UnregisterOpenFile(file);
+  return result;
+}
+
+}  // namespace
+
+int32_t CallFile(int32_t operation, FileDecl* file, std::initializer_list<DriverArg> args) {
+  return Dispatch(operation, ThreadInstance(file), std::vector<DriverArg>(args));
+}
+
+int32_t CallKey(int32_t operation, KeyDecl* key, std::initializer_list<DriverArg> args) {
+  KeyDecl* instance = ThreadKey(key);
+  std::vector<DriverArg> all;
+  all.reserve(args.size() + 1);
+  all.push_back(KeyArg(instance));
+  all.insert(all.end(), args.begin(), args.end());
+  return Dispatch(operation, instance ? instance->file : nullptr, all);
+}
+
+}  // namespace cantaro::access

@@ -1,0 +1,123 @@
+// The fetch every read shares, direct reads, counts and duplicate tests.
+#include <cstring>
+
+#include "vdb/file_ops.h"
+#include "vdb/file_ops_storage.h"
+#include "vdb/format.h"
+#include "vdb/table_headers.h"
+
+namespace cantaro::vdb {
+
+void ClearCurrent(VdbTable& table) {
+  if (table.held && table.current_record) UnlockId(table, table.current_record);
+  table.held = false;
+  table.read_under_watch = false;
+  table.current_record = 0;
+}
+
+Result<bool> ReadStoredImage(VdbTable& table, uint32_t record_number, std::string* image) {
+  Record data;
+  Result<bool> found = TreeOf(table).Find(DataHeader(table.table_id, record_number), &data);
+  if (!found.ok() || !*found) return found;
+  image->assign(data.Data());
+  image->resize(table.record_length, '\0');  // a damaged short record reads padded
+  if (table.Oem()) ImageFromOem(table, reinterpret_cast<uint8_t*>(image->data()));
+  return true;
+}
+
+Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) {
+  ClearCurrent(table);
+  Record found_record;
+  if (data == nullptr) {
+    Result<bool> found =
+        TreeOf(table).Find(DataHeader(table.table_id, record_number), &found_record);
+    if (!found.ok()) return found.status();
+    if (!*found) return Status::Error(35);
+    data = &found_record;
+  }
+  if (table.hold_request) {
+    if (!LockId(table, record_number)) return Status::Error(43);  // the flags stay
+    table.held = true;
+  }
+  std::string_view image = data->Data();
+  size_t n = std::min<size_t>(image.size(), table.record_length);
+  std::memcpy(table.record, image.data(), n);
+  std::memset(table.record + n, 0, table.record_length - n);
+  if (table.Oem()) ImageFromOem(table, table.record);
+  std::memcpy(table.saved_image.data(), table.record, table.record_length);
+  table.current_record = record_number;
+  table.read_under_watch = table.watch_request;
+  Status status = Status::Ok();
+  if (table.no_memo_request) {
+    table.memos_read = false;
+  } else {
+    table.memos_read = true;
+    status = ReadMemos(table, record_number);
+  }
+  table.hold_request = table.watch_request = table.no_memo_request = false;
+  return status;
+}
+
+std::string SearchKey(VdbTable& table, const VdbKey& key) {
+  std::string h = KindPrefix(table.table_id, key.number);
+  h += BuildKeyValue(table, key, table.record);
+  return h;
+}
+
+Status GetByKey(VdbTable& table, const VdbKey& key) {
+  ClearCurrent(table);
+  std::string search = SearchKey(table, key);
+  Record entry;
+  BTree& tree = TreeOf(table);
+  if (key.Duplicates()) {
+    std::string first = search;
+    AppendId(first, 0);
+    Result<bool> found = tree.NextAfter(first, &entry);
+    if (!found.ok()) return found.status();
+    std::string_view header = entry.Header();
+    if (!*found || header.size() != search.size() + 4 ||
+        header.substr(0, search.size()) != search)
+      return Status::Error(35);
+  } else {
+    Result<bool> found = tree.Find(search, &entry);
+    if (!found.ok()) return found.status();
+    if (!*found) return Status::Error(35);
+  }
+  return FetchRecord(table, EntryRecordNumber(key, entry));
+}
+
+Status GetByPointer(VdbTable& table, int32_t record_number) {
+  ClearCurrent(table);
+  if (record_number <= 0) return Status::Error(35);
+  return FetchRecord(table, static_cast<uint32_t>(record_number));
+}
+
+Result<uint32_t> CountRecords(VdbTable& table) { return ReadCount(table, kKindData); }
+
+Result<uint32_t> CountKeyEntries(VdbTable& table, const VdbKey& key) {
+  return ReadCount(table, key.number);
+}
+
+Result<uint32_t> GetRecordBytes(VdbTable& table) {
+  if (table.current_record) return table.record_length;
+  Result<uint32_t> count = ReadCount(table, kKindData);
+  if (!count.ok()) return count;
+  return *count * table.record_length;
+}
+
+Result<bool> TestDuplicate(VdbTable& table, const VdbKey* only) {
+  for (const VdbKey& key : table.keys) {
+    if (only && &key != only) continue;
+    if (key.Duplicates() || key.runtime_index) continue;
+    if (KeyIsBlank(table, key, table.record)) continue;
+    Record entry;
+    Result<bool> found = TreeOf(table).Find(SearchKey(table, key), &entry);
+    if (!found.ok()) return found;
+    if (*found && (table.current_record == 0 ||
+                   EntryRecordNumber(key, entry) != table.current_record))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace cantaro::vdb

@@ -1,0 +1,304 @@
+#include "vdb/sequence.h"
+
+#include "vdb/driver.h"
+#include "vdb/file_ops.h"
+#include "vdb/file_ops_storage.h"
+#include "vdb/format.h"
+#include "vdb/table_headers.h"
+
+namespace cantaro::vdb {
+namespace {
+
+enum class StepKind { kFetch, kTest, kSkip };
+
+// What one step found: the record (a data record or a key entry) and the record number.
+struct Found {
+  bool any = false;
+  Record record;
+  uint32_t record_number = 0;
+};
+
+std::string ToString(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+void SetPosition(VdbTable& table, int mode, int key, std::string_view position) {
+  table.sequence.mode = mode;
+  table.sequence.key = key;
+  table.sequence.position.assign(position.begin(), position.end());
+}
+
+const VdbKey* SequenceKey(const VdbTable& table) {
+  int k = table.sequence.key;
+  return k >= 0 && k < static_cast<int>(table.keys.size()) ? &table.keys[k] : nullptr;
+}
+
+// The neighbour of `header` within (table id, index byte), forwards or backwards.
+Result<bool> Neighbour(VdbTable& table, uint8_t index_byte, std::string_view header,
+                       bool forwards, Record* out) {
+  BTree& tree = TreeOf(table);
+  Result<bool> found = forwards ? tree.NextAfter(header, out) : tree.PreviousBefore(header, out);
+  if (!found.ok() || !*found) return found;
+  return HasPrefix(out->Header(), table.table_id, index_byte);
+}
+
+// The first (forwards) or last record of one kind of the table.
+Result<bool> Edge(VdbTable& table, uint8_t index_byte, bool forwards, Record* out) {
+  if (forwards) return Neighbour(table, index_byte, KindPrefix(table.table_id, index_byte), true, out);
+  std::string after = KindPrefix(table.table_id, static_cast<uint8_t>(index_byte + 1));
+  return Neighbour(table, index_byte, after, false, out);
+}
+
+// The key entry for a key value (modes 4 and 7): exact for a key without duplicates,
+// otherwise (or when there is none) the next entry after (value, 0) or the previous one
+// before (value, 0xFFFFFFFF).
+Result<bool> EntryAtValue(VdbTable& table, const VdbKey& key, const std::string& search,
+                          bool forwards, Record* out) {
+  if (!key.Duplicates()) {
+    Result<bool> exact = TreeOf(table).Find(search, out);
+    if (!exact.ok() || *exact) return exact;
+  }
+  std::string bound = search;
+  AppendId(bound, forwards ? 0 : 0xFFFFFFFF);
+  return Neighbour(table, key.number, bound, forwards, out);
+}
+
+// Finds the next record for the current mode and direction (no change to the state).
+Result<Found> FindNext(VdbTable& table, bool forwards) {
+  Found f;
+  const SequenceState& seq = table.sequence;
+  std::string position = ToString(seq.position);
+  const VdbKey* key = SequenceKey(table);
+  Result<bool> r = false;
+  bool key_entry = false;
+  switch (seq.mode) {
+    case 2:
+      r = Edge(table, kKindData, forwards, &f.record);
+      break;
+    case 3: {
+      r = TreeOf(table).Find(position, &f.record);
+      if (r.ok() && !*r) r = Neighbour(table, kKindData, position, forwards, &f.record);
+      if (r.ok() && !*r) r = Edge(table, kKindData, false, &f.record);
+      break;
+    }
+    case 0:
+      r = Neighbour(table, kKindData, position, forwards, &f.record);
+      break;
+    case 4:
+    case 7:
+      if (!key) return Status::Error(33);
+      r = EntryAtValue(table, *key, position, forwards, &f.record);
+      key_entry = true;
+      break;
+    case 5:
+      if (!key) return Status::Error(33);
+      r = Edge(table, key->number, forwards, &f.record);
+      key_entry = true;
+      break;
+    case 6:
+      if (!key) return Status::Error(33);
+      r = TreeOf(table).Find(position, &f.record);
+      if (r.ok() && !*r) r = Neighbour(table, key->number, position, forwards, &f.record);
+      key_entry = true;
+      break;
+    case 8:
+      if (!key) return Status::Error(33);
+      r = TreeOf(table).Find(position, &f.record);
+      if (r.ok() && !*r) {
+        r = Edge(table, key->number, false, &f.record);
+        key_entry = true;
+      }
+      break;
+    case 1:
+      if (!key) return Status::Error(33);
+      r = Neighbour(table, key->number, position, forwards, &f.record);
+      key_entry = true;
+      break;
+    default:
+      return Status::Error(33);
+  }
+  if (!r.ok()) return r.status();
+  f.any = *r;
+  if (f.any)
+    f.record_number = key_entry ? EntryRecordNumber(*key, f.record)
+                                : DataRecordNumber(f.record.Header());
+  return f;
+}
+
+// Moves the position to what a step found and sets the follow-on mode.
+Status Advance(VdbTable& table, const Found& f) {
+  SequenceState& seq = table.sequence;
+  const VdbKey* key = SequenceKey(table);
+  switch (seq.mode) {
+    case 4:
+      SetPosition(table, 0, -1, DataHeader(table.table_id, f.record_number));
+      return Status::Ok();
+    case 8: {
+      if (f.record.Header().size() > 5 && HasPrefix(f.record.Header(), table.table_id, kKindData)) {
+        std::string image;
+        Result<bool> got = ReadStoredImage(table, f.record_number, &image);
+        if (!got.ok()) return got.status();
+        std::string value = BuildKeyValue(table, *key, reinterpret_cast<const uint8_t*>(image.data()));
+        std::string entry = KeyEntryHeader(table, *key, value, f.record_number);
+        SetPosition(table, 1, seq.key, entry);
+      } else {
+        SetPosition(table, 1, seq.key, f.record.Header());
+      }
+      return Status::Ok();
+    }
+    default:
+      SetPosition(table, seq.mode == 2 || seq.mode == 3 || seq.mode == 0 ? 0 : 1, seq.key,
+                  f.record.Header());
+      return Status::Ok();
+  }
+}
+
+// One step of a read, test or skip. `nothing` reports that the step found no record.
+Status Step(VdbTable& table, bool forwards, StepKind kind, bool* nothing) {
+  *nothing = false;
+  for (;;) {
+    Result<Found> found = FindNext(table, forwards);
+    if (!found.ok()) return found.status();
+    if (!found->any) {
+      *nothing = true;
+      if (kind == StepKind::kTest) return Status::Ok();
+      table.hold_request = table.watch_request = table.no_memo_request = false;
+      return Status::Error(33);
+    }
+    if (kind == StepKind::kTest) return Status::Ok();
+    if (kind == StepKind::kFetch) {
+      const bool is_data = HasPrefix(found->record.Header(), table.table_id, kKindData);
+      Status fetched = FetchRecord(table, found->record_number, is_data ? &found->record : nullptr);
+      if (!fetched.ok() && fetched.code() == 43 && !fetched.IsInternal()) return fetched;
+      if (!fetched.ok() && fetched.code() == 35 && !fetched.IsInternal()) {
+        // A key entry whose data record is missing: pass over it.
+        if (Status s = Advance(table, *found); !s.ok()) return s;
+        continue;
+      }
+      if (!fetched.ok()) {
+        table.hold_request = table.watch_request = table.no_memo_request = false;
+        return fetched;
+      }
+    }
+    return Advance(table, *found);
+  }
+}
+
+Status Read(VdbTable& table, bool forwards) {
+  bool nothing = false;
+  // Holds of records held by another station are retried by the locking layer; a single
+  // station never finds its own records held.
+  return Step(table, forwards, StepKind::kFetch, &nothing);
+}
+
+}  // namespace
+
+void SetFileStart(VdbTable& table) { SetPosition(table, 2, -1, ""); }
+
+void SetFileAtPointer(VdbTable& table, int32_t record_number) {
+  if (record_number <= 0) return SetFileStart(table);
+  SetPosition(table, 3, -1, DataHeader(table.table_id, static_cast<uint32_t>(record_number)));
+}
+
+void SetFileAtKey(VdbTable& table, const VdbKey& key) {
+  SetPosition(table, 4, key.number, SearchKey(table, key));
+}
+
+void SetKeyStart(VdbTable& table, const VdbKey& key) {
+  SetPosition(table, 5, key.number, KindPrefix(table.table_id, key.number));
+}
+
+void SetKeyAtValue(VdbTable& table, const VdbKey& key) {
+  SetPosition(table, 7, key.number, SearchKey(table, key));
+}
+
+void SetKeyAtPointer(VdbTable& table, const VdbKey& key, int32_t record_number) {
+  if (record_number <= 0) return SetKeyStart(table, key);
+  SetPosition(table, 8, key.number, DataHeader(table.table_id, static_cast<uint32_t>(record_number)));
+}
+
+void SetKeyAtValuePointer(VdbTable& table, const VdbKey& key, const std::string& value,
+                          uint32_t record_number) {
+  SetPosition(table, 6, key.number, KeyEntryHeader(table, key, value, record_number));
+}
+
+Status ReadNext(VdbTable& table) { return Read(table, true); }
+Status ReadPrevious(VdbTable& table) { return Read(table, false); }
+
+Result<bool> TestEnd(VdbTable& table) {
+  bool nothing = false;
+  if (Status s = Step(table, true, StepKind::kTest, &nothing); !s.ok()) return s;
+  return nothing;
+}
+
+Result<bool> TestStart(VdbTable& table) {
+  bool nothing = false;
+  if (Status s = Step(table, false, StepKind::kTest, &nothing); !s.ok()) return s;
+  return nothing;
+}
+
+Status SkipRecords(VdbTable& table, int32_t count) {
+  bool forwards = count > 0;
+  int64_t n = count < 0 ? -int64_t{count} : count;
+  for (int64_t i = 0; i < n; ++i) {
+    bool nothing = false;
+    Status s = Step(table, forwards, StepKind::kSkip, &nothing);
+    if (nothing) break;
+    if (!s.ok()) return s;
+  }
+  ClearCurrent(table);
+  table.hold_request = table.watch_request = table.no_memo_request = false;
+  return Status::Ok();
+}
+
+int32_t GetCurrentKeyNumber(const VdbTable& table) {
+  int mode = table.sequence.mode;
+  bool key_order = mode == 1 || (mode >= 5 && mode <= 8);
+  if (!key_order || !(table.state & kStateSequence)) return 0;
+  return table.sequence.key + 1;
+}
+
+Result<bool> PerformSequenceOperation(DriverCall& call) {
+  VdbTable& t = *call.table;
+  const VdbKey* key = call.key;
+  switch (call.operation) {
+    case kOpSetFileStart: SetFileStart(t); return true;
+    case kOpSetFileAtPointer: SetFileAtPointer(t, call.Number(0)); return true;
+    case kOpSetFileAtKey: SetFileAtKey(t, *key); return true;
+    case kOpSetKeyStart: SetKeyStart(t, *key); return true;
+    case kOpSetKeyAtValue: SetKeyAtValue(t, *key); return true;
+    case kOpSetKeyAtPointer: SetKeyAtPointer(t, *key, call.After(0)); return true;
+    case kOpSetKeyAtValuePointer: {
+      std::string value = BuildKeyValue(t, *key, t.record);
+      int32_t n = call.After(0);
+      SetKeyAtValuePointer(t, *key, value, n > 0 ? static_cast<uint32_t>(n) : 0);
+      return true;
+    }
+    case kOpReadNext: {
+      Status s = ReadNext(t);
+      if (!s.ok()) return s;
+      return true;
+    }
+    case kOpReadPrevious: {
+      Status s = ReadPrevious(t);
+      if (!s.ok()) return s;
+      return true;
+    }
+    case kOpTestEnd:
+    case kOpTestStart: {
+      Result<bool> r = call.operation == kOpTestEnd ? TestEnd(t) : TestStart(t);
+      if (!r.ok()) return r.status();
+      call.value = *r ? 1 : 0;
+      return true;
+    }
+    case kOpSkipRecords: {
+      Status s = SkipRecords(t, call.Number(0));
+      if (!s.ok()) return s;
+      return true;
+    }
+    case kOpGetCurrentKeyNumber: call.value = GetCurrentKeyNumber(t); return true;
+    default: return false;
+  }
+}
+
+}  // namespace cantaro::vdb

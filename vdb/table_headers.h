@@ -1,0 +1,38 @@
+// Record headers of one table's records, built and taken apart (the layouts are in
+// format.h): data records, key entries, counter records and the kind prefixes that
+// bound every search made for a table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "vdb/record.h"
+#include "vdb/table.h"
+
+namespace cantaro::vdb {
+
+// A 4-byte id, most significant byte first, as record headers hold it.
+void AppendId(std::string& out, uint32_t id);
+uint32_t ReadId(std::string_view bytes);  // the first 4 bytes; 0 when fewer
+
+// table id, 0xF3, record number.
+std::string DataHeader(uint32_t table_id, uint32_t record_number);
+// table id and one index byte (0xF3 for data, the key number for key entries).
+std::string KindPrefix(uint32_t table_id, uint8_t index_byte);
+
+// table id, key number, key value, and for a key with duplicates the record number.
+std::string KeyEntryHeader(const VdbTable& table, const VdbKey& key, std::string_view value,
+                           uint32_t record_number);
+
+// True when `header` is a record of this table with this index byte.
+bool HasPrefix(std::string_view header, uint32_t table_id, uint8_t index_byte);
+
+// The record number a key entry names (header tail for duplicates, data otherwise).
+uint32_t EntryRecordNumber(const VdbKey& key, const Record& entry);
+// The record number of a data record header.
+inline uint32_t DataRecordNumber(std::string_view header) {
+  return header.size() >= 9 ? ReadId(header.substr(5)) : 0;
+}
+
+}  // namespace cantaro::vdb
