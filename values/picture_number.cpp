@@ -180,7 +180,7 @@ std::string FormatPattern(const NumberValue& number, const Picture& picture) {
 
 // One integer digit (the units), the fraction digits, "E", the exponent sign and three
 // exponent digits; a negative value shows "-" right before the units digit, which needs
-// a free position to its left (else the digits show "#").
+// a free position to its left (else the field shows "#").
 std::string FormatScientific(double value, const Picture& picture) {
   if (picture.BlankWhenZero() && value == 0.0) return Blanks(picture);
   const int width = picture.width;
@@ -207,11 +207,7 @@ std::string FormatScientific(double value, const Picture& picture) {
       if (*c >= '0' && *c <= '9') mantissa += *c;
     if (std::abs(exponent) > 999) overflow = true;
   }
-  if (overflow) {
-    for (int i = 0; i < width; ++i)
-      if (IsDigitCode(picture.positions[i].code)) out[i] = '#';
-    return out;
-  }
+  if (overflow) return std::string(width, '#');
   size_t m = 0;
   for (int i = units; i < exponent_sign; ++i) {
     const uint8_t code = picture.positions[i].code;

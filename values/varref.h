@@ -118,6 +118,15 @@ uint32_t PackedDecimalSize(int digits, int places);
 // reference otherwise.
 class VariableReference {
  public:
+  // What every class is made from: the variable, its type and size word, and the memory
+  // when the reference owns it (`address` then points into it).
+  struct Init {
+    uint8_t* address = nullptr;
+    uint8_t type = 0;
+    uint32_t size = 0;
+    std::unique_ptr<uint8_t[]> owned;
+  };
+
   virtual ~VariableReference();
   VariableReference(const VariableReference&) = delete;
   VariableReference& operator=(const VariableReference&) = delete;
@@ -194,19 +203,13 @@ class VariableReference {
   virtual const Picture& GetPicture() const;
 
  protected:
-  // What every class is made from: the variable, its type and size word, and the memory
-  // when the reference owns it (`address` then points into it).
-  struct Init {
-    uint8_t* address = nullptr;
-    uint8_t type = 0;
-    uint32_t size = 0;
-    std::unique_ptr<uint8_t[]> owned;
-  };
   explicit VariableReference(Init init);
   // The variable's bytes (an internal zero buffer after Release).
   uint8_t* Bytes() const { return address_; }
   // The bytes WriteTo hands out and ReadFrom takes (the storage width).
   virtual size_t StorageBytes() const = 0;
+  // A new, non-owning reference to the same variable (after Release, to a new empty one).
+  std::unique_ptr<VariableReference> SameVariable(std::string_view picture = {}) const;
 
  private:
   uint8_t* address_;

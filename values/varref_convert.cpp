@@ -87,4 +87,9 @@ Decimal DecimalFromReal(double value, bool* fits) {
   return Decimal::FromText(buffer);
 }
 
+int CompareDecimals(const Decimal& a, const Decimal& b) {
+  const int result = Compare(a, b);
+  return result < 0 ? -1 : result > 0 ? 1 : 0;
+}
+
 }  // namespace cantaro::values

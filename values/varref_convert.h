@@ -39,6 +39,9 @@ int32_t TruncateTolerant(double value);
 // have no decimal (`fits` false; the result is then zero).
 Decimal DecimalFromReal(double value, bool* fits = nullptr);
 
+// -1, 0 or 1: the sign of (a - b), exactly.
+int CompareDecimals(const Decimal& a, const Decimal& b);
+
 // -1, 0 or 1.
 inline int SignOf(int64_t value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
