@@ -364,7 +364,7 @@ std::vector<uint8_t> MakeBodyBuffer(std::span<const uint8_t> body) {
 
 DecodeStatus SplitResource(std::span<const uint8_t> resource, std::string& reference,
                            std::vector<uint8_t>& buffer) {
-  const void* nul = std::memchr(resource.data(), 0, resource.size());
+  const void* nul = resource.empty() ? nullptr : std::memchr(resource.data(), 0, resource.size());
   if (nul == nullptr) return DecodeStatus{"the resource has no source reference"};
   size_t length = static_cast<const uint8_t*>(nul) - resource.data();
   reference.assign(reinterpret_cast<const char*>(resource.data()), length);

@@ -133,6 +133,11 @@ class Encoder {
     // 2. The record itself.
     at = writer_.Reserve(size);
     writer_.Put8(at + f::kType, type);
+    if (type == f::kWindow) {
+      // A window's position and size not written in the source are not given.
+      for (size_t word : {f::window::kX, f::window::kY, f::window::kWidth, f::window::kHeight})
+        writer_.Put32(at + static_cast<uint32_t>(word), f::kNotGiven);
+    }
     if (type == f::kDetailBand) {
       writer_.Put32(at + f::band::kDetailReserved + 8, -1);
       writer_.Put32(at + f::band::kDetailReserved + 12, -1);
