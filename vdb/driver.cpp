@@ -170,7 +170,10 @@ int32_t VantorEntry(int32_t op, FileDecl* decl, const DriverArg* args, int arg_c
       }
     }
     table->last_error = error;
-    if ((row.flags & kAfterDiscards) && (error == 0 || error != 52)) discard = true;
+    // A refusal by the precondition check (CloseFile inside LOGOUT: 56) leaves the table
+    // as it was; a failure of the operation itself discards it, 52 excepted.
+    bool ran = check.kind == PreconditionResult::kRun;
+    if ((row.flags & kAfterDiscards) && (error == 0 || (ran && error != 52))) discard = true;
     if (error == 37) discard = true;
   }
   if (error == 0 && (row.flags & kAfterClearsError)) values::ClearError();
