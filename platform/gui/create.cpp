@@ -183,7 +183,7 @@ bool MakeControl(NativeWindow& w, NativeWindow* parent) {
     }
     case WindowKind::kStatic: {
       auto* label = new QLabel(StripMnemonic(text), into);
-      label->setAlignment(TextAlignment(w.style) & ~Qt::AlignVCenter | Qt::AlignTop);
+      label->setAlignment((TextAlignment(w.style) & ~Qt::AlignVCenter) | Qt::AlignTop);
       label->setWordWrap(true);
       if (w.style & kStyleSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
       w.outer = w.client = label;

@@ -12,6 +12,7 @@
 #include "platform/gui/canvas.h"
 #include "platform/gui/events.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/widgets.h"
 
 class QAction;
 class QLabel;
@@ -22,9 +23,6 @@ class QMdiArea;
 class QTimer;
 
 namespace cantaro::platform::gui::detail {
-
-class CanvasArea;
-class SheetWidget;
 
 struct NativeWindow {
   WindowHandle handle = kNoWindow;

@@ -1,0 +1,241 @@
+#include "platform/gui/input_filter.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "platform/gui/geometry.h"
+#include "platform/gui/qt_convert.h"
+#include "platform/gui/registry.h"
+
+namespace cantaro::platform::gui::detail {
+namespace {
+
+std::array<std::atomic<bool>, 256> g_keys_down{};
+
+class InputFilter : public QObject {
+ public:
+  bool eventFilter(QObject* object, QEvent* event) override;
+
+ private:
+  // A key or mouse event that a child ignored travels on to its parents, and the filter
+  // sees it again each time; the first sight is the one that counts.
+  bool FirstSight(const QInputEvent* event) {
+    if (event == last_event_ && event->timestamp() == last_timestamp_ &&
+        event->type() == last_type_) {
+      return false;
+    }
+    last_event_ = event;
+    last_timestamp_ = event->timestamp();
+    last_type_ = event->type();
+    return true;
+  }
+  bool OnKey(QKeyEvent* event);
+  void OnFocusChange();
+  bool OnMousePress(QObject* object, QMouseEvent* event);
+  bool OnWindowEvent(QObject* object, QEvent* event);
+
+  const QEvent* last_event_ = nullptr;
+  quint64 last_timestamp_ = 0;
+  QEvent::Type last_type_ = QEvent::None;
+  WindowHandle focused_ = kNoWindow;
+};
+
+std::unique_ptr<InputFilter> g_filter;
+
+bool InputFilter::eventFilter(QObject* object, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* key = static_cast<QKeyEvent*>(event);
+      if (!FirstSight(key)) return false;
+      return OnKey(key);
+    }
+    case QEvent::FocusIn:
+      OnFocusChange();
+      return false;
+    case QEvent::MouseButtonPress: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (!FirstSight(mouse)) return false;
+      return OnMousePress(object, mouse);
+    }
+    case QEvent::ApplicationStateChange:
+      if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
+        for (auto& key : g_keys_down) key = false;
+      }
+      return false;
+    case QEvent::Close:
+    case QEvent::Resize:
+    case QEvent::Move:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+      return OnWindowEvent(object, event);
+    default:
+      return false;
+  }
+}
+
+bool InputFilter::OnKey(QKeyEvent* event) {
+  const int vk = VirtualKeyFromQt(event->key(), event->modifiers());
+  const bool down = event->type() == QEvent::KeyPress;
+  if (vk > 0 && vk < 256) g_keys_down[static_cast<size_t>(vk)] = down;
+  QWidget* focus = QApplication::focusWidget();
+  Registry& registry = Registry::Get();
+  const WindowHandle handle = registry.HandleOf(focus != nullptr ? focus : nullptr);
+  NativeWindow* w = registry.Find(handle);
+  if (w == nullptr) return false;
+  const bool custom = w->kind == WindowKind::kCustom;
+  if (vk != 0) {
+    NativeEvent e;
+    e.type = down ? NativeEventType::kKeyDown : NativeEventType::kKeyUp;
+    e.window = handle;
+    e.key = vk;
+    e.modifiers = ModifiersFromQt(event->modifiers());
+    Dispatch(e);
+  }
+  if (custom && down && !event->text().isEmpty()) {
+    const std::string ansi = FromQt(event->text());
+    for (char c : ansi) {
+      NativeEvent e;
+      e.type = NativeEventType::kChar;
+      e.window = handle;
+      e.value = static_cast<unsigned char>(c);
+      e.modifiers = ModifiersFromQt(event->modifiers());
+      Dispatch(e);
+    }
+  }
+  if (custom) return true;
+  const auto& keys = w->intercepted_keys;
+  return vk != 0 && std::find(keys.begin(), keys.end(), vk) != keys.end();
+}
+
+void InputFilter::OnFocusChange() {
+  Registry& registry = Registry::Get();
+  const WindowHandle now = registry.HandleOf(QApplication::focusWidget());
+  if (now == focused_ || now == kNoWindow) return;
+  if (focused_ != kNoWindow && registry.Find(focused_) != nullptr) {
+    NativeEvent out;
+    out.type = NativeEventType::kFocusOut;
+    out.window = focused_;
+    Dispatch(out);
+  }
+  focused_ = now;
+  NativeEvent in;
+  in.type = NativeEventType::kFocusIn;
+  in.window = now;
+  Dispatch(in);
+}
+
+bool InputFilter::OnMousePress(QObject* object, QMouseEvent* event) {
+  // Canvas areas report their own mouse input; other controls report the right button
+  // only, for context menus.
+  if (event->button() != Qt::RightButton) return false;
+  Registry& registry = Registry::Get();
+  const WindowHandle handle = registry.HandleOf(object);
+  NativeWindow* w = registry.Find(handle);
+  if (w == nullptr || w->area || !w->outer) return false;
+  const QPoint at = w->outer->mapFromGlobal(event->globalPosition().toPoint());
+  NativeEvent e;
+  e.type = NativeEventType::kMouseDown;
+  e.window = handle;
+  e.point = {at.x(), at.y()};
+  e.button = kButtonRight;
+  e.buttons = ButtonsFromQt(event->buttons());
+  e.modifiers = ModifiersFromQt(event->modifiers());
+  Dispatch(e);
+  return false;
+}
+
+bool InputFilter::OnWindowEvent(QObject* object, QEvent* event) {
+  Registry& registry = Registry::Get();
+  const QVariant tag = object->property("cantaro_handle");
+  if (!tag.isValid()) return false;
+  NativeWindow* w = registry.Find(static_cast<WindowHandle>(tag.toUInt()));
+  if (w == nullptr) return false;
+  NativeEvent e;
+  e.window = w->handle;
+  const bool is_outer = object == w->outer.data();
+  switch (event->type()) {
+    case QEvent::Close:
+      if (!is_outer || !IsWindowKind(w->kind)) return false;
+      // Closing is the engine's decision: the window stays until it is destroyed.
+      event->ignore();
+      e.type = NativeEventType::kCloseRequest;
+      Dispatch(e);
+      return true;
+    case QEvent::Resize: {
+      // A frame's client area is its MDI client once it has one.
+      if (w->kind == WindowKind::kMdiClient && is_outer) e.window = w->parent;
+      else if (!IsWindowKind(w->kind) || object != ClientWidget(*w)) return false;
+      const QSize size = static_cast<QResizeEvent*>(event)->size();
+      e.type = NativeEventType::kResize;
+      e.size = {size.width(), size.height()};
+      Dispatch(e);
+      return false;
+    }
+    case QEvent::Move: {
+      if (!is_outer || !IsWindowKind(w->kind)) return false;
+      const Rect rect = ClientRect(*w);
+      e.type = NativeEventType::kMove;
+      e.point = {rect.x, rect.y};
+      Dispatch(e);
+      return false;
+    }
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+      if (!is_outer || w->kind == WindowKind::kMdiChild || !IsWindowKind(w->kind)) return false;
+      e.type = event->type() == QEvent::WindowActivate ? NativeEventType::kActivate
+                                                       : NativeEventType::kDeactivate;
+      Dispatch(e);
+      return false;
+    case QEvent::DragEnter: {
+      if ((w->style & kStyleAcceptFiles) == 0) return false;
+      auto* drag = static_cast<QDragEnterEvent*>(event);
+      if (!drag->mimeData()->hasUrls()) return false;
+      drag->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      if ((w->style & kStyleAcceptFiles) == 0) return false;
+      auto* drop = static_cast<QDropEvent*>(event);
+      e.type = NativeEventType::kDropFiles;
+      for (const QUrl& url : drop->mimeData()->urls()) {
+        if (url.isLocalFile()) e.files.push_back(FromQt(url.toLocalFile()));
+      }
+      drop->acceptProposedAction();
+      if (!e.files.empty()) Dispatch(e);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void InstallInputFilter() {
+  g_filter = std::make_unique<InputFilter>();
+  qApp->installEventFilter(g_filter.get());
+}
+
+void RemoveInputFilter() {
+  if (g_filter) qApp->removeEventFilter(g_filter.get());
+  g_filter.reset();
+  for (auto& key : g_keys_down) key = false;
+}
+
+bool KeyIsDown(int virtual_key) {
+  if (virtual_key <= 0 || virtual_key >= 256) return false;
+  return g_keys_down[static_cast<size_t>(virtual_key)].load();
+}
+
+}  // namespace cantaro::platform::gui::detail

@@ -1,0 +1,14 @@
+// Private: the application-wide filter that turns native input on our windows into
+// NativeEvents (keys, focus, close requests, sizes, activation, dropped files) and keeps
+// the table of keys held down.
+#pragma once
+
+namespace cantaro::platform::gui::detail {
+
+void InstallInputFilter();
+void RemoveInputFilter();
+
+// Whether a virtual key is held down, as last seen by the filter (any thread).
+bool KeyIsDown(int virtual_key);
+
+}  // namespace cantaro::platform::gui::detail
