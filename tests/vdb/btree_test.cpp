@@ -1,0 +1,233 @@
+// The tree of records: order under inserts and deletes with splits (against std::map),
+// the split rule and dividing record, separators, hints, and the in-page tree.
+#include "vdb/btree.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "vdb/memory_page_store.h"
+#include "vdb/page_codec.h"
+
+namespace cantaro::vdb {
+namespace {
+
+std::string Key(uint32_t n) {
+  std::string h;
+  Append32Be(&h, n);
+  return h;
+}
+
+class TreeTest : public ::testing::Test {
+ protected:
+  // Walks the whole tree with NextAfter and compares with the model.
+  void ExpectSameAs(const std::map<std::string, std::string>& model) {
+    ASSERT_TRUE(tree_.Verify().ok());
+    std::string at;
+    Record r;
+    auto it = model.begin();
+    while (true) {
+      auto found = tree_.NextAfter(at, &r);
+      ASSERT_TRUE(found.ok());
+      if (!*found) break;
+      ASSERT_NE(it, model.end());
+      EXPECT_EQ(r.Header(), it->first);
+      EXPECT_EQ(r.Data(), it->second);
+      at = std::string(r.Header());
+      ++it;
+    }
+    EXPECT_EQ(it, model.end());
+  }
+
+  MemoryPageStore store_;
+  BTree tree_{&store_};
+};
+
+TEST_F(TreeTest, NewTreeHoldsOnlyTheEmptyRecord) {
+  Record r;
+  EXPECT_FALSE(*tree_.Find("a", &r));
+  EXPECT_FALSE(*tree_.NextAfter("", &r));
+  EXPECT_FALSE(*tree_.PreviousBefore("zz", &r));
+  ASSERT_TRUE(tree_.Insert(Record("m", "1")).ok());
+  ASSERT_TRUE(*tree_.Delete("m"));
+  EXPECT_FALSE(*tree_.NextAfter("", &r));
+  EXPECT_FALSE(*tree_.PreviousBefore("zz", &r));
+  EXPECT_FALSE(*tree_.Find("", &r));
+  EXPECT_FALSE(*tree_.Delete(""));  // the empty record stays
+}
+
+TEST_F(TreeTest, DuplicateInsertIsAnInternalError) {
+  ASSERT_TRUE(tree_.Insert(Record("k", "1")).ok());
+  EXPECT_EQ(tree_.Insert(Record("k", "2")), Status::Internal(kCheckDuplicateInsert));
+  EXPECT_EQ(tree_.Insert(Record("x", std::string(15093, 'd'))),
+            Status::Internal(kCheckRecordTooLong));
+}
+
+TEST_F(TreeTest, RootSplitsAfterTwentyRecordsAbove4096Bytes) {
+  // Records of 198 bytes take 203 accounted bytes: with the empty record, 20 of them make
+  // 21 records in 4078 bytes (no split); the 21st makes 4281 bytes.
+  for (uint32_t i = 1; i <= 20; ++i) ASSERT_TRUE(tree_.Insert(Record(Key(i), std::string(194, 'x'))).ok());
+  EXPECT_EQ(store_.PageCount(), 1u);
+  EXPECT_EQ((*store_.GetPage(store_.RootNumber()))->accounted_size(), 4078u);
+  ASSERT_TRUE(tree_.Insert(Record(Key(21), std::string(194, 'x'))).ok());
+  ASSERT_GT(store_.PageCount(), 1u);
+  Page* root = *store_.GetPage(store_.RootNumber());
+  EXPECT_EQ(root->level(), 1);
+  EXPECT_EQ(root->HeaderAt(root->First()), "");  // the first separator is empty
+  ASSERT_TRUE(tree_.Verify().ok());
+}
+
+TEST_F(TreeTest, SingleLargeRecordStaysUnsplit) {
+  ASSERT_TRUE(tree_.Insert(Record(Key(1), std::string(14996, 'x'))).ok());  // 15000 bytes
+  Page* root = *store_.GetPage(store_.RootNumber());
+  // With the empty record the leaf holds two records: 13 + 5 + 15005 = 15023.
+  EXPECT_EQ(root->accounted_size(), 15023u);
+  EXPECT_EQ(store_.PageCount(), 1u);
+}
+
+TEST_F(TreeTest, DividingRecordIsTheRootOfThePageTree) {
+  MemoryPageStore store;
+  Page* p = store.NewPage(0);
+  for (uint32_t i = 0; i < 7; ++i) p->Insert(Record(Key(i), "d"));
+  std::string divider(p->HeaderAt(p->Root()));
+  size_t left = p->SubtreeCount(p->LeftOf(p->Root()));
+  size_t right = p->SubtreeCount(p->RightOf(p->Root()));
+  Page* q = store.NewPage(0);
+  p->SplitInto(q);
+  EXPECT_EQ(p->Count() + q->Count(), 7u);
+  // The divider joins the side with fewer records (the left when it has fewer).
+  bool joined_left = left < right;
+  EXPECT_EQ(p->Count(), left + (joined_left ? 1 : 0));
+  EXPECT_EQ(std::string(joined_left ? p->HeaderAt(p->Last()) : q->HeaderAt(q->First())), divider);
+  EXPECT_LT(CompareHeaders(p->HeaderAt(p->Last()), q->HeaderAt(q->First())), 0);
+}
+
+TEST(PageTree, PerfectlyBalancedLoadAndRotations) {
+  Page p(1, 0);
+  std::vector<Record> records;
+  for (uint32_t i = 0; i < 10; ++i) records.push_back(Record(Key(i), ""));
+  p.Load(records, {});
+  EXPECT_EQ(p.HeaderAt(p.Root()), Key(5));  // position n/2
+  EXPECT_EQ(p.SubtreeCount(p.LeftOf(p.Root())), 5u);
+  // Increasing inserts: the rotation rule keeps the root near the middle.
+  Page q(2, 0);
+  for (uint32_t i = 0; i < 64; ++i) q.Insert(Record(Key(i), ""));
+  size_t l = q.SubtreeCount(q.LeftOf(q.Root())), r = q.SubtreeCount(q.RightOf(q.Root()));
+  EXPECT_LE(l > r ? l - r : r - l, 32u);
+  uint32_t expect = 0;
+  for (Page::Node n = q.First(); n != Page::kNil; n = q.Next(n)) EXPECT_EQ(q.HeaderAt(n), Key(expect++));
+  EXPECT_EQ(expect, 64u);
+}
+
+TEST_F(TreeTest, RandomInsertsAndDeletesMatchAMap) {
+  std::mt19937 rng(42);
+  std::map<std::string, std::string> model;
+  for (int step = 0; step < 20000; ++step) {
+    uint32_t k = rng() % 5000;
+    std::string h = Key(k) + std::string(rng() % 3, 'h');
+    if (rng() % 3 != 0) {
+      if (model.count(h)) continue;
+      std::string data(rng() % 300, static_cast<char>('a' + k % 26));
+      ASSERT_TRUE(tree_.Insert(Record(h, data)).ok());
+      model[h] = data;
+    } else {
+      auto it = model.lower_bound(h);
+      if (it == model.end()) continue;
+      ASSERT_TRUE(*tree_.Delete(it->first));
+      model.erase(it);
+    }
+  }
+  ExpectSameAs(model);
+  // Point lookups and neighbours.
+  for (int i = 0; i < 2000; ++i) {
+    std::string h = Key(rng() % 5000) + std::string(rng() % 3, 'h');
+    Record r;
+    auto f = tree_.Find(h, &r);
+    ASSERT_TRUE(f.ok());
+    EXPECT_EQ(*f, model.count(h) == 1);
+    auto next = model.upper_bound(h);
+    auto n = tree_.NextAfter(h, &r);
+    ASSERT_TRUE(n.ok());
+    ASSERT_EQ(*n, next != model.end());
+    if (*n) {
+      EXPECT_EQ(r.Header(), next->first);
+    }
+    auto lower = model.lower_bound(h);
+    auto p = tree_.PreviousBefore(h, &r);
+    ASSERT_TRUE(p.ok());
+    ASSERT_EQ(*p, lower != model.begin());
+    if (*p) {
+      EXPECT_EQ(r.Header(), std::prev(lower)->first);
+    }
+  }
+  // Delete everything: pages go away with their last record.
+  for (const auto& [h, d] : model) ASSERT_TRUE(*tree_.Delete(h));
+  model.clear();
+  ExpectSameAs(model);
+}
+
+TEST_F(TreeTest, DeletingALeafRemovesItAndReplacingFirstRecordFixesSeparator) {
+  std::map<std::string, std::string> model;
+  for (uint32_t i = 1; i <= 200; ++i) {
+    ASSERT_TRUE(tree_.Insert(Record(Key(i), std::string(190, 'v'))).ok());
+    model[Key(i)] = std::string(190, 'v');
+  }
+  size_t pages = store_.PageCount();
+  // Delete the first record of some leaf: its separator must follow (Verify checks it).
+  Page* root = *store_.GetPage(store_.RootNumber());
+  std::string second_leaf(root->HeaderAt(root->Next(root->First())));
+  ASSERT_TRUE(*tree_.Delete(second_leaf));
+  model.erase(second_leaf);
+  ExpectSameAs(model);
+  // Delete the whole last leaf.
+  Page* last_leaf = *store_.GetPage(root->ChildAt(root->Last()));
+  std::vector<std::string> doomed;
+  for (Page::Node n = last_leaf->First(); n != Page::kNil; n = last_leaf->Next(n))
+    doomed.emplace_back(last_leaf->HeaderAt(n));
+  for (const auto& h : doomed) {
+    ASSERT_TRUE(*tree_.Delete(h));
+    model.erase(h);
+  }
+  EXPECT_EQ(store_.PageCount(), pages - 1);
+  ExpectSameAs(model);
+  // Next after a leaf's last record is the first record of the following leaf.
+  Page* first_leaf = *store_.GetPage(root->ChildAt(root->First()));
+  Record r;
+  ASSERT_TRUE(*tree_.NextAfter(first_leaf->HeaderAt(first_leaf->Last()), &r));
+  EXPECT_EQ(r.Header(), root->HeaderAt(root->Next(root->First())));
+}
+
+TEST_F(TreeTest, HintedAppendsAndDeletes) {
+  Hint hint;
+  BTree::SetHint(&hint, "");
+  std::map<std::string, std::string> model;
+  Record r;
+  EXPECT_FALSE(*tree_.RefreshHint(&hint, &r));  // no page yet
+  for (uint32_t i = 1; i <= 3000; ++i) {
+    ASSERT_TRUE(tree_.AppendAtHint(&hint, Record(Key(i), "seg")).ok());
+    model[Key(i)] = "seg";
+    EXPECT_EQ(hint.header, Key(i));
+  }
+  ExpectSameAs(model);
+  // A hint whose record sorts elsewhere falls back to the normal insert.
+  BTree::SetHint(&hint, Key(10));
+  ASSERT_TRUE(tree_.AppendAtHint(&hint, Record(Key(5000), "far")).ok());
+  model[Key(5000)] = "far";
+  // Delete backwards through the hint.
+  BTree::SetHint(&hint, Key(3000));
+  ASSERT_TRUE(*tree_.RefreshHint(&hint, &r));
+  for (uint32_t i = 3000; i > 1000; --i) {
+    ASSERT_EQ(hint.header, Key(i));
+    ASSERT_TRUE(tree_.DeleteAtHint(&hint).ok());
+    model.erase(Key(i));
+  }
+  EXPECT_EQ(hint.header, Key(1000));
+  ExpectSameAs(model);
+  BTree::SetHint(&hint, Key(1500));
+  ASSERT_TRUE(*tree_.RefreshHint(&hint, &r));
+  EXPECT_EQ(r.Header(), Key(1000));  // at or before
+}
+
+}  // namespace
+}  // namespace cantaro::vdb

@@ -1,0 +1,394 @@
+// The container: header bytes, write-back and reopening, the cache refresh rule, unit
+// classes, interrupted write-backs and damaged files.
+#include "vdb/vdb_file.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "vdb/page_codec.h"
+#include "vdb/units.h"
+#include "vdb_test_util.h"
+
+namespace cantaro::vdb {
+namespace {
+
+using testing::Contents;
+using testing::kCreate;
+using testing::kReadOnly;
+using testing::kReadWrite;
+using testing::Model;
+using testing::OpenOrDie;
+using testing::ReadBytes;
+using testing::TempDir;
+using testing::WriteBytes;
+
+std::string Key(uint32_t n) {
+  std::string h;
+  Append32Be(&h, n);
+  return h;
+}
+
+// Applies random inserts and deletes to the file and the model.
+void Churn(VdbFile& f, Model& model, std::mt19937& rng, int steps, uint32_t key_range = 4000) {
+  for (int i = 0; i < steps; ++i) {
+    std::string h = Key(rng() % key_range);
+    if (rng() % 4 != 0) {
+      if (model.count(h)) continue;
+      std::string data(rng() % 400, static_cast<char>(rng() % 3));  // runs: compressible
+      ASSERT_TRUE(f.tree().Insert(Record(h, data)).ok());
+      model[h] = data;
+    } else {
+      auto it = model.lower_bound(h);
+      if (it == model.end()) continue;
+      ASSERT_TRUE(*f.tree().Delete(it->first));
+      model.erase(it);
+    }
+  }
+}
+
+TEST(VdbFileHeader, NewFileGetsSignatureCountersAndClasses) {
+  TempDir dir;
+  std::string path = dir.File("new.VDB");
+  {
+    auto f = OpenOrDie(path, kCreate);
+    EXPECT_FALSE(f->HasRoot());
+    EXPECT_EQ(*f->NextId(), 1u);
+    ASSERT_TRUE(f->tree().Insert(Record(Key(1), "abc")).ok());
+    ASSERT_TRUE(f->WriteBack().ok());
+  }
+  std::string bytes = ReadBytes(path);
+  ASSERT_GE(bytes.size(), 768u);
+  EXPECT_EQ(Get32(bytes.data()), 0u);
+  EXPECT_EQ(Get16(bytes.data() + 4), 512u);
+  EXPECT_EQ(bytes.substr(14, 4), "vAnT");
+  EXPECT_EQ(Get32(bytes.data() + 6), 768u);   // one page of class 1
+  EXPECT_EQ(Get32(bytes.data() + 10), 768u);  // no write in progress
+  EXPECT_EQ(bytes.substr(20, 4), std::string("\0\0\0\1", 4));  // id counter, BE
+  EXPECT_EQ(Get32(bytes.data() + 24), 1u);    // change counter
+  EXPECT_EQ(Get32(bytes.data() + 28), 0u);    // root page 0
+  EXPECT_EQ(Get32(bytes.data() + 32 + 4), 0u);   // class 1 start
+  EXPECT_EQ(Get32(bytes.data() + 272 + 4), 1u);  // class 1 end
+  // The page: own position 512, the empty record first.
+  EXPECT_EQ(Get32(bytes.data() + 512), 512u);
+  EXPECT_EQ(bytes.substr(512 + 13, 5), std::string("\xC0\0\0\0\0", 5));
+  // After truncation the file ends at the logical length.
+  auto f = OpenOrDie(path, kReadWrite);
+  ASSERT_TRUE(f->Truncate().ok());
+  EXPECT_EQ(ReadBytes(path).size(), 768u);
+}
+
+TEST(VdbFileWriteBack, ManyWriteBacksReopenToTheSameTree) {
+  TempDir dir;
+  std::string path = dir.File("churn.VDB");
+  std::mt19937 rng(5);
+  Model model;
+  {
+    auto f = OpenOrDie(path, kCreate);
+    for (int round = 0; round < 30; ++round) {
+      Churn(*f, model, rng, 300);
+      ASSERT_TRUE(f->WriteBack().ok());
+      if (round % 10 == 9) {
+        ASSERT_TRUE(f->CheckAll().ok());
+        EXPECT_EQ(Contents(*f), model);
+      }
+    }
+  }
+  auto f = OpenOrDie(path, kReadOnly);
+  uint64_t count = 0;
+  ASSERT_TRUE(f->CheckAll(&count).ok());
+  EXPECT_EQ(count, model.size() + 1);
+  EXPECT_EQ(Contents(*f), model);
+  const FileHeader& h = f->header();
+  EXPECT_EQ(h.file_length, h.shadow_end);
+  EXPECT_EQ(h.change_counter, 30u);
+  EXPECT_TRUE(h.classes.Valid());
+}
+
+TEST(VdbFileWriteBack, UnchangedCounterKeepsTheCacheAndAChangeDropsIt) {
+  TempDir dir;
+  std::string path = dir.File("shared.VDB");
+  auto writer = OpenOrDie(path, kCreate);
+  for (uint32_t i = 0; i < 500; ++i) ASSERT_TRUE(writer->tree().Insert(Record(Key(i), std::string(100, 'r'))).ok());
+  ASSERT_TRUE(writer->WriteBack().ok());
+  auto reader = OpenOrDie(path, kReadOnly);
+  EXPECT_EQ(Contents(*reader).size(), 500u);
+  size_t cached = reader->CachedPageCount();
+  ASSERT_GT(cached, 0u);
+  ASSERT_TRUE(reader->Refresh().ok());
+  EXPECT_EQ(reader->CachedPageCount(), cached);
+  ASSERT_TRUE(*writer->tree().Delete(Key(7)));
+  ASSERT_TRUE(writer->WriteBack().ok());
+  ASSERT_TRUE(reader->Refresh().ok());
+  EXPECT_EQ(reader->CachedPageCount(), 0u);
+  Record r;
+  EXPECT_FALSE(*reader->tree().Find(Key(7), &r));
+  EXPECT_TRUE(*reader->tree().Find(Key(8), &r));
+}
+
+TEST(VdbFileWriteBack, ReadOnlyFileRefusesChanges) {
+  TempDir dir;
+  std::string path = dir.File("ro.VDB");
+  { auto f = OpenOrDie(path, kCreate); ASSERT_TRUE(f->tree().Insert(Record("a", "1")).ok()); ASSERT_TRUE(f->WriteBack().ok()); }
+  auto f = OpenOrDie(path, kReadOnly);
+  EXPECT_EQ(f->tree().Insert(Record("b", "2")), Status::Internal(kCheckReadOnlyChange));
+}
+
+// Class ranges: a layout with a mover that records the moves.
+struct Moves {
+  std::vector<std::pair<uint32_t, uint32_t>> list;
+  PageMover Mover() {
+    return [this](uint32_t from, uint32_t to) {
+      list.emplace_back(from, to);
+      return Status::Ok();
+    };
+  }
+};
+
+TEST(Units, GiveBackMovesTheLastPageIntoTheHole) {
+  ClassLayout layout;
+  for (int i = 0; i < kClassCount; ++i) layout.start[i] = layout.end[i] = 0;
+  Moves moves;
+  UnitAllocator units(&layout, moves.Mover());
+  // Three pages of class 2.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(units.Take(2).ok());
+  EXPECT_EQ(layout.Pages(2), 3u);
+  ASSERT_TRUE(layout.Valid());
+  moves.list.clear();
+  uint32_t first = layout.start[2];
+  ASSERT_TRUE(units.GiveBack(2, first).ok());
+  ASSERT_EQ(moves.list.size(), 1u);
+  EXPECT_EQ(moves.list[0], std::make_pair(first + 4, first));
+  EXPECT_EQ(layout.Pages(2), 2u);
+}
+
+TEST(Units, LonePageSlidesDownAtCompactionAndClassesStayOrdered) {
+  ClassLayout layout;
+  Moves moves;
+  UnitAllocator units(&layout, moves.Mover());
+  ASSERT_TRUE(units.Take(1).ok());
+  ASSERT_TRUE(units.Take(1).ok());
+  auto five = units.Take(5);
+  ASSERT_TRUE(five.ok());
+  auto three = units.Take(3);
+  ASSERT_TRUE(three.ok());
+  ASSERT_TRUE(layout.Valid());
+  // Free one class-1 page: class 1 shrinks, leaving a gap below class 3.
+  ASSERT_TRUE(units.GiveBack(1, 1).ok());
+  moves.list.clear();
+  ASSERT_TRUE(units.Compact().ok());
+  ASSERT_TRUE(layout.Valid());
+  EXPECT_EQ(layout.start[3], layout.end[1]);   // touches class 1 again
+  EXPECT_EQ(layout.start[5], layout.end[3]);
+  EXPECT_EQ(layout.LogicalLength(), 512u + 256 * (1 + 3 + 5));
+  EXPECT_EQ(moves.list.size(), 2u);
+}
+
+TEST(Units, RandomTakesAndGiveBacksKeepTheLayoutValid) {
+  ClassLayout layout;
+  std::mt19937 rng(9);
+  std::map<uint32_t, int> pages;  // unit -> class
+  PageMover mover = [&](uint32_t from, uint32_t to) {
+    EXPECT_TRUE(pages.count(from));
+    int c = pages[from];
+    pages.erase(from);
+    EXPECT_FALSE(pages.count(to));
+    pages[to] = c;
+    return Status::Ok();
+  };
+  UnitAllocator units(&layout, mover);
+  for (int step = 0; step < 3000; ++step) {
+    if (pages.empty() || rng() % 3 != 0) {
+      int c = 1 + static_cast<int>(rng() % 12);
+      auto u = units.Take(c);
+      ASSERT_TRUE(u.ok());
+      ASSERT_FALSE(pages.count(*u));
+      pages[*u] = c;
+    } else {
+      auto it = std::next(pages.begin(), static_cast<long>(rng() % pages.size()));
+      int c = it->second;
+      uint32_t u = it->first;
+      pages.erase(it);
+      ASSERT_TRUE(units.GiveBack(c, u).ok());
+    }
+    if (step % 100 == 0) {
+      ASSERT_TRUE(units.Compact().ok());
+    }
+    ASSERT_TRUE(layout.Valid());
+  }
+  for (const auto& [u, c] : pages) EXPECT_EQ(layout.ClassOf(u), c);
+}
+
+// The write-back is stopped after k bytes, for k spread over its whole length; the next
+// open must show the old or the new state, and a clean file.
+TEST(VdbFileCrash, WriteStoppedAfterAnyByteLeavesOldOrNewState) {
+  TempDir dir;
+  std::string base = dir.File("base.VDB");
+  std::mt19937 rng(21);
+  Model before;
+  {
+    auto f = OpenOrDie(base, kCreate);
+    Churn(*f, before, rng, 1500);
+    ASSERT_TRUE(f->WriteBack().ok());
+  }
+  std::string base_bytes = ReadBytes(base);
+  // The change whose write-back is interrupted.
+  auto change = [&](VdbFile& f, Model& m) {
+    std::mt19937 r(99);
+    Churn(f, m, r, 400, 6000);
+  };
+  Model after = before;
+  {
+    std::string path = dir.File("measure.VDB");
+    WriteBytes(path, base_bytes);
+    auto f = OpenOrDie(path, kReadWrite);
+    change(*f, after);
+  }
+  // Stop the write at every 997th byte until one write-back gets through.
+  int old_seen = 0, new_seen = 0;
+  std::string path = dir.File("cut.VDB");
+  for (int64_t k = 0;; k += 997) {
+    WriteBytes(path, base_bytes);
+    bool finished;
+    {
+      auto f = OpenOrDie(path, kReadWrite);
+      Model m = before;
+      change(*f, m);
+      platform::File::SetWriteLimitForTesting(k);
+      finished = f->WriteBack().ok();
+      platform::File::SetWriteLimitForTesting(-1);
+    }
+    auto f = OpenOrDie(path, kReadWrite);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->CheckAll().ok()) << "k=" << k;
+    Model seen = Contents(*f);
+    bool is_old = seen == before, is_new = seen == after;
+    ASSERT_TRUE(is_old || is_new) << "k=" << k;
+    EXPECT_EQ(f->header().file_length, f->header().shadow_end);
+    old_seen += is_old;
+    new_seen += is_new;
+    if (finished) {
+      EXPECT_TRUE(is_new);
+      break;
+    }
+  }
+  EXPECT_GT(old_seen, 3);
+  EXPECT_GT(new_seen, 0);
+}
+
+std::string MarkerData(uint32_t id, const std::string& path) {
+  std::string d;
+  Append32(&d, id);
+  d += path;
+  d.push_back('\0');
+  return d;
+}
+
+TEST(VdbFileCrash, AnnouncedWriteBackIsCompletedUnlessItsCommitIsUndecided) {
+  TempDir dir;
+  std::string path = dir.File("txn.VDB");
+  Model before;
+  {
+    auto f = OpenOrDie(path, kCreate);
+    for (uint32_t i = 0; i < 300; ++i) {
+      ASSERT_TRUE(f->tree().Insert(Record(Key(i), std::string(50, 'o'))).ok());
+      before[Key(i)] = std::string(50, 'o');
+    }
+    ASSERT_TRUE(f->WriteBack().ok());
+  }
+  std::string old_bytes = ReadBytes(path);
+  Model after = before;
+  {
+    auto f = OpenOrDie(path, kReadWrite);
+    for (uint32_t i = 0; i < 300; i += 3) {
+      ASSERT_TRUE(*f->tree().Delete(Key(i)));
+      after.erase(Key(i));
+    }
+    std::string marker(1, '\xFF');
+    ASSERT_TRUE(f->tree().Insert(Record(marker, MarkerData(77, "/tmp/ctl.tcf"))).ok());
+    after[marker] = MarkerData(77, "/tmp/ctl.tcf");
+    ASSERT_TRUE(f->WriteBackPhase1().ok());  // the process "dies" before phase 2
+  }
+  std::string announced = ReadBytes(path);
+  EXPECT_NE(Get32(announced.data() + 6), Get32(announced.data() + 10));
+  // A reader sees the new state through the shadow images and changes nothing.
+  {
+    auto f = OpenOrDie(path, kReadOnly);
+    EXPECT_EQ(Contents(*f), after);
+    EXPECT_EQ(ReadBytes(path), announced);
+  }
+  // Undecided: abandoned.
+  uint32_t asked_id = 0;
+  std::string asked_path;
+  {
+    auto f = OpenOrDie(path, kReadWrite, [&](uint32_t id, const std::string& p) {
+      asked_id = id;
+      asked_path = p;
+      return true;
+    });
+    EXPECT_EQ(Contents(*f), before);
+    EXPECT_EQ(f->header().file_length, f->header().shadow_end);
+  }
+  EXPECT_EQ(asked_id, 77u);
+  EXPECT_EQ(asked_path, "/tmp/ctl.tcf");
+  // Decided: completed.
+  WriteBytes(path, announced);
+  {
+    auto f = OpenOrDie(path, kReadWrite, [](uint32_t, const std::string&) { return false; });
+    EXPECT_EQ(Contents(*f), after);
+  }
+  auto f = OpenOrDie(path, kReadOnly);
+  EXPECT_EQ(Contents(*f), after);
+  EXPECT_EQ(f->header().file_length, f->header().shadow_end);
+  ASSERT_TRUE(f->CheckAll().ok());
+}
+
+TEST(VdbFileBadInput, NonVdbAndShortFilesAreRefusedWith36) {
+  TempDir dir;
+  std::string path = dir.File("bad.VDB");
+  for (const std::string& content :
+       {std::string("hello, not a data file"), std::string(511, '\0'), std::string(600, 'x')}) {
+    WriteBytes(path, content);
+    auto f = VdbFile::Open(path, kReadWrite);
+    EXPECT_EQ(f.status(), Status::Error(36));
+  }
+  auto missing = VdbFile::Open(dir.File("missing.VDB"), kReadWrite);
+  EXPECT_EQ(missing.status(), Status::System(2));
+  WriteBytes(path, "");
+  EXPECT_EQ(VdbFile::Open(path, kReadWrite, "secret").status(), Status::Error(36));
+}
+
+TEST(VdbFileBadInput, DamagedPagesGiveInternalErrorsNotCrashes) {
+  TempDir dir;
+  std::string path = dir.File("dmg.VDB");
+  std::mt19937 rng(13);
+  Model model;
+  {
+    auto f = OpenOrDie(path, kCreate);
+    Churn(*f, model, rng, 800);
+    ASSERT_TRUE(f->WriteBack().ok());
+  }
+  std::string good = ReadBytes(path);
+  int refused = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    std::string bad = good;
+    size_t at = 512 + rng() % (bad.size() - 512);
+    bad[at] = static_cast<char>(rng());
+    if (trial % 10 == 0) bad.resize(512 + rng() % (good.size() - 512));  // truncated
+    WriteBytes(path, bad);
+    auto f = VdbFile::Open(path, kReadOnly);
+    if (!f.ok()) {
+      ++refused;
+      continue;
+    }
+    Status st = (*f)->CheckAll();
+    if (!st.ok()) {
+      EXPECT_TRUE(st.IsInternal() || st == Status::Error(36)) << st.ToString();
+      ++refused;
+    }
+  }
+  EXPECT_GT(refused, 100);
+}
+
+}  // namespace
+}  // namespace cantaro::vdb
