@@ -340,12 +340,14 @@ void WindowObject::CreateControls() {
       spec.style = ControlStyleBits(c);
       spec.command = c.command;
       gui::WindowHandle h = gui::CreateNativeWindow(spec);
-      if (h == gui::kNoWindow && c.parent >= 0 && r.type != f::kTab) {
-        // A container that cannot hold native children: the control goes on the window
-        // (or tool bar) at its own position instead.
-        spec.parent = c.on_toolbar ? toolbar_ : client_;
-        spec.rect = {rect.x, rect.y, rect.width, rect.height};
-        h = gui::CreateNativeWindow(spec);
+      // A container that cannot hold native children: the control goes into the nearest
+      // enclosing one that can (at last the window or tool bar), at the same place.
+      for (int up = c.parent; h == gui::kNoWindow && up >= 0 && r.type != f::kTab;) {
+        up = l.controls[up].parent;
+        gui::Point at = up >= 0 ? origin[up] : gui::Point{0, 0};
+        spec.parent = up >= 0 ? control_handles_[up] : (c.on_toolbar ? toolbar_ : client_);
+        spec.rect = {rect.x - at.x, rect.y - at.y, rect.width, rect.height};
+        if (spec.parent != gui::kNoWindow) h = gui::CreateNativeWindow(spec);
       }
       control_handles_[i] = h;
       if (h == gui::kNoWindow) continue;
