@@ -202,7 +202,7 @@ ExprValue CallBuiltin(FunctionCode code, std::span<const ExprValue> arguments) {
       return SearchText(TextArg(arguments, 0), TextArg(arguments, 1), IntArg(arguments, 2, 1),
                         IntArg(arguments, 3, 1));
     case FunctionCode::kInt:
-      return TruncateReal(Arg(arguments, 0));
+      return TruncateTolerant(Arg(arguments, 0));
     case FunctionCode::kLen:
       return static_cast<int32_t>(std::min<size_t>(TextArg(arguments, 0).size(), INT32_MAX));
     case FunctionCode::kLower:

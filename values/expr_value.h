@@ -7,6 +7,8 @@
 #include <string_view>
 #include <variant>
 
+#include "values/varref_convert.h"
+
 namespace cantaro::values {
 
 // The value type of an expression node; the numbers are the result-type codes of the
@@ -18,13 +20,13 @@ using ExprValue = std::variant<int32_t, double, std::string>;
 
 ExprType TypeOf(const ExprValue& value);
 
-// The value as a real: integers exactly, strings read as a number (ReadTextAsReal).
+// The value as a real: integers exactly, strings read as a number (RealFromText).
 double ToReal(const ExprValue& value);
 
-// The value as an integer: reals by TruncateReal, strings read as a real first.
+// The value as an integer: reals by TruncateTolerant, strings read as a real first.
 int32_t ToInteger(const ExprValue& value);
 
-// The value as text: integers in decimal, reals by RealToText.
+// The value as text: integers in decimal, reals by RealText.
 std::string ToText(const ExprValue& value);
 
 // Truth: a number is true when it is not zero, a string when it holds a non-blank byte.
@@ -32,25 +34,6 @@ bool IsTrue(const ExprValue& value);
 
 // Converts `value` to `type`.
 ExprValue ConvertTo(const ExprValue& value, ExprType type);
-
-// A real in the general form with at most 14 significant digits and no trailing ".":
-// 3.5 -> "3.5", 2.0 -> "2", 1e20 -> "1e+20".
-std::string RealToText(double value);
-
-// Reads text as a real: trailing blanks are removed, at most the first 39 characters are
-// taken; leading blanks, an optional sign, digits, an optional "." with digits and an
-// optional exponent; reading stops at the first character that does not fit and text
-// without a number gives 0.
-double ReadTextAsReal(std::string_view text);
-
-// Tolerant truncation of a real to an integer: the next integer away from zero when the
-// real is nearly equal to it, else the real truncated toward zero. Saturates at the
-// 32-bit limits; NaN gives 0.
-int32_t TruncateReal(double value);
-
-// True when a - b is 0 or its binary exponent lies more than 50 below that of a or of b
-// (an operand of 0 counts with the exponent of 1.0).
-bool NearlyEqual(double a, double b);
 
 // The comparison of two values: integers with integers exactly, strings with strings by
 // the collating sequence with trailing blanks not counting, anything else as reals

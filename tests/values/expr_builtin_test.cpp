@@ -97,7 +97,7 @@ TEST(RoundTest, StepsRoundAtTheirDecimalPowerHalvesAwayFromZero) {
       double scale = std::pow(10.0, -exponent);
       double expected = exponent < 0 ? std::round(value * scale) / scale
                                      : std::round(value / step) * step;
-      EXPECT_EQ(RealToText(RoundToStep(value, step)), RealToText(expected))
+      EXPECT_EQ(RealText(RoundToStep(value, step)), RealText(expected))
           << value << " at " << step;
     }
   }

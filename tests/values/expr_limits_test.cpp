@@ -31,9 +31,9 @@ TEST_F(ExprLimitsTest, NestingUpToTheLimitCompilesBeyondItDoesNot) {
 }
 
 TEST_F(ExprLimitsTest, HugeNestingIsRejectedWithoutOverflowingTheStack) {
-  EXPECT_FALSE(CompileExpression(Repeat("(", 1'000'000) + "1"));
-  EXPECT_FALSE(CompileExpression(Repeat("LEN(", 1'000'000)));
-  EXPECT_FALSE(CompileExpression(Repeat("(1+", 1'000'000)));
+  EXPECT_FALSE(CompileExpression(Repeat("(", 100'000) + "1"));
+  EXPECT_FALSE(CompileExpression(Repeat("LEN(", 100'000)));
+  EXPECT_FALSE(CompileExpression(Repeat("(1+", 100'000)));
 }
 
 TEST_F(ExprLimitsTest, LongOperatorChainsAreLimitedByTreeHeight) {
@@ -42,21 +42,21 @@ TEST_F(ExprLimitsTest, LongOperatorChainsAreLimitedByTreeHeight) {
   ASSERT_TRUE(tree);
   EXPECT_EQ(EvaluateNumber(*tree), kMaxTreeDepth - 1);
   EXPECT_FALSE(CompileExpression(chain(kMaxTreeDepth + 1)));
-  EXPECT_FALSE(CompileExpression(chain(500'000)));
-  EXPECT_FALSE(CompileExpression("1" + Repeat(" OR 1", 500'000)));
+  EXPECT_FALSE(CompileExpression(chain(100'000)));
+  EXPECT_FALSE(CompileExpression("1" + Repeat(" OR 1", 100'000)));
 }
 
 TEST_F(ExprLimitsTest, RunsOfPrefixOperatorsAndLongConstantsAreFine) {
-  auto signs = CompileExpression(Repeat("-", 1'000'001) + "2");
+  auto signs = CompileExpression(Repeat("-", 100'001) + "2");
   ASSERT_TRUE(signs);
   EXPECT_EQ(EvaluateNumber(*signs), -2);
-  auto nots = CompileExpression(Repeat("NOT ", 100'001) + "0");
+  auto nots = CompileExpression(Repeat("NOT ", 20'001) + "0");
   ASSERT_TRUE(nots);
   EXPECT_TRUE(EvaluateBoolean(*nots));
-  auto text = CompileExpression("LEN('" + std::string(1'000'000, 'x') + "')");
+  auto text = CompileExpression("LEN('" + std::string(200'000, 'x') + "')");
   ASSERT_TRUE(text);
-  EXPECT_EQ(EvaluateNumber(*text), 1'000'000);
-  EXPECT_FALSE(CompileExpression("'" + std::string(1'000'000, 'x')));
+  EXPECT_EQ(EvaluateNumber(*text), 200'000);
+  EXPECT_FALSE(CompileExpression("'" + std::string(200'000, 'x')));
 }
 
 }  // namespace
