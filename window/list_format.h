@@ -43,8 +43,6 @@ inline constexpr uint32_t kTree = 0x040;
 inline constexpr uint32_t kLocator = 0x080;
 inline constexpr uint32_t kLineBreak = 0x100;  // the next column starts a new line
 inline constexpr uint32_t kColours = 0x200;
-inline constexpr uint32_t kLeftMoves = 0x400;  // layout: its left divider moves with the
-                                               // resizable column before it
 }  // namespace column_flag
 
 // One column as parsed; widths and indents in dialog units.
@@ -99,6 +97,7 @@ ListFormat DefaultListFormat(int fields, int client_width_du);
 struct PlacedColumn {
   int left = 0, right = -1, line = 0;
   int width = 0, indent = 0, header_indent = 0, scroll_width = 0;  // pixels
+  bool left_moves = false;  // its left divider moves with the resizable column before it
 };
 
 // Places the columns left to right from x = 0; after a line break x returns to 0 and

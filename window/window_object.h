@@ -84,6 +84,8 @@ class WindowObject {
   int32_t FirstField() const { return open_ ? layout_->first_field : 0; }
   int32_t LastField() const { return open_ ? layout_->last_field : 0; }
   int timer_id() const { return timer_id_; }
+  // The rectangle the native window was asked for, after default placement (pixels).
+  const Placement& placement() const { return placed_; }
 
   // Hands over the events queued by Open (OpenWindow, Selected) for the event loop.
   std::vector<QueuedEvent> TakeQueuedEvents();
@@ -110,6 +112,7 @@ class WindowObject {
   std::vector<platform::gui::WindowHandle> control_handles_;  // parallel to layout controls
   std::vector<std::pair<int32_t, platform::gui::WindowHandle>> menu_handles_;
   int timer_id_ = 0;
+  Placement placed_;
   std::vector<QueuedEvent> queued_;
 };
 

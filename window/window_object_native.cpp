@@ -196,6 +196,7 @@ bool WindowObject::CreateNative(const OpenPlace& place) {
   }
   Placement p = PlaceWindow(l.placement, l.centre, parent_area.x, parent_area.y,
                             parent_area.width, parent_area.height);
+  placed_ = p;
 
   gui::WindowSpec spec;
   spec.kind = kind_ == WindowObjectKind::kFrame      ? gui::WindowKind::kFrame

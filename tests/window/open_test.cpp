@@ -143,12 +143,14 @@ TEST_F(OpenTest, CentredProgressWindowAndItsTimer) {
                  vars.list);
   ASSERT_TRUE(w.Open());
   EXPECT_GT(w.timer_id(), 0);
+  // The engine asks for the converted size, centred on the screen's work area.
   gui::Rect screen = gui::ScreenRect();
-  gui::Rect r = gui::GetRect(w.native());
+  const Placement& r = w.placement();
   EXPECT_EQ(r.width, X(142, w));
   EXPECT_EQ(r.height, Y(59, w));
   EXPECT_EQ(r.x, screen.x + (screen.width - r.width) / 2);
   EXPECT_EQ(r.y, screen.y + (screen.height - r.height) / 2);
+  EXPECT_EQ(gui::GetText(w.native()), "Progress...");
   // Toolbar-less window: the progress bar sits at its converted rectangle.
   EXPECT_EQ(gui::GetRect(w.NativeOf(1)), (gui::Rect{X(15, w), Y(15, w), X(111, w), Y(12, w)}));
   w.Close();

@@ -1,0 +1,37 @@
+#include "window/entry_check.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace cantaro::window {
+
+using values::PictureKind;
+
+EntryVerdict CheckEntryText(std::string_view text, const values::Picture& picture,
+                            std::optional<EntryRange> range) {
+  if (!picture.IsValid()) return {0, std::string(text)};
+  PictureKind kind = picture.Kind();
+  if (kind == PictureKind::kString || kind == PictureKind::kKeyIn)
+    return {0, std::string(text.substr(0, picture.width))};
+
+  std::string number = values::DeformatText(text, picture);
+  if (number.empty()) return {kRejectPicture, {}};
+  if (kind == PictureKind::kDate || kind == PictureKind::kTime) {
+    if (number == "-1") return {kRejectPicture, {}};
+  } else if (values::FormatValue(std::string_view(number), picture).find('#') != std::string::npos) {
+    return {kRejectPicture, {}};
+  }
+  if (range) {
+    double v = std::strtod(number.c_str(), nullptr);
+    if (v < range->low) return {kRejectBelowLow, {}};
+    if (v > range->high) return {kRejectAboveHigh, {}};
+  }
+  return {0, number};
+}
+
+double SpinStep(double value, double step, const EntryRange& range) {
+  double low = std::min(range.low, range.high), high = std::max(range.low, range.high);
+  return std::clamp(value + step, low, high);
+}
+
+}  // namespace cantaro::window
