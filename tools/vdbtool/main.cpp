@@ -11,6 +11,14 @@
 #include "tools/vdbtool/command.h"
 
 namespace cantaro::tools {
+
+// cmd_data.cpp: VDB files.
+CommandResult RunInfo(const CommandArgs& args);
+CommandResult RunCheck(const CommandArgs& args);
+CommandResult RunExport(const CommandArgs& args);
+CommandResult RunImport(const CommandArgs& args);
+CommandResult RunDump(const CommandArgs& args);
+
 namespace {
 
 // One row per command; a new command is one row here and a cmd_*.cpp file.
@@ -21,6 +29,11 @@ constexpr Command kCommands[] = {
     {"date", "DAYNUMBER", 1, 1, RunDate},
     {"time", "HOURS MINUTES SECONDS HUNDREDTHS", 4, 4, RunTime},
     {"clock", "VALUE", 1, 1, RunClock},
+    {"info", "FILE", 1, 1, RunInfo},
+    {"check", "FILE", 1, 1, RunCheck},
+    {"export", "FILE [--key LABEL | --physical] [--filter EXPR] [--order LIST]", 1, 6, RunExport},
+    {"import", "FILE CSV [--songs] [--transaction-size N]", 2, 5, RunImport},
+    {"dump", "FILE", 1, 1, RunDump},
 };
 
 void PrintUsage(std::FILE* to) {
