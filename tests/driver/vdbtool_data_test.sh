@@ -1,0 +1,31 @@
+#!/bin/sh
+# vdbtool import, export and check on a song file, run as users run them.
+set -u
+vdbtool="$1"
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+printf 'SNG:TITLE,SNG:ARTIST,SNG:RELEASEDATE,SNG:NOTES\r\nWaterloo,Abba,72020,"Eurovision, 1974"\r\nPeaches,Zappa,,\r\n"Army of ""Me""",Bjork,1,x\r\n' > "$dir/in.csv"
+"$vdbtool" import "$dir/songs" "$dir/in.csv" --songs --transaction-size 2 || fail "import"
+"$vdbtool" check "$dir/songs" || fail "check after import"
+"$vdbtool" export "$dir/songs" --key SNG:SONGSBYTITLE > "$dir/out.csv" || fail "export"
+printf 'SNG:ARTIST,SNG:TITLE,SNG:ALBUM,SNG:MEDIA,SNG:FILENUMBER,SNG:RELEASEDATE,SNG:NOTES\r\nBjork,"Army of ""Me""",,,,1,x\r\nZappa,Peaches,,,,0,\r\nAbba,Waterloo,,,,72020,"Eurovision, 1974"\r\n' > "$dir/expected.csv"
+cmp "$dir/out.csv" "$dir/expected.csv" || fail "export differs"
+
+# A bad row stops the import: the batch it is in is rolled back, earlier batches stay.
+printf 'SNG:TITLE,SNG:MEDIA\r\na,m\r\nb,m\r\nc,m\r\nd,this media text is far too long\r\n' > "$dir/bad.csv"
+out=$("$vdbtool" import "$dir/songs" "$dir/bad.csv" --transaction-size 2 2>&1) && fail "bad row accepted"
+echo "$out" | grep -q "row 4" || fail "bad row not named: $out"
+"$vdbtool" check "$dir/songs" || fail "check after bad import"
+rows=$("$vdbtool" export "$dir/songs" | wc -l)
+[ "$rows" -eq 6 ] || fail "expected header + 5 rows, got $rows lines"
+printf 'SNG:TITLE\r\nx\r\n' > "$dir/short.csv"
+printf 'SNG:TITLE,SNG:RELEASEDATE\r\nx,12y\r\n' > "$dir/nan.csv"
+"$vdbtool" import "$dir/songs" "$dir/nan.csv" 2>/dev/null && fail "a number that does not read was accepted"
+
+# A damaged file is reported, not trusted.
+cp "$dir/songs.VDB" "$dir/damaged.VDB"
+printf '\377\377\377\377' | dd of="$dir/damaged.VDB" bs=1 seek=600 conv=notrunc 2>/dev/null
+"$vdbtool" check "$dir/damaged" > /dev/null 2>&1 && fail "damage not found"
+echo "ok"
