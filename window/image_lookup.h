@@ -1,7 +1,8 @@
 // Pictures, icons and cursors named in window definitions.
 //
-// A built-in name (0xFF, kind, number) is the platform's built-in icon with identifier
-// number - 1. Any other name is looked up among the program's resources first (type
+// A built-in name (0xFF, kind, number) names the icon with identifier number - 1: for the
+// program's own set (kind 2) the ICON resource of that decimal name, else (or when it is
+// missing) the platform's built-in icon. Any other name is looked up among the program's resources first (type
 // "ICON" for names ending in ".ICO", otherwise "IMAGE"), under the name upper-cased with
 // every "." replaced by "_" ("TRUMPET.GIF" is TRUMPET_GIF), then under the same form of
 // its last path component ("C:\ICON\EXIT.ICO" finds EXIT_ICO), and last, unless the name

@@ -32,6 +32,11 @@ std::string PictureResourceName(std::string_view name) {
 
 std::optional<gui::Picture> LoadNamedPicture(const ImageName& name) {
   if (name.builtin) {
+    // The program's own set is carried among its resources (ICON, named by identifier);
+    // the platform's built-in pictures stand in for any that is missing.
+    if (name.kind == gui::kBuiltinProgramSet)
+      if (auto bytes = platform::FindResource("ICON", std::to_string(name.number - 1)))
+        if (auto icon = Decode(*bytes, gui::PictureFormat::kIcon, 0)) return icon;
     gui::Picture icon = gui::BuiltinIcon(name.kind, name.number - 1);
     if (icon.Empty()) return std::nullopt;
     return icon;

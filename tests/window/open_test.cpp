@@ -9,6 +9,7 @@
 #include "platform/gui/gui.h"
 #include "resources/program_resources.h"
 #include "values/error.h"
+#include "window/image_lookup.h"
 #include "window/window_object.h"
 
 namespace cantaro::window {
@@ -176,6 +177,29 @@ TEST_F(OpenTest, SongFormPutsTabControlsOnTheirPages) {
   EXPECT_NE(gui::ParentOf(form.NativeOf(22)), general);
   form.Close();
   frame.Close();
+}
+
+TEST_F(OpenTest, ProgramPicturesAndIconsDecode) {
+  struct Case {
+    ImageName name;
+    int width, height;
+  } cases[] = {
+      {{"KRD95.GIF"}, 300, 186},
+      {{"KRD95S.GIF"}, 276, 63},
+      {{"~TRUMPET.GIF"}, 40, 72},
+      {{"WINPYR.ICO"}, 32, 32},
+      {{"C:\\ICON\\EXIT.ICO"}, 32, 32},
+      {{"", true, 2, 0x7F06}, 32, 32},  // Add
+      {{"", true, 2, 0x7F14}, 32, 32},  // Cancel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.file + std::to_string(c.name.number));
+    auto picture = LoadNamedPicture(c.name);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_EQ(picture->width, c.width);
+    EXPECT_EQ(picture->height, c.height);
+  }
+  EXPECT_FALSE(LoadNamedPicture(ImageName{"~NOSUCH.GIF"}).has_value());
 }
 
 TEST_F(OpenTest, RefusedOpensPostTheirErrorsAndLeaveNoWindow) {

@@ -1,0 +1,109 @@
+// Control objects: one per control of an open window, binding its native window to its
+// variable. The rules controls follow live in classes without a display (list_format.h,
+// list_model.h, entry_check.h); a Control shows them through platform/gui.
+//
+// Used by the thread that owns the window, holding the run lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/events.h"
+#include "platform/gui/types.h"
+#include "values/picture.h"
+#include "values/varref.h"
+#include "window/window_layout.h"
+
+namespace cantaro::window {
+
+// An event a control asks its window to queue.
+struct ControlEvent {
+  int code = 0;
+  int key_code = 0;
+  int reject = 0;
+  int value = 0;
+  bool front = false;  // runs before the events already queued ("at once")
+};
+
+class Control {
+ public:
+  // `native` is the control's window (kNoWindow for controls without one).
+  Control(const ControlLayout& layout, platform::gui::WindowHandle native);
+  virtual ~Control();
+  Control(const Control&) = delete;
+  Control& operator=(const Control&) = delete;
+
+  int32_t field() const { return field_; }
+  uint8_t type() const { return type_; }
+  const Record& record() const { return *record_; }
+  // A field can own field-specific events (flag 0x80); panels, lines, boxes, images and
+  // plain strings cannot.
+  bool is_field() const { return is_field_; }
+  bool engine_number() const { return engine_number_; }
+  int parent_index() const { return parent_; }
+  platform::gui::WindowHandle native() const { return native_; }
+  int command() const { return command_; }
+  const std::string& message_text() const { return message_; }
+  void set_message_text(std::string text) { message_ = std::move(text); }
+  std::vector<int>& alert_keys() { return alert_keys_; }
+
+  // DISPLAY: shows the variable's value.
+  virtual void Display();
+  // UPDATE: stores the shown value into the variable. Returns the reject code (0: stored).
+  virtual int Update();
+  // Whether accept-all visits the control: it has a variable, is enabled and not hidden.
+  virtual bool TakesAcceptAll() const;
+  // CHOICE: the selected row (1-based) or tab; 0 when none.
+  virtual int Choice() const;
+  virtual void SetChoice(int choice);
+
+  void Enable(bool enabled);
+  void SetHidden(bool hidden);
+  bool disabled() const { return disabled_; }
+  bool hidden() const { return hidden_; }
+
+  // Native input on the control: the events it produces (in order).
+  virtual std::vector<ControlEvent> OnNative(const platform::gui::NativeEvent& event);
+
+  // A property of the control: nullopt when the control does not know it (reads as an
+  // empty value; a set is ignored).
+  virtual std::optional<std::string> GetProperty(int property, int index) const;
+  virtual bool SetProperty(int property, int index, const std::string& value);
+
+  // Radio buttons of an option box, found by the window after creation.
+  void AddRadio(Control* radio) { radios_.push_back(radio); }
+
+ protected:
+  // The variable's value as the control shows it (through the picture where there is
+  // one), and the store of a shown text.
+  std::string ShownValue() const;
+  values::VariableReference* variable() const { return variable_.get(); }
+  const values::Picture& picture() const { return picture_; }
+
+  const Record* record_;
+  int32_t field_;
+  uint8_t type_;
+  bool is_field_;
+  bool engine_number_;
+  int parent_;
+  platform::gui::WindowHandle native_;
+  int command_;
+  std::string message_;
+  std::unique_ptr<values::VariableReference> variable_;
+  values::Picture picture_;
+  bool disabled_ = false;
+  bool hidden_ = false;
+  std::vector<int> alert_keys_;
+  std::vector<Control*> radios_;
+  double progress_value_ = 0;
+  std::optional<double> range_low_, range_high_;
+};
+
+// Creates the control object for a laid-out control (a ListControl for lists).
+std::unique_ptr<Control> MakeControl(const ControlLayout& layout,
+                                     platform::gui::WindowHandle native, int list_char_width);
+
+}  // namespace cantaro::window
