@@ -89,6 +89,15 @@ class Parser {
 
   NodePtr ParseLevel(int level) {
     if (failed_) return nullptr;
+    // A picture stands only as the picture argument of FORMAT or DEFORMAT, by itself.
+    bool picture_argument = level == kLevelOr && picture_argument_;
+    picture_argument_ = false;
+    if (picture_argument && current_.kind == TokenKind::kPicture) {
+      picture_allowed_ = true;
+      NodePtr picture = ParsePrimary();
+      picture_allowed_ = false;
+      return picture;
+    }
     if (level == kLevelNot) return ParseNot();
     if (level == kLevelSigned) return ParseSigned();
     if (level == kLevelPrimary) return ParsePrimary();
@@ -139,6 +148,7 @@ class Parser {
       case TokenKind::kString:
         return Constant(UnquoteString(current_.text), NodeKind::kConstant);
       case TokenKind::kPicture:
+        if (!picture_allowed_) return Fail();
         return Constant(std::string(current_.text), NodeKind::kPicture);
       case TokenKind::kOperator:
         if (!IsOperator(OpCode::kLeftParen) || !EnterNesting()) return Fail();
@@ -208,6 +218,8 @@ class Parser {
       if (!IsOperator(OpCode::kRightParen)) {
         for (;;) {
           if (static_cast<int>(arguments.size()) == max_arguments) return Fail();
+          picture_argument_ = arguments.size() == 1 && (row.code == FunctionCode::kFormat ||
+                                                        row.code == FunctionCode::kDeformat);
           NodePtr argument = ParseLevel(kLevelOr);
           if (!argument) return Fail();
           arguments.push_back(std::move(argument));
@@ -231,6 +243,8 @@ class Parser {
   const NameEntry* entry_ = nullptr;
   bool failed_ = false;
   int nesting_ = 0;
+  bool picture_argument_ = false;  // parsing the picture argument of FORMAT or DEFORMAT
+  bool picture_allowed_ = false;
 };
 
 }  // namespace

@@ -28,7 +28,8 @@ int32_t ToInteger(const ExprValue& value) {
 
 std::string ToText(const ExprValue& value) {
   if (const auto* i = std::get_if<int32_t>(&value)) return std::to_string(*i);
-  if (const auto* r = std::get_if<double>(&value)) return RealText(*r);
+  // A negative zero (0 * -1, ROUND(-0.4, 1)) is shown as the zero it equals.
+  if (const auto* r = std::get_if<double>(&value)) return *r == 0.0 ? "0" : RealText(*r);
   return std::get<std::string>(value);
 }
 

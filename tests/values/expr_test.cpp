@@ -11,6 +11,7 @@
 
 #include "tests/values/expr_fixture.h"
 #include "values/expr.h"
+#include "values/locale.h"
 
 namespace cantaro::values {
 namespace {
@@ -82,6 +83,22 @@ TEST_F(ExprGoldenTest, EveryLineOfTheGoldenFilesGivesItsValue) {
     EXPECT_EQ(Describe(tree), golden.expected)
         << golden.file << ":" << golden.line << ": " << golden.expression;
   }
+}
+
+// Strings compare by the collating sequence, not by their codes: a sequence that weighs
+// each lower-case letter like its capital makes case not count.
+TEST_F(ExprGoldenTest, StringComparisonsFollowTheCollatingSequence) {
+  auto compare = [](const char* text) {
+    auto tree = CompileExpression(text);
+    return tree ? ToText(Evaluate(*tree)) : std::string("invalid");
+  };
+  EXPECT_EQ(compare("'abc' = 'ABC'"), "0");
+  EXPECT_EQ(compare("'a' < 'B'"), "0");
+  for (int c = 'a'; c <= 'z'; ++c) MutableLocale().collating[c] = static_cast<uint8_t>(c - 32);
+  EXPECT_EQ(compare("'abc' = 'ABC  '"), "1");
+  EXPECT_EQ(compare("'a' < 'B'"), "1");
+  EXPECT_EQ(compare("INLIST('X', 'y', 'x')"), "2");
+  ResetLocale();
 }
 
 }  // namespace
