@@ -303,7 +303,11 @@ void VdbFile::DiscardChanges() {
 Status VdbFile::Truncate() {
   if (HasChanges() || !Writable()) return Status::Ok();
   if (header_.file_length != header_.shadow_end) return Status::Ok();
-  if (!file_.SetLength(header_.classes.LogicalLength()))
+  int64_t length = file_.Length();
+  if (length < 0) return Status::System(platform::LastError());
+  uint64_t logical = header_.classes.LogicalLength();
+  // Only ever shortens: a new file whose header was never written stays empty.
+  if (static_cast<uint64_t>(length) > logical && !file_.SetLength(logical))
     return Status::System(platform::LastError());
   return Status::Ok();
 }
@@ -324,6 +328,10 @@ Status VdbFile::Refresh() {
   }
   auto h = DecodeHeader(std::string_view(bytes).substr(0, static_cast<size_t>(n)));
   if (!h.ok()) return h.status();
+  // Pages the header places beyond the end of the file: a truncated (or damaged) file.
+  int64_t length = file_.Length();
+  if (length < 0) return Status::System(platform::LastError());
+  if (h->classes.LogicalLength() > static_cast<uint64_t>(length)) return Status::Error(36);
   if (header_loaded_ && h->change_counter <= header_.change_counter &&
       h->file_length == h->shadow_end)
     return Status::Ok();
