@@ -202,5 +202,58 @@ TEST(ProgramDefinitions, BrowseListAndTabAtTheirStoredOffsets) {
             (std::vector<uint8_t>{0xFF, 0x02, 0x06, 0x7F, 0x00}));
 }
 
+TEST(ProgramDefinitions, ReportLayoutOfTheSongReports) {
+  struct Case {
+    const char* name;
+    const char* title;
+    std::vector<std::string> headings;
+    std::vector<uint32_t> sizes;
+  } cases[] = {
+      {"KRD003_RSC", "Songs by Artist", {"Artist", "Title", "Album", "Media"}, {30, 30, 30, 20, 10, 4}},
+      {"KRD006_RSC", "Songs by Media", {"Media", "Title", "Album", "Artist"}, {20, 30, 30, 30, 10, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string reference;
+    window::Definition d;
+    ASSERT_TRUE(window::DecodeResource(Bytes(*FindDabdump(c.name)), reference, d).ok());
+    const window::Record& report = d.records.at(0);
+    EXPECT_EQ(report.type, 0x1a);
+    EXPECT_EQ(report.attributes & 0x300, 0x200u);
+    EXPECT_EQ(report.rect, (window::Rect{1000, 1720, 6000, 7281}));
+    ASSERT_EQ(report.children.size(), 3u);
+    const window::Record& header = report.children[0];
+    const window::Record& detail = report.children[1];
+    const window::Record& footer = report.children[2];
+    EXPECT_EQ(header.type, 0x1b);
+    EXPECT_EQ(header.rect, (window::Rect{1000, 1000, 6000, 719}));
+    EXPECT_EQ(header.children[0].text, c.title);
+    EXPECT_EQ(header.children[0].attributes, 0x10u);
+    EXPECT_EQ(header.children[0].font, (window::FontRecord{std::nullopt, 0, -1, 700}));
+    EXPECT_EQ(header.children[1].type, 0x06);
+    EXPECT_EQ(header.children[1].rect, (window::Rect{0, 260, 6000, 460}));
+    EXPECT_EQ(header.children[1].pen->line, 0xC0C0C0);
+    std::vector<std::string> headings;
+    for (size_t i = 5; i < 9; ++i) headings.push_back(header.children[i].text.value_or(""));
+    EXPECT_EQ(headings, c.headings);
+    EXPECT_EQ(detail.type, 0x1f);
+    EXPECT_EQ(detail.field, -1);
+    EXPECT_EQ(detail.rect.height, 458);
+    EXPECT_EQ(detail.reserve[2], -1);
+    std::vector<uint32_t> sizes;
+    for (const auto& control : detail.children)
+      if (control.type == 0x01) sizes.push_back(control.use->size);
+    EXPECT_EQ(sizes, c.sizes);
+    EXPECT_EQ(footer.type, 0x1c);
+    EXPECT_EQ(footer.rect, (window::Rect{1000, 9000, 6000, 219}));
+    const window::Record& page = footer.children.at(0);
+    EXPECT_EQ(page.field, 7);
+    EXPECT_EQ(page.computed, 6);
+    EXPECT_FALSE(page.use.has_value());
+    EXPECT_EQ(page.picture, "pPage <<<#p");
+    EXPECT_EQ(page.font, (window::FontRecord{"Arial", 8, -1, 400}));
+  }
+}
+
 }  // namespace
 }  // namespace cantaro
