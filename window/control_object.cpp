@@ -41,7 +41,9 @@ std::unique_ptr<values::VariableReference> ReferenceFor(const ControlLayout& lay
 }
 
 // The value a radio button stands for: its own value string, else its text.
-std::string RadioValue(const Record& r) { return r.value ? *r.value : r.text.value_or(""); }
+std::string RadioValue(const Record& r) {
+  return r.value ? *r.value : r.text.value_or("");
+}
 
 }  // namespace
 
@@ -73,11 +75,19 @@ std::string Control::ShownValue() const {
   std::string shown;
   switch (picture_.Kind()) {
     case values::PictureKind::kString:
-    case values::PictureKind::kKeyIn: shown = values::FormatValue(variable_->GetText(), picture_); break;
+    case values::PictureKind::kKeyIn:
+      shown = values::FormatValue(variable_->GetText(), picture_);
+      break;
     case values::PictureKind::kDate:
-    case values::PictureKind::kTime: shown = values::FormatValue(variable_->GetInteger(), picture_); break;
-    case values::PictureKind::kScientific: shown = values::FormatValue(variable_->GetReal(), picture_); break;
-    default: shown = values::FormatValue(variable_->GetDecimal(), picture_); break;
+    case values::PictureKind::kTime:
+      shown = values::FormatValue(variable_->GetInteger(), picture_);
+      break;
+    case values::PictureKind::kScientific:
+      shown = values::FormatValue(variable_->GetReal(), picture_);
+      break;
+    default:
+      shown = values::FormatValue(variable_->GetDecimal(), picture_);
+      break;
   }
   if (picture_.Kind() == values::PictureKind::kString) return TrimRight(shown);
   // Numbers and dates are shown without the picture's leading blanks in an edit.
@@ -103,7 +113,8 @@ void Control::Display() {
       }
       break;
     case f::kProgress:
-      gui::SetValue(native_, variable_ ? variable_->GetInteger() : static_cast<int>(progress_value_));
+      gui::SetValue(native_,
+                    variable_ ? variable_->GetInteger() : static_cast<int>(progress_value_));
       break;
     case f::kOption: {
       if (!variable_) break;
@@ -118,7 +129,8 @@ void Control::Display() {
         if (tab >= 1) gui::SetValue(native_, tab - 1);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -139,13 +151,18 @@ int Control::Update() {
       variable_->StoreText(verdict.value);
       return 0;
     }
-    case f::kText: variable_->StoreText(gui::GetText(native_)); return 0;
+    case f::kText:
+      variable_->StoreText(gui::GetText(native_));
+      return 0;
     case f::kOption:
       for (Control* radio : radios_)
         if (gui::GetValue(radio->native()) == 1) variable_->StoreText(RadioValue(radio->record()));
       return 0;
-    case f::kSheet: variable_->StoreInteger(Choice()); return 0;
-    default: return 0;
+    case f::kSheet:
+      variable_->StoreInteger(Choice());
+      return 0;
+    default:
+      return 0;
   }
 }
 
@@ -187,7 +204,8 @@ std::vector<ControlEvent> Control::OnNative(const gui::NativeEvent& event) {
   std::vector<ControlEvent> out;
   switch (event.type) {
     case gui::NativeEventType::kCommand:
-      if (type_ == f::kButton || type_ == f::kRadio || type_ == f::kSpin) out.push_back({kEventAccepted});
+      if (type_ == f::kButton || type_ == f::kRadio || type_ == f::kSpin)
+        out.push_back({kEventAccepted});
       break;
     case gui::NativeEventType::kValueChanged:
       if (type_ == f::kRadio || type_ == f::kSpin) out.push_back({kEventAccepted});
@@ -196,7 +214,8 @@ std::vector<ControlEvent> Control::OnNative(const gui::NativeEvent& event) {
       // The body sees TabChanging before the change; the default action applies it.
       if (type_ == f::kSheet) out.push_back({kEventTabChanging, 0, 0, event.value, true});
       break;
-    default: break;
+    default:
+      break;
   }
   return out;
 }
@@ -207,10 +226,14 @@ std::optional<std::string> Control::GetProperty(int property, int index) const {
     case prop::kText:
       if (native_ == gui::kNoWindow) return record_->text.value_or("");
       return gui::GetText(native_).substr(0, 256);
-    case prop::kType: return std::to_string(type_);
-    case prop::kDisable: return disabled_ ? "1" : "0";
-    case prop::kHide: return hidden_ ? "1" : "0";
-    case prop::kMessage: return message_;
+    case prop::kType:
+      return std::to_string(type_);
+    case prop::kDisable:
+      return disabled_ ? "1" : "0";
+    case prop::kHide:
+      return hidden_ ? "1" : "0";
+    case prop::kMessage:
+      return message_;
     case prop::kRangeLow:
       if (range_low_) return NumberText(*range_low_);
       return std::nullopt;
@@ -223,7 +246,8 @@ std::optional<std::string> Control::GetProperty(int property, int index) const {
     case prop::kFill:
       if (type_ == f::kBox && record_->pen) return std::to_string(record_->pen->fill);
       return std::nullopt;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -233,16 +257,23 @@ bool Control::SetProperty(int property, int index, const std::string& value) {
     case prop::kText:
       if (native_ != gui::kNoWindow) gui::SetText(native_, value);
       return true;
-    case prop::kDisable: Enable(std::atoi(value.c_str()) == 0); return true;
-    case prop::kHide: SetHidden(std::atoi(value.c_str()) != 0); return true;
-    case prop::kMessage: message_ = value; return true;
+    case prop::kDisable:
+      Enable(std::atoi(value.c_str()) == 0);
+      return true;
+    case prop::kHide:
+      SetHidden(std::atoi(value.c_str()) != 0);
+      return true;
+    case prop::kMessage:
+      message_ = value;
+      return true;
     case prop::kRangeLow:
     case prop::kRangeHigh: {
       if (type_ != f::kSpin && type_ != f::kProgress) return false;
       double v = std::strtod(value.c_str(), nullptr);
       (property == prop::kRangeLow ? range_low_ : range_high_) = v;
       if (native_ != gui::kNoWindow)
-        gui::SetRange(native_, static_cast<int>(range_low_.value_or(0)), static_cast<int>(range_high_.value_or(0)));
+        gui::SetRange(native_, static_cast<int>(range_low_.value_or(0)),
+                      static_cast<int>(range_high_.value_or(0)));
       return true;
     }
     case prop::kSelected:
@@ -256,7 +287,8 @@ bool Control::SetProperty(int property, int index, const std::string& value) {
         return true;
       }
       return false;
-    default: return false;
+    default:
+      return false;
   }
 }
 

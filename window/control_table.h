@@ -8,18 +8,18 @@
 
 #include <cstdint>
 
-#include "platform/gui/types.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/types.h"
 
 namespace cantaro::window {
 
 struct ControlKind {
   uint8_t type;
-  const char* class_name;         // class of the native window
-  const char* drop_class_name;    // lists with a drop count: the drop-down class
+  const char* class_name;       // class of the native window
+  const char* drop_class_name;  // lists with a drop count: the drop-down class
   platform::gui::WindowKind native;
-  bool is_field;                  // can own field-specific events (flag 0x80)
-  bool container;                 // its children are created inside it
+  bool is_field;   // can own field-specific events (flag 0x80)
+  bool container;  // its children are created inside it
 };
 
 // The entry for a record type, or nullptr when the type creates nothing.

@@ -69,26 +69,26 @@ struct Record {
   std::optional<std::string> text;      // window title, control text, tab text
   std::optional<std::string> message;
   std::optional<std::string> tooltip;
-  std::optional<std::string> picture;   // without the leading marker
-  std::optional<std::string> format;    // list format
-  std::optional<std::string> caption;   // group, option box
-  std::optional<std::string> value;     // radio value
-  std::optional<std::string> help;      // window help keyword
-  std::optional<ImageName> image;       // image name, button icon, window icon
-  std::optional<ImageName> cursor;      // window cursor
+  std::optional<std::string> picture;  // without the leading marker
+  std::optional<std::string> format;   // list format
+  std::optional<std::string> caption;  // group, option box
+  std::optional<std::string> value;    // radio value
+  std::optional<std::string> help;     // window help keyword
+  std::optional<ImageName> image;      // image name, button icon, window icon
+  std::optional<ImageName> cursor;     // window cursor
   std::optional<FontRecord> font;
   std::optional<PenRecord> pen;
 
-  int32_t action = 0;     // standard action
-  uint8_t flags = 0;      // button flag byte
-  uint8_t drop = 0;       // list drop count
-  int32_t colour = 0;     // list colour word
-  uint8_t computed = 0;   // report variable string: computed kind
+  int32_t action = 0;    // standard action
+  uint8_t flags = 0;     // button flag byte
+  uint8_t drop = 0;      // list drop count
+  int32_t colour = 0;    // list colour word
+  uint8_t computed = 0;  // report variable string: computed kind
   int16_t bevel[3] = {0, 0, 0};
   double low = 0, high = 0, step = 0;  // spin box / progress bar
-  uint32_t frame = 0;     // window frame attributes
-  int32_t timer = 0;      // window timer, hundredths of a second
-  std::vector<int32_t> chain;  // window status zones; report string band list
+  uint32_t frame = 0;                  // window frame attributes
+  int32_t timer = 0;                   // window timer, hundredths of a second
+  std::vector<int32_t> chain;          // window status zones; report string band list
   int32_t with_prior = 0, with_next = 0, page_before = 0, page_after = 0;  // detail band
   int32_t reserve[4] = {0, 0, -1, -1};                                     // detail band
 

@@ -38,8 +38,7 @@ class Reader {
     const uint8_t* begin = buffer_.data() + offset;
     const void* nul = std::memchr(begin, 0, buffer_.size() - offset);
     if (nul == nullptr) return false;
-    out.assign(reinterpret_cast<const char*>(begin),
-               static_cast<const uint8_t*>(nul) - begin);
+    out.assign(reinterpret_cast<const char*>(begin), static_cast<const uint8_t*>(nul) - begin);
     return true;
   }
 
@@ -86,16 +85,20 @@ class Decoder {
     at_ = at;
     depth_ = depth;
     switch (r.type) {
-      case f::kWindow: return Window(r);
-      case f::kReport: return Report(r);
+      case f::kWindow:
+        return Window(r);
+      case f::kReport:
+        return Report(r);
       case f::kPageHeader:
       case f::kPageFooter:
       case f::kBreakBand:
       case f::kFormBand:
-      case f::kDetailBand: return Band(r);
+      case f::kDetailBand:
+        return Band(r);
       case f::kMenuBar:
         return Children(at + f::menubar::kFirstMenu, r.children, depth);
-      default: return Control(r, depth);
+      default:
+        return Control(r, depth);
     }
   }
 
@@ -195,7 +198,8 @@ class Decoder {
     r.timer = in_.I32(at_ + w::kTimer);
     uint32_t at = at_;
     int depth = depth_;
-    for (auto [slot, list] : {std::pair{w::kMenuBar, &r.menubar}, std::pair{w::kToolBar, &r.toolbar}}) {
+    for (auto [slot, list] :
+         {std::pair{w::kMenuBar, &r.menubar}, std::pair{w::kToolBar, &r.toolbar}}) {
       uint32_t first = in_.U32(at + static_cast<uint32_t>(slot));
       if (first == 0) continue;
       Record one;
@@ -341,7 +345,8 @@ class Decoder {
         r.rect.height = in_.I32(at_ + f::toolbar::kHeight);
         child_slot = f::toolbar::kFirstControl;
         break;
-      default: break;  // a defined type in a control position: nothing further to read
+      default:
+        break;  // a defined type in a control position: nothing further to read
     }
     if (!ok) return Bad(r, "string, descriptor or font offset");
     if (child_slot == 0) return {};

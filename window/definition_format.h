@@ -46,8 +46,8 @@ namespace cantaro::window::format {
 inline constexpr char kResourceType[] = "DABDUMP";
 inline constexpr char kResourceSuffix[] = "_RSC";
 inline constexpr int32_t kNotGiven = static_cast<int32_t>(0x80000000u);
-inline constexpr size_t kLeadingBytes = 2;    // bytes in front of the body in a loaded buffer
-inline constexpr size_t kFirstRecordAt = 2;   // buffer offset of the first-record word
+inline constexpr size_t kLeadingBytes = 2;   // bytes in front of the body in a loaded buffer
+inline constexpr size_t kFirstRecordAt = 2;  // buffer offset of the first-record word
 
 enum RecordType : uint8_t {
   kVariableString = 0x01,
@@ -110,9 +110,9 @@ inline constexpr uint32_t kWinCentre = 0x10, kWinImmediate = 0x800, kWinHScroll 
 // Frame attribute bits (window +0x51).
 inline constexpr uint32_t kFrameSystemMenu = 0x1000, kFrameMaximizeBox = 0x0800,
                           kFrameMaximized = 0x4000, kFrameMinimized = 0x8000,
-                          kFrameBorderMask = 0x0060, kFrameSingle = 0x00,
-                          kFrameResizable = 0x20, kFrameDouble = 0x40, kFrameNone = 0x60,
-                          kFrameModal = 0x0008, kFrameDialogBackground = 0x2000;
+                          kFrameBorderMask = 0x0060, kFrameSingle = 0x00, kFrameResizable = 0x20,
+                          kFrameDouble = 0x40, kFrameNone = 0x60, kFrameModal = 0x0008,
+                          kFrameDialogBackground = 0x2000;
 
 // ---- report record (0x1a), 57 bytes ---------------------------------------------------------
 namespace report {
@@ -126,8 +126,8 @@ inline constexpr size_t kSize = 57;
 namespace band {
 inline constexpr size_t kFirstControl = 0x15, kFont = 0x19, kX = 0x1d, kY = 0x21;
 inline constexpr size_t kWidth = 0x25, kHeight = 0x29, kColour = 0x2d;
-inline constexpr size_t kWithPrior = 0x31, kWithNext = 0x35, kPageBefore = 0x39,
-                        kPageAfter = 0x3d, kDetailReserved = 0x41;  // four words
+inline constexpr size_t kWithPrior = 0x31, kWithNext = 0x35, kPageBefore = 0x39, kPageAfter = 0x3d,
+                        kDetailReserved = 0x41;  // four words
 inline constexpr size_t kSize = 69, kDetailSize = 81;
 }  // namespace band
 
@@ -157,13 +157,12 @@ namespace button {  // 0x09
 inline constexpr size_t kMessage = 0x25, kTooltip = 0x29, kText = 0x45, kIcon = 0x49,
                         kAction = 0x51, kFlags = 0x55, kSize = 0x56;
 inline constexpr uint8_t kDefaultButton = 0x1;
-}
+}  // namespace button
 namespace image {  // 0x03
 inline constexpr size_t kName = 0x25, kSize = 0x29;
 }
 namespace panel {  // 0x27: three signed 16-bit words
-inline constexpr size_t kOuterBevel = 0x2d, kInnerBevel = 0x2f, kBevelStyle = 0x31,
-                        kSize = 51;
+inline constexpr size_t kOuterBevel = 0x2d, kInnerBevel = 0x2f, kBevelStyle = 0x31, kSize = 51;
 }
 namespace shape {  // 0x05 line, 0x06 box
 inline constexpr size_t kPen = 0x25, kSize = 0x29;
@@ -178,12 +177,12 @@ namespace radio {  // 0x15
 inline constexpr size_t kText = 0x45, kValue = 0x4d, kSize = 0x51;
 }
 namespace spin {  // 0x10: reals are IEEE doubles, little-endian
-inline constexpr size_t kMessage = 0x29, kPicture = 0x49, kLow = 0x55, kHigh = 0x5d,
-                        kStep = 0x65, kSize = 0x6d;
+inline constexpr size_t kMessage = 0x29, kPicture = 0x49, kLow = 0x55, kHigh = 0x5d, kStep = 0x65,
+                        kSize = 0x6d;
 }
 namespace list {  // 0x0e
-inline constexpr size_t kFormat = 0x19, kRect = 0x1d, kMessage = 0x2d, kDrop = 0x4d,
-                        kSource = 0x52, kColour = 0x67, kSize = 0x6b;
+inline constexpr size_t kFormat = 0x19, kRect = 0x1d, kMessage = 0x2d, kDrop = 0x4d, kSource = 0x52,
+                        kColour = 0x67, kSize = 0x6b;
 }
 namespace progress {  // 0x23: range as IEEE doubles
 inline constexpr size_t kLow = 0x55, kHigh = 0x5d, kSize = 0x65;
@@ -255,36 +254,62 @@ enum StandardAction : int32_t {
 // Record size of a type, 0 when the type is not one this format defines.
 constexpr size_t RecordSize(uint8_t type) {
   switch (type) {
-    case kVariableString: return variable_string::kSize;
-    case kTextString: return text_string::kSize;
-    case kImage: return image::kSize;
+    case kVariableString:
+      return variable_string::kSize;
+    case kTextString:
+      return text_string::kSize;
+    case kImage:
+      return image::kSize;
     case kLine:
-    case kBox: return shape::kSize;
-    case kEntry: return entry::kSize;
-    case kButton: return button::kSize;
-    case kPrompt: return prompt::kSize;
-    case kOption: return option::kSize;
-    case kGroup: return group::kSize;
-    case kList: return list::kSize;
-    case kSpin: return spin::kSize;
-    case kText: return text::kSize;
-    case kMenu: return menu::kMenuSize;
-    case kItem: return menu::kItemSize;
-    case kRadio: return radio::kSize;
-    case kMenuBar: return menubar::kSize;
-    case kToolBar: return toolbar::kSize;
-    case kWindow: return window::kSize;
-    case kReport: return report::kSize;
+    case kBox:
+      return shape::kSize;
+    case kEntry:
+      return entry::kSize;
+    case kButton:
+      return button::kSize;
+    case kPrompt:
+      return prompt::kSize;
+    case kOption:
+      return option::kSize;
+    case kGroup:
+      return group::kSize;
+    case kList:
+      return list::kSize;
+    case kSpin:
+      return spin::kSize;
+    case kText:
+      return text::kSize;
+    case kMenu:
+      return menu::kMenuSize;
+    case kItem:
+      return menu::kItemSize;
+    case kRadio:
+      return radio::kSize;
+    case kMenuBar:
+      return menubar::kSize;
+    case kToolBar:
+      return toolbar::kSize;
+    case kWindow:
+      return window::kSize;
+    case kReport:
+      return report::kSize;
     case kPageHeader:
     case kPageFooter:
     case kBreakBand:
-    case kFormBand: return band::kSize;
-    case kDetailBand: return band::kDetailSize;
-    case kProgress: return progress::kSize;
-    case kSheet: return sheet::kSize;
-    case kTab: return tab::kSize;
-    case kPanel: return panel::kSize;
-    default: return 0;
+    case kFormBand:
+      return band::kSize;
+    case kDetailBand:
+      return band::kDetailSize;
+    case kProgress:
+      return progress::kSize;
+    case kSheet:
+      return sheet::kSize;
+    case kTab:
+      return tab::kSize;
+    case kPanel:
+      return panel::kSize;
+    default:
+      return 0;
   }
 }
 

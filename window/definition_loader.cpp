@@ -47,8 +47,7 @@ std::string ResourceNameFor(std::string_view reference) {
   return stem + format::kResourceSuffix;
 }
 
-std::optional<LoadedDefinition> LoadDefinition(std::string_view reference,
-                                               std::string_view label) {
+std::optional<LoadedDefinition> LoadDefinition(std::string_view reference, std::string_view label) {
   const std::string name = ResourceNameFor(reference);
   for (const platform::ResourceEntry& entry : platform::ListResources(format::kResourceType)) {
     if (!SameNoCase(entry.name, name) || entry.data == nullptr || entry.size == 0) continue;

@@ -28,7 +28,6 @@ std::string ResourceNameFor(std::string_view reference);
 
 // Loads the definition; nullopt when no resource matches or no record has the label.
 // A damaged resource (no leading string, chain outside the body) counts as no match.
-std::optional<LoadedDefinition> LoadDefinition(std::string_view reference,
-                                               std::string_view label);
+std::optional<LoadedDefinition> LoadDefinition(std::string_view reference, std::string_view label);
 
 }  // namespace cantaro::window

@@ -37,20 +37,20 @@ struct EventRecord {
   int32_t field = 0;
   int key_code = 0;
   int reject = 0;
-  int poster = 0;       // thread number that posted it
-  int value = 0;        // TabChanging: the tab asked for (0-based)
+  int poster = 0;         // thread number that posted it
+  int value = 0;          // TabChanging: the tab asked for (0-based)
   bool announce = false;  // Suspend, Resume, LoseFocus, GainFocus: not a switch of body
 };
 
 // What reaches a thread's inbox.
 struct InboxItem {
   enum class Kind : uint8_t {
-    kEvent,       // append to the window's queue
-    kEventFront,  // put at the front of the window's queue (runs next)
-    kNative,      // native input to translate on the owning thread
-    kChildGone,   // an MDI child of this (frame) window closed
+    kEvent,           // append to the window's queue
+    kEventFront,      // put at the front of the window's queue (runs next)
+    kNative,          // native input to translate on the owning thread
+    kChildGone,       // an MDI child of this (frame) window closed
     kCloseCancelled,  // a child refused CloseDown: back to the normal state
-    kContinue,    // program shutdown asks the thread to finish
+    kContinue,        // program shutdown asks the thread to finish
   };
   Kind kind = Kind::kEvent;
   uint64_t window = 0;  // EngineWindow id; 0 = the thread's current window
@@ -76,13 +76,13 @@ struct EngineWindow {
   bool close_down_sent = false;  // MDI child: has been sent CloseDown
   bool timer_pending = false;
   bool suspended = false;
-  int32_t focus_field = 0;     // last control that received Selected
-  int32_t to_focus = 0;        // the control that is to be focused
-  uint64_t parent = 0;         // MDI child: the frame's window id
+  int32_t focus_field = 0;         // last control that received Selected
+  int32_t to_focus = 0;            // the control that is to be focused
+  uint64_t parent = 0;             // MDI child: the frame's window id
   std::vector<uint64_t> children;  // frame: MDI children, oldest first
   std::vector<std::unique_ptr<Control>> controls;
   std::vector<int> alert_keys;
-  std::string menu_text;       // status bar: the highlighted menu item's message
+  std::string menu_text;  // status bar: the highlighted menu item's message
   std::vector<platform::gui::WindowHandle> window_list_items;  // frame: the window menu
   int cursor_name_set = 0;
 };
@@ -96,7 +96,7 @@ struct ThreadSlot {
   std::string help_file;
   std::vector<EngineWindow*> windows;  // oldest first; the current one is the newest
   int key_state = 0;
-  std::deque<int> pressed;            // PRESS: key codes waiting to be fed
+  std::deque<int> pressed;  // PRESS: key codes waiting to be fed
 
   std::mutex inbox_mutex;
   std::condition_variable inbox_cv;
@@ -107,14 +107,14 @@ struct Engine {
   std::array<ThreadSlot, kThreadSlots> slots;
   std::map<uint64_t, EngineWindow*> windows;  // every open engine window by id
   uint64_t next_window_id = 1;
-  uint64_t frame = 0;                 // the application frame's window, 0 none
-  int active_slot = -1;               // the thread whose window is active
-  int announced_slot = -1;            // the active thread the last turn announced
-  int last_body_slot = -1;            // the thread whose body ran last
+  uint64_t frame = 0;       // the application frame's window, 0 none
+  int active_slot = -1;     // the thread whose window is active
+  int announced_slot = -1;  // the active thread the last turn announced
+  int last_body_slot = -1;  // the thread whose body ran last
   uint64_t last_body_window = 0;
   bool halting = false;
 
-  std::mutex handle_mutex;  // guards handles
+  std::mutex handle_mutex;                                                  // guards handles
   std::map<platform::gui::WindowHandle, std::pair<int, uint64_t>> handles;  // -> slot, window
 };
 

@@ -18,7 +18,8 @@ EntryVerdict CheckEntryText(std::string_view text, const values::Picture& pictur
   if (number.empty()) return {kRejectPicture, {}};
   if (kind == PictureKind::kDate || kind == PictureKind::kTime) {
     if (number == "-1") return {kRejectPicture, {}};
-  } else if (values::FormatValue(std::string_view(number), picture).find('#') != std::string::npos) {
+  } else if (values::FormatValue(std::string_view(number), picture).find('#') !=
+             std::string::npos) {
     return {kRejectPicture, {}};
   }
   if (range) {

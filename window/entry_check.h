@@ -23,8 +23,8 @@ struct EntryRange {
 };
 
 struct [[nodiscard]] EntryVerdict {
-  int reject = 0;      // 0: accepted
-  std::string value;   // what to store: the text (text pictures) or the number text
+  int reject = 0;     // 0: accepted
+  std::string value;  // what to store: the text (text pictures) or the number text
   bool ok() const { return reject == 0; }
 };
 

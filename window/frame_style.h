@@ -24,8 +24,8 @@ struct FrameStyle {
   Border border = Border::kSingle;
   bool maximized = false;
   bool minimized = false;
-  bool modal = false;               // 0x0008: the whole program is modal while it is open
-  bool dialog_background = false;   // 0x2000: button-face colour instead of window colour
+  bool modal = false;              // 0x0008: the whole program is modal while it is open
+  bool dialog_background = false;  // 0x2000: button-face colour instead of window colour
   friend bool operator==(const FrameStyle&, const FrameStyle&) = default;
 };
 

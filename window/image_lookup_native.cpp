@@ -1,5 +1,3 @@
-#include "window/image_lookup.h"
-
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -7,6 +5,7 @@
 
 #include "platform/path.h"
 #include "platform/resource.h"
+#include "window/image_lookup.h"
 
 namespace cantaro::window {
 namespace {
@@ -26,7 +25,8 @@ std::optional<gui::Picture> Decode(std::span<const uint8_t> bytes, gui::PictureF
 
 std::string PictureResourceName(std::string_view name) {
   std::string out;
-  for (char c : name) out += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char c : name)
+    out += c == '.' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -62,7 +62,8 @@ std::optional<gui::Picture> LoadNamedPicture(const ImageName& name) {
   if (resources_only) return std::nullopt;
   std::ifstream in(platform::MapDosPath(file), std::ios::binary);
   if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
   return Decode(bytes, format, index);
 }
 

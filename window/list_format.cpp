@@ -50,11 +50,20 @@ class Parser {
 
   static bool JustifyOf(char c, Justify& j) {
     switch (std::toupper(static_cast<unsigned char>(c))) {
-      case 'L': j = Justify::kLeft; return true;
-      case 'R': j = Justify::kRight; return true;
-      case 'C': j = Justify::kCentre; return true;
-      case 'D': j = Justify::kDecimal; return true;
-      default: return false;
+      case 'L':
+        j = Justify::kLeft;
+        return true;
+      case 'R':
+        j = Justify::kRight;
+        return true;
+      case 'C':
+        j = Justify::kCentre;
+        return true;
+      case 'D':
+        j = Justify::kDecimal;
+        return true;
+      default:
+        return false;
     }
   }
 
@@ -102,7 +111,8 @@ class Parser {
           if (c.picture.empty()) {
             c.picture.assign(text_.substr(pos_, close - pos_ + 1));
             if (c.picture.size() > 2)
-              c.picture_kind = static_cast<char>(std::toupper(static_cast<unsigned char>(c.picture[1])));
+              c.picture_kind =
+                  static_cast<char>(std::toupper(static_cast<unsigned char>(c.picture[1])));
           }
           pos_ = close + 1;
           break;
@@ -118,14 +128,38 @@ class Parser {
           if (!Header(c.header, c.header_justify, c.header_indent, header_own)) return false;
           break;
         }
-        case '|': c.flags |= cf::kRightBorder; ++pos_; break;
-        case '_': c.flags |= cf::kUnderline; ++pos_; break;
-        case 'M': c.flags |= cf::kResizable; ++pos_; break;
-        case 'F': c.flags |= cf::kFixed; ++pos_; break;
-        case '?': c.flags |= cf::kLocator; ++pos_; break;
-        case '*': c.flags |= cf::kColours; ++pos_; break;
-        case 'I': c.flags |= cf::kIcon; ++pos_; break;
-        case '/': c.flags |= cf::kLineBreak; ++pos_; break;
+        case '|':
+          c.flags |= cf::kRightBorder;
+          ++pos_;
+          break;
+        case '_':
+          c.flags |= cf::kUnderline;
+          ++pos_;
+          break;
+        case 'M':
+          c.flags |= cf::kResizable;
+          ++pos_;
+          break;
+        case 'F':
+          c.flags |= cf::kFixed;
+          ++pos_;
+          break;
+        case '?':
+          c.flags |= cf::kLocator;
+          ++pos_;
+          break;
+        case '*':
+          c.flags |= cf::kColours;
+          ++pos_;
+          break;
+        case 'I':
+          c.flags |= cf::kIcon;
+          ++pos_;
+          break;
+        case '/':
+          c.flags |= cf::kLineBreak;
+          ++pos_;
+          break;
         case 'S':
           c.flags |= cf::kScroll;
           ++pos_;
@@ -143,7 +177,8 @@ class Parser {
             if (close == std::string_view::npos) return false;
             c.tree_options.assign(text_.substr(pos_ + 1, close - pos_ - 1));
             for (char letter : c.tree_options)
-              if (std::string_view("L1RBIlrbi").find(letter) == std::string_view::npos) return false;
+              if (std::string_view("L1RBIlrbi").find(letter) == std::string_view::npos)
+                return false;
             pos_ = close + 1;
           }
           break;
@@ -161,7 +196,8 @@ class Parser {
     if (c.flags & cf::kIcon) c.icon_field = next++;
     if (c.flags & cf::kTree) c.tree_field = next++;
     counter_ = next;
-    if (c.flags & cf::kLocator && out.locator < 0) out.locator = static_cast<int>(out.columns.size());
+    if (c.flags & cf::kLocator && out.locator < 0)
+      out.locator = static_cast<int>(out.columns.size());
     if (c.flags & cf::kFixed) ++out.fixed_columns;
     if (c.flags & cf::kScroll) out.any_scroll = true;
     out.columns.push_back(std::move(c));
@@ -183,10 +219,22 @@ class Parser {
     bool own = false;
     for (bool done = false; !AtEnd() && !done;) {
       switch (Upper()) {
-        case 'M': g.flags |= cf::kResizable; ++pos_; break;
-        case 'F': g.flags |= cf::kFixed; ++pos_; break;
-        case '|': g.flags |= cf::kRightBorder; ++pos_; break;
-        case '_': g.flags |= cf::kUnderline; ++pos_; break;
+        case 'M':
+          g.flags |= cf::kResizable;
+          ++pos_;
+          break;
+        case 'F':
+          g.flags |= cf::kFixed;
+          ++pos_;
+          break;
+        case '|':
+          g.flags |= cf::kRightBorder;
+          ++pos_;
+          break;
+        case '_':
+          g.flags |= cf::kUnderline;
+          ++pos_;
+          break;
         case 'S': {
           g.flags |= cf::kScroll;
           ++pos_;
@@ -203,7 +251,8 @@ class Parser {
         case '~':
           if (!Header(g.header, g.header_justify, g.header_indent, own)) return false;
           break;
-        default: done = true;
+        default:
+          done = true;
       }
     }
     out.groups.push_back(std::move(g));
@@ -215,7 +264,9 @@ class Parser {
   int counter_ = 1;
 };
 
-int Pixels(int dialog_units, int char_width) { return dialog_units * char_width / 4; }
+int Pixels(int dialog_units, int char_width) {
+  return dialog_units * char_width / 4;
+}
 
 }  // namespace
 
@@ -270,16 +321,20 @@ int CellTextX(const PlacedColumn& cell, Justify justify, int indent, int text_wi
               int before_point) {
   int cell_width = cell.right - cell.left + 1;
   switch (justify) {
-    case Justify::kLeft: return cell.left + indent;
-    case Justify::kRight: return cell.right + 1 - indent - text_width;
-    case Justify::kCentre: return cell.left + (cell_width - text_width) / 2 + indent;
-    case Justify::kDecimal: return cell.right + 1 - indent - before_point;
+    case Justify::kLeft:
+      return cell.left + indent;
+    case Justify::kRight:
+      return cell.right + 1 - indent - text_width;
+    case Justify::kCentre:
+      return cell.left + (cell_width - text_width) / 2 + indent;
+    case Justify::kDecimal:
+      return cell.right + 1 - indent - before_point;
   }
   return cell.left;
 }
 
-int DividerAt(const std::vector<PlacedColumn>& placed, const ListFormat& format, int x,
-              int line, int grip) {
+int DividerAt(const std::vector<PlacedColumn>& placed, const ListFormat& format, int x, int line,
+              int grip) {
   for (size_t i = 0; i < placed.size() && i < format.columns.size(); ++i) {
     if (placed[i].line != line || !(format.columns[i].flags & column_flag::kResizable)) continue;
     int divider = placed[i].right + 1;

@@ -53,7 +53,7 @@ struct ListColumn {
   std::string header;  // empty: none
   Justify header_justify = Justify::kLeft;
   int header_indent = 0;
-  std::string picture;  // "@s30@" kept whole, empty: none
+  std::string picture;    // "@s30@" kept whole, empty: none
   char picture_kind = 0;  // the letter after the marker, upper case
   int field = 0;          // 1-based queue field
   int colour_field = 0;   // first of four, 0: none
@@ -113,8 +113,8 @@ int CellTextX(const PlacedColumn& cell, Justify justify, int indent, int text_wi
 
 // Resizing: the divider at the right of a resizable column. The column whose right
 // divider lies within `grip` pixels of x, or -1.
-int DividerAt(const std::vector<PlacedColumn>& placed, const ListFormat& format, int x,
-              int line, int grip);
+int DividerAt(const std::vector<PlacedColumn>& placed, const ListFormat& format, int x, int line,
+              int grip);
 
 // Gives column `index` a new width (pixels, at least 0) and moves the columns after it
 // on the same line.

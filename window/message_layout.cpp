@@ -12,12 +12,14 @@ struct BuiltinButton {
   const char* text;
 };
 constexpr BuiltinButton kButtons[] = {
-    {kButtonOk, "OK"},          {kButtonYes, "&Yes"},     {kButtonNo, "&No"},
-    {kButtonAbort, "&Abort"},   {kButtonRetry, "&Retry"}, {kButtonIgnore, "&Ignore"},
-    {kButtonCancel, "Cancel"},  {kButtonHelp, "&Help"},
+    {kButtonOk, "OK"},         {kButtonYes, "&Yes"},     {kButtonNo, "&No"},
+    {kButtonAbort, "&Abort"},  {kButtonRetry, "&Retry"}, {kButtonIgnore, "&Ignore"},
+    {kButtonCancel, "Cancel"}, {kButtonHelp, "&Help"},
 };
 
-int CeilDiv(int a, int b) { return b <= 0 ? a : (a + b - 1) / b; }
+int CeilDiv(int a, int b) {
+  return b <= 0 ? a : (a + b - 1) / b;
+}
 
 }  // namespace
 
@@ -107,7 +109,8 @@ MessageLayout LayoutMessageBox(std::string_view text, size_t button_count, int i
 
   button_count = std::max<size_t>(button_count, 1);
   const int button_w = 50 * m.unit_x, button_h = 14 * m.unit_y, gap = 5 * m.unit_x;
-  int row_width = static_cast<int>(button_count) * button_w + (static_cast<int>(button_count) - 1) * gap;
+  int row_width =
+      static_cast<int>(button_count) * button_w + (static_cast<int>(button_count) - 1) * gap;
   int content_width = text_x + text_width + margin_x;
   out.width = std::max(content_width, row_width + 2 * margin_x);
   // The row is centred under the text; when the box widened for it, in the box.
@@ -115,7 +118,8 @@ MessageLayout LayoutMessageBox(std::string_view text, size_t button_count, int i
   int row_x = std::max(margin_x, centre - row_width / 2);
   int row_y = content_bottom + margin_y;
   for (size_t i = 0; i < button_count; ++i)
-    out.buttons.push_back({row_x + static_cast<int>(i) * (button_w + gap), row_y, button_w, button_h});
+    out.buttons.push_back(
+        {row_x + static_cast<int>(i) * (button_w + gap), row_y, button_w, button_h});
   out.height = row_y + button_h + margin_y;
   return out;
 }

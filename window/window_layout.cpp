@@ -129,8 +129,8 @@ class Builder {
 }  // namespace
 
 LayoutStatus BuildLayoutWithMetrics(Record window, WindowObjectKind kind,
-                                    std::span<void* const> variables,
-                                    const UnitMetrics& metrics, WindowLayout& out) {
+                                    std::span<void* const> variables, const UnitMetrics& metrics,
+                                    WindowLayout& out) {
   out = WindowLayout{};
   out.window = std::move(window);
   out.kind = kind;

@@ -45,38 +45,38 @@ struct PixelRect {
 struct ControlLayout {
   const Record* record = nullptr;  // into WindowLayout::window
   const ControlKind* kind = nullptr;
-  int32_t field = 0;               // given or engine number
+  int32_t field = 0;  // given or engine number
   bool engine_number = false;
-  std::string class_name;          // "OrvButton", "OrvDrop" for drop-down lists ...
-  int parent = -1;                 // index of the containing control, -1 = the window
-  bool on_toolbar = false;         // rectangle relative to the tool bar, not the window
-  PixelRect rect;                  // relative to the window's client area (or tool bar)
-  ResolvedFont font;               // the control's own font inherited from the window's
-  void* variable = nullptr;        // the use descriptor's variable
-  void* source = nullptr;          // a list's source variable
-  int command = 0;                 // buttons: the native command they report
+  std::string class_name;    // "OrvButton", "OrvDrop" for drop-down lists ...
+  int parent = -1;           // index of the containing control, -1 = the window
+  bool on_toolbar = false;   // rectangle relative to the tool bar, not the window
+  PixelRect rect;            // relative to the window's client area (or tool bar)
+  ResolvedFont font;         // the control's own font inherited from the window's
+  void* variable = nullptr;  // the use descriptor's variable
+  void* source = nullptr;    // a list's source variable
+  int command = 0;           // buttons: the native command they report
 };
 
 struct MenuLayout {
   const Record* record = nullptr;
   int32_t field = 0;
   bool engine_number = false;
-  int command = 0;                 // items: 16384 + field number
+  int command = 0;  // items: 16384 + field number
   bool separator = false;
   bool disabled = false;
   bool right = false;
   bool check = false;
-  void* variable = nullptr;        // check items
-  std::vector<MenuLayout> items;   // menus
+  void* variable = nullptr;       // check items
+  std::vector<MenuLayout> items;  // menus
 };
 
 struct WindowLayout {
-  Record window;                   // the decoded window record (owns the control records)
+  Record window;  // the decoded window record (owns the control records)
   WindowObjectKind kind = WindowObjectKind::kWindow;
   ResolvedFont font;
   Unit unit = Unit::kDialog;
   UnitMetrics metrics;
-  Placement placement;             // before default placement (PlaceWindow)
+  Placement placement;  // before default placement (PlaceWindow)
   bool centre = false;
   FrameStyle style;
   std::vector<MenuLayout> menus;
@@ -107,8 +107,8 @@ LayoutStatus BuildLayout(Record window, WindowObjectKind kind, std::span<void* c
 
 // The non-template core: `metrics` already measured for ResolveFont(window.font, {}).
 LayoutStatus BuildLayoutWithMetrics(Record window, WindowObjectKind kind,
-                                    std::span<void* const> variables,
-                                    const UnitMetrics& metrics, WindowLayout& out);
+                                    std::span<void* const> variables, const UnitMetrics& metrics,
+                                    WindowLayout& out);
 
 template <typename Measure>
 LayoutStatus BuildLayout(Record window, WindowObjectKind kind, std::span<void* const> variables,

@@ -1,5 +1,3 @@
-#include "window/window_object.h"
-
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -10,6 +8,7 @@
 #include "window/definition_decoder.h"
 #include "window/definition_loader.h"
 #include "window/image_lookup.h"
+#include "window/window_object.h"
 
 namespace cantaro::window {
 namespace {
@@ -96,8 +95,7 @@ uint32_t ControlStyleBits(const ControlLayout& c) {
 void PaintStatic(gui::WindowHandle handle, const ControlLayout& c,
                  const std::optional<gui::Picture>& picture) {
   const Record& r = *c.record;
-  if (r.type != f::kPanel && r.type != f::kImage && r.type != f::kBox && r.type != f::kLine)
-    return;
+  if (r.type != f::kPanel && r.type != f::kImage && r.type != f::kBox && r.type != f::kLine) return;
   std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(handle);
   if (!painter) return;
   gui::Size size = painter->TargetSize();
@@ -127,7 +125,8 @@ void PaintStatic(gui::WindowHandle handle, const ControlLayout& c,
   } else {
     gui::Color pen{0, 0, 0};
     if (r.pen && r.pen->line != -1)
-      pen = {static_cast<uint8_t>(r.pen->line & 0xff), static_cast<uint8_t>((r.pen->line >> 8) & 0xff),
+      pen = {static_cast<uint8_t>(r.pen->line & 0xff),
+             static_cast<uint8_t>((r.pen->line >> 8) & 0xff),
              static_cast<uint8_t>((r.pen->line >> 16) & 0xff)};
     painter->SetPen(pen, 1, gui::PenStyle::kSolid);
     painter->SetBrush(std::nullopt);
@@ -141,7 +140,9 @@ void PaintStatic(gui::WindowHandle handle, const ControlLayout& c,
 
 }  // namespace
 
-int ModalCount() { return modal_count.load(); }
+int ModalCount() {
+  return modal_count.load();
+}
 
 WindowObject::WindowObject(WindowObjectKind kind, std::string_view reference,
                            std::string_view label, void* const* variables)
@@ -149,7 +150,9 @@ WindowObject::WindowObject(WindowObjectKind kind, std::string_view reference,
   for (void* const* v = variables; v != nullptr && *v != nullptr; ++v) variables_.push_back(*v);
 }
 
-WindowObject::~WindowObject() { Close(); }
+WindowObject::~WindowObject() {
+  Close();
+}
 
 bool WindowObject::Open(const OpenPlace& place) {
   if (open_) {
@@ -194,8 +197,8 @@ bool WindowObject::CreateNative(const OpenPlace& place) {
   } else {
     parent_area = gui::ScreenRect();
   }
-  Placement p = PlaceWindow(l.placement, l.centre, parent_area.x, parent_area.y,
-                            parent_area.width, parent_area.height);
+  Placement p = PlaceWindow(l.placement, l.centre, parent_area.x, parent_area.y, parent_area.width,
+                            parent_area.height);
   placed_ = p;
 
   gui::WindowSpec spec;
@@ -256,8 +259,8 @@ bool WindowObject::CreateNative(const OpenPlace& place) {
   // The first control that can take the focus receives EVENT:Selected.
   for (const ControlLayout& c : l.controls) {
     uint8_t t = c.record->type;
-    if (c.kind->is_field && t != f::kPrompt && t != f::kSheet && t != f::kTab &&
-        t != f::kGroup && t != f::kOption && !(c.record->attributes & 0x440)) {
+    if (c.kind->is_field && t != f::kPrompt && t != f::kSheet && t != f::kTab && t != f::kGroup &&
+        t != f::kOption && !(c.record->attributes & 0x440)) {
       queued_.push_back({kEventSelected, c.field});
       break;
     }
@@ -336,7 +339,8 @@ void WindowObject::CreateControls() {
       if (r.type == f::kList && r.drop != 0) spec.kind = gui::WindowKind::kComboBox;
       spec.class_name = c.class_name;
       spec.parent = parent;
-      if (r.type != f::kTab) spec.rect = {rect.x - base.x, rect.y - base.y, rect.width, rect.height};
+      if (r.type != f::kTab)
+        spec.rect = {rect.x - base.x, rect.y - base.y, rect.width, rect.height};
       spec.text = ControlText(r);
       spec.style = ControlStyleBits(c);
       spec.command = c.command;
@@ -402,6 +406,8 @@ gui::WindowHandle WindowObject::MenuOf(int32_t field) const {
   return gui::kNoWindow;
 }
 
-std::vector<QueuedEvent> WindowObject::TakeQueuedEvents() { return std::exchange(queued_, {}); }
+std::vector<QueuedEvent> WindowObject::TakeQueuedEvents() {
+  return std::exchange(queued_, {});
+}
 
 }  // namespace cantaro::window

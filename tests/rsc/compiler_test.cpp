@@ -100,9 +100,9 @@ TEST(Decoder, RefusesLoopsAndOffsetsOutsideTheBody) {
   // body: first-record word, then a 21-byte header of an unknown type whose next field
   // points back at itself.
   std::vector<uint8_t> body(4 + 21, 0);
-  body[0] = 6;      // the record is at buffer offset 6
-  body[4] = 0x7e;   // unknown type
-  body[5] = 6;      // next = itself
+  body[0] = 6;     // the record is at buffer offset 6
+  body[4] = 0x7e;  // unknown type
+  body[5] = 6;     // next = itself
   std::vector<uint8_t> buffer = window::MakeBodyBuffer(body);
   window::Definition d;
   window::DecodeStatus loop = window::DecodeBuffer(buffer, d);

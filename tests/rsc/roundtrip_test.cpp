@@ -36,9 +36,8 @@ std::string StringAt(const std::vector<uint8_t>& buffer, uint32_t at) {
   return std::string(reinterpret_cast<const char*>(buffer.data() + at));
 }
 
-const char* const kNames[] = {"KRD001_RSC", "KRD002_RSC", "KRD003_RSC", "KRD004_RSC",
-                              "KRD005_RSC", "KRD006_RSC", "KRD007_RSC", "KRD008_RSC",
-                              "KRD009_RSC", "KRD_SF_RSC"};
+const char* const kNames[] = {"KRD001_RSC", "KRD002_RSC", "KRD003_RSC", "KRD004_RSC", "KRD005_RSC",
+                              "KRD006_RSC", "KRD007_RSC", "KRD008_RSC", "KRD009_RSC", "KRD_SF_RSC"};
 
 TEST(ProgramDefinitions, EveryModuleRoundTripsThroughDecoderAndCompiler) {
   for (const char* name : kNames) {
@@ -48,13 +47,13 @@ TEST(ProgramDefinitions, EveryModuleRoundTripsThroughDecoderAndCompiler) {
     std::string reference;
     window::Definition definition;
     ASSERT_TRUE(window::DecodeResource(Bytes(*entry), reference, definition).ok());
-    EXPECT_EQ(reference, std::string(entry->module) + "$" +
-                             [&] {
-                               std::string stem = name;
-                               stem.resize(stem.size() - 4);
-                               for (char& c : stem) c = static_cast<char>(std::tolower(c));
-                               return stem;
-                             }());
+    EXPECT_EQ(
+        reference, std::string(entry->module) + "$" + [&] {
+          std::string stem = name;
+          stem.resize(stem.size() - 4);
+          for (char& c : stem) c = static_cast<char>(std::tolower(c));
+          return stem;
+        }());
     std::string text = rsc::PrintModule(name, reference, definition);
     std::string compiled_name, error;
     std::vector<uint8_t> again;
@@ -72,14 +71,23 @@ TEST(ProgramDefinitions, ModulesAndLabelsAreThoseOfTheProgram) {
   } cases[] = {
       {"KRD001_RSC", "KRD16", {"MAIN$APPFRAME"}},
       {"KRD002_RSC", "KRD95", {"BROWSECANTARO$QUICKWINDOW"}},
-      {"KRD003_RSC", "KRD16", {"PRINTSNG:SONGSBYARTIST$REPORT", "PRINTSNG:SONGSBYARTIST$PROGRESSWINDOW"}},
-      {"KRD004_RSC", "KRD16", {"PRINTSNG:SONGSBYTITLE$REPORT", "PRINTSNG:SONGSBYTITLE$PROGRESSWINDOW"}},
-      {"KRD005_RSC", "KRD16", {"PRINTSNG:SONGSBYALBUM$REPORT", "PRINTSNG:SONGSBYALBUM$PROGRESSWINDOW"}},
-      {"KRD006_RSC", "KRD16", {"PRINTSNG:SONGSBYMEDIA$REPORT", "PRINTSNG:SONGSBYMEDIA$PROGRESSWINDOW"}},
+      {"KRD003_RSC",
+       "KRD16",
+       {"PRINTSNG:SONGSBYARTIST$REPORT", "PRINTSNG:SONGSBYARTIST$PROGRESSWINDOW"}},
+      {"KRD004_RSC",
+       "KRD16",
+       {"PRINTSNG:SONGSBYTITLE$REPORT", "PRINTSNG:SONGSBYTITLE$PROGRESSWINDOW"}},
+      {"KRD005_RSC",
+       "KRD16",
+       {"PRINTSNG:SONGSBYALBUM$REPORT", "PRINTSNG:SONGSBYALBUM$PROGRESSWINDOW"}},
+      {"KRD006_RSC",
+       "KRD16",
+       {"PRINTSNG:SONGSBYMEDIA$REPORT", "PRINTSNG:SONGSBYMEDIA$PROGRESSWINDOW"}},
       {"KRD007_RSC", "KRD95", {"UPDATECANTARO$QUICKWINDOW"}},
       {"KRD008_RSC", "KRD95", {"ABOUT$WINDOW"}},
       {"KRD009_RSC", "KRD95", {"SPLASH$WINDOW"}},
-      {"KRD_SF_RSC", "KRD95",
+      {"KRD_SF_RSC",
+       "KRD95",
        {"REPORTPREVIEW$PREVIEW:WINDOW", "PREVIEW:JUMPTOPAGE$JUMPWINDOW",
         "PREVIEW:SELECTDISPLAY$SELECTWINDOW"}},
   };
@@ -209,8 +217,14 @@ TEST(ProgramDefinitions, ReportLayoutOfTheSongReports) {
     std::vector<std::string> headings;
     std::vector<uint32_t> sizes;
   } cases[] = {
-      {"KRD003_RSC", "Songs by Artist", {"Artist", "Title", "Album", "Media"}, {30, 30, 30, 20, 10, 4}},
-      {"KRD006_RSC", "Songs by Media", {"Media", "Title", "Album", "Artist"}, {20, 30, 30, 30, 10, 4}},
+      {"KRD003_RSC",
+       "Songs by Artist",
+       {"Artist", "Title", "Album", "Media"},
+       {30, 30, 30, 20, 10, 4}},
+      {"KRD006_RSC",
+       "Songs by Media",
+       {"Media", "Title", "Album", "Artist"},
+       {20, 30, 30, 30, 10, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

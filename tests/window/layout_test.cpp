@@ -172,10 +172,10 @@ TEST(Layout, FrameMenusCarryNegativeNumbersAndStandardActions) {
         items.push_back(i.field);
         actions.push_back(i.record->action);
       }
-  EXPECT_EQ(items, (std::vector<int32_t>{-1, -2, -3, -4, -5, -6, -8, -9, -10, -11, -12, -13,
-                                         -14, -15}));
-  EXPECT_EQ(actions, (std::vector<int32_t>{0x10, 0x0f, 0x0a, 0x0b, 0x0c, 0, 0, 0, 0, 0, 2, 3, 4,
-                                           0}));
+  EXPECT_EQ(items,
+            (std::vector<int32_t>{-1, -2, -3, -4, -5, -6, -8, -9, -10, -11, -12, -13, -14, -15}));
+  EXPECT_EQ(actions,
+            (std::vector<int32_t>{0x10, 0x0f, 0x0a, 0x0b, 0x0c, 0, 0, 0, 0, 0, 2, 3, 4, 0}));
   EXPECT_EQ(l.menus[3].field, -7);
   EXPECT_EQ(l.menus[4].record->action, 1);  // the window list
   EXPECT_EQ(l.menus[0].items[0].command, 16383);
@@ -216,7 +216,8 @@ TEST(Layout, ProgramWindowsBindTheirVariablesExactly) {
     EXPECT_EQ(l.last_field, c.last);
     if (c.variables > 0) {
       vars.pop_back();
-      EXPECT_EQ(BuildLayoutWithMetrics(w, WindowObjectKind::kWindow, vars, Metrics(), l).error, 501);
+      EXPECT_EQ(BuildLayoutWithMetrics(w, WindowObjectKind::kWindow, vars, Metrics(), l).error,
+                501);
     }
   }
 }

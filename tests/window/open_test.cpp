@@ -51,7 +51,8 @@ TEST_F(OpenTest, FrameWithMenusStatusBarAndMdiClient) {
   EXPECT_EQ(gui::ClassName(frame.native()).rfind("OrvWinClass", 0), 0u);
   EXPECT_EQ(gui::ClassName(frame.mdi_client()), "MDICLIENT");
   EXPECT_EQ(gui::GetText(frame.native()), "Cantaro Pro");
-  for (int field = -15; field <= -1; ++field) EXPECT_TRUE(gui::IsNativeWindow(frame.MenuOf(field))) << field;
+  for (int field = -15; field <= -1; ++field)
+    EXPECT_TRUE(gui::IsNativeWindow(frame.MenuOf(field))) << field;
   EXPECT_EQ(gui::GetText(frame.MenuOf(-2)), "E&xit");
   EXPECT_EQ(gui::GetText(frame.MenuOf(-7)), "&Reports");
   EXPECT_EQ(frame.FirstField(), 0);
@@ -74,8 +75,8 @@ TEST_F(OpenTest, FrameWithMenusStatusBarAndMdiClient) {
     const char* class_name;
     int x, y, w, h;
   } controls[] = {
-      {1, "OrvList", 44, 8, 328, 145},   {2, "OrvPanel", 40, 159, 336, 24},
-      {3, "OrvSheet", 4, 3, 372, 154},   {4, "OrvButton", 50, 162, 56, 18},
+      {1, "OrvList", 44, 8, 328, 145},    {2, "OrvPanel", 40, 159, 336, 24},
+      {3, "OrvSheet", 4, 3, 372, 154},    {4, "OrvButton", 50, 162, 56, 18},
       {6, "OrvButton", 114, 162, 56, 18}, {5, "OrvButton", 178, 162, 56, 18},
       {7, "OrvButton", 242, 162, 56, 18}, {8, "OrvButton", 317, 162, 52, 18},
   };
@@ -85,8 +86,8 @@ TEST_F(OpenTest, FrameWithMenusStatusBarAndMdiClient) {
     ASSERT_TRUE(gui::IsNativeWindow(h));
     EXPECT_EQ(gui::ClassName(h), c.class_name);
     EXPECT_EQ(gui::ParentOf(h), browse.client());
-    EXPECT_EQ(gui::GetRect(h), (gui::Rect{X(c.x, browse), Y(c.y, browse), X(c.w, browse),
-                                          Y(c.h, browse)}));
+    EXPECT_EQ(gui::GetRect(h),
+              (gui::Rect{X(c.x, browse), Y(c.y, browse), X(c.w, browse), Y(c.h, browse)}));
   }
   // The picture keeps its natural size.
   gui::Rect trumpet = gui::GetRect(browse.NativeOf(9));
@@ -112,15 +113,25 @@ TEST_F(OpenTest, EveryOrdinaryWindowOpensWithAllItsControls) {
     int variables;
     std::vector<std::pair<int, const char*>> controls;
   } cases[] = {
-      {"KRD16$krd003", "PRINTSNG:SONGSBYARTIST$PROGRESSWINDOW", 1,
+      {"KRD16$krd003",
+       "PRINTSNG:SONGSBYARTIST$PROGRESSWINDOW",
+       1,
        {{1, "OrvProgress"}, {2, "OrvString"}, {3, "OrvString"}, {4, "OrvButton"}}},
-      {"KRD95$krd008", "ABOUT$WINDOW", 0,
+      {"KRD95$krd008",
+       "ABOUT$WINDOW",
+       0,
        {{1, "OrvPanel"}, {2, "OrvImage"}, {3, "OrvString"}, {12, "OrvString"}, {13, "OrvButton"}}},
-      {"KRD95$krd_sf", "REPORTPREVIEW$PREVIEW:WINDOW", 10,
+      {"KRD95$krd_sf",
+       "REPORTPREVIEW$PREVIEW:WINDOW",
+       10,
        {{17, "OrvButton"}, {19, "OrvButton"}, {20, "OrvSpin"}, {21, "OrvSpin"}, {22, "OrvSpin"}}},
-      {"KRD95$krd_sf", "PREVIEW:JUMPTOPAGE$JUMPWINDOW", 1,
+      {"KRD95$krd_sf",
+       "PREVIEW:JUMPTOPAGE$JUMPWINDOW",
+       1,
        {{1, "OrvPrompt"}, {2, "OrvSpin"}, {3, "OrvButton"}, {4, "OrvButton"}}},
-      {"KRD95$krd_sf", "PREVIEW:SELECTDISPLAY$SELECTWINDOW", 2,
+      {"KRD95$krd_sf",
+       "PREVIEW:SELECTDISPLAY$SELECTWINDOW",
+       2,
        {{1, "OrvGroup"}, {2, "OrvSpin"}, {3, "OrvSpin"}, {4, "OrvButton"}}},
   };
   for (const Case& c : cases) {
@@ -184,13 +195,10 @@ TEST_F(OpenTest, ProgramPicturesAndIconsDecode) {
     ImageName name;
     int width, height;
   } cases[] = {
-      {{"KRD95.GIF"}, 300, 186},
-      {{"KRD95S.GIF"}, 276, 63},
-      {{"~TRUMPET.GIF"}, 40, 72},
-      {{"WINPYR.ICO"}, 32, 32},
-      {{"C:\\ICON\\EXIT.ICO"}, 32, 32},
-      {{"", true, 2, 0x7F06}, 32, 32},  // Add
-      {{"", true, 2, 0x7F14}, 32, 32},  // Cancel
+      {{"KRD95.GIF"}, 300, 186},        {{"KRD95S.GIF"}, 276, 63},
+      {{"~TRUMPET.GIF"}, 40, 72},       {{"WINPYR.ICO"}, 32, 32},
+      {{"C:\\ICON\\EXIT.ICO"}, 32, 32}, {{"", true, 2, 0x7F06}, 32, 32},  // Add
+      {{"", true, 2, 0x7F14}, 32, 32},                                    // Cancel
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.file + std::to_string(c.name.number));

@@ -2,11 +2,11 @@
 // the program (a resource table of its own).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "platform/resource.h"
 #include "tools/rsc/encoder.h"

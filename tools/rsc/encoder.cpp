@@ -37,7 +37,8 @@ class Writer {
   }
   uint32_t String(const std::string& text) {
     uint32_t at = Reserve(text.size() + 1);
-    for (size_t i = 0; i < text.size(); ++i) Put8(at + static_cast<uint32_t>(i), static_cast<uint8_t>(text[i]));
+    for (size_t i = 0; i < text.size(); ++i)
+      Put8(at + static_cast<uint32_t>(i), static_cast<uint8_t>(text[i]));
     return at;
   }
   std::vector<uint8_t>& body() { return body_; }
@@ -110,7 +111,8 @@ class Encoder {
     std::vector<Pending> pending;
     for (const Property& property : record.properties) {
       if (FindProperty(spec, record, property.name) == nullptr)
-        return Fail(property.line, "'" + record.keyword + "' has no property '" + property.name + "'");
+        return Fail(property.line,
+                    "'" + record.keyword + "' has no property '" + property.name + "'");
       for (const Property& other : record.properties)
         if (&other != &property && other.name == property.name)
           return Fail(other.line, "'" + property.name + "' given twice");
@@ -154,7 +156,8 @@ class Encoder {
         uint8_t child_type = child.keyword == "raw" ? static_cast<uint8_t>(child.raw_type) : 0;
         if (child.keyword != "raw") {
           const RecordSpec* child_spec = FindSpecByKeyword(child.keyword);
-          if (child_spec == nullptr) return Fail(child.line, "unknown record '" + child.keyword + "'");
+          if (child_spec == nullptr)
+            return Fail(child.line, "unknown record '" + child.keyword + "'");
           child_type = child_spec->type;
         }
         size_t slot = 0;
@@ -207,17 +210,22 @@ class Encoder {
       case Kind::kInt:
       case Kind::kByte:
       case Kind::kString:
-      case Kind::kReal: return 1;
+      case Kind::kReal:
+        return 1;
       case Kind::kPair:
       case Kind::kPen:
       case Kind::kUse:
-      case Kind::kReal2: return 2;
-      case Kind::kWords3: return 3;
+      case Kind::kReal2:
+        return 2;
+      case Kind::kWords3:
+        return 3;
       case Kind::kRect:
       case Kind::kWords4:
-      case Kind::kFont: return 4;
+      case Kind::kFont:
+        return 4;
       case Kind::kImage:
-      case Kind::kChain: return -1;  // checked by the writer
+      case Kind::kChain:
+        return -1;  // checked by the writer
     }
     return 0;
   }
@@ -245,8 +253,10 @@ class Encoder {
           return Fail(prop.line, "'" + prop.name + "' needs a string");
         p.block = writer_.String(prop.values[0].text);
         return true;
-      case Kind::kImage: return WriteImage(p);
-      case Kind::kUse: return WriteUse(p);
+      case Kind::kImage:
+        return WriteImage(p);
+      case Kind::kUse:
+        return WriteUse(p);
       case Kind::kFont: {
         uint32_t face = 0;
         if (prop.values[0].kind == Token::kString)
@@ -288,7 +298,8 @@ class Encoder {
         }
         return true;
       }
-      default: return true;  // stored in the record itself
+      default:
+        return true;  // stored in the record itself
     }
   }
 
@@ -320,8 +331,8 @@ class Encoder {
   bool WriteUse(Pending& p) {
     const Property& prop = *p.property;
     static const std::pair<const char*, uint8_t> kNames[] = {
-        {"byte", f::kUseByte},    {"long", f::kUseLong},       {"string", f::kUseString},
-        {"memo", f::kUseMemo},    {"choices", f::kUseChoices}, {"queue", f::kUseQueue},
+        {"byte", f::kUseByte},      {"long", f::kUseLong},       {"string", f::kUseString},
+        {"memo", f::kUseMemo},      {"choices", f::kUseChoices}, {"queue", f::kUseQueue},
         {"refused", f::kUseRefused}};
     int64_t type = -1;
     const Token& t = prop.values[0];

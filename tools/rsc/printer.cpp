@@ -30,7 +30,9 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
-std::string Int(int64_t v) { return v == f::kNotGiven ? "-" : std::to_string(v); }
+std::string Int(int64_t v) {
+  return v == f::kNotGiven ? "-" : std::to_string(v);
+}
 
 std::string Hex(uint32_t v) {
   char text[16];
@@ -47,14 +49,29 @@ std::string Real(double v) {
 std::string Use(const window::UseDescriptor& use) {
   const char* name = nullptr;
   switch (use.type) {
-    case f::kUseByte: name = "byte"; break;
-    case f::kUseLong: name = "long"; break;
-    case f::kUseString: name = "string"; break;
-    case f::kUseMemo: name = "memo"; break;
-    case f::kUseChoices: name = "choices"; break;
-    case f::kUseQueue: name = "queue"; break;
-    case f::kUseRefused: name = "refused"; break;
-    default: break;
+    case f::kUseByte:
+      name = "byte";
+      break;
+    case f::kUseLong:
+      name = "long";
+      break;
+    case f::kUseString:
+      name = "string";
+      break;
+    case f::kUseMemo:
+      name = "memo";
+      break;
+    case f::kUseChoices:
+      name = "choices";
+      break;
+    case f::kUseQueue:
+      name = "queue";
+      break;
+    case f::kUseRefused:
+      name = "refused";
+      break;
+    default:
+      break;
   }
   return (name ? std::string(name) : Hex(use.type)) + " " + std::to_string(use.size);
 }
@@ -130,8 +147,8 @@ class Printer {
         Line(d, "size " + Int(rc.width) + " " + Int(rc.height));
     } else if (name == "rect" || name == "area") {
       if (any_rect)
-        Line(d, name + " " + Int(rc.x) + " " + Int(rc.y) + " " + Int(rc.width) + " " +
-                    Int(rc.height));
+        Line(d,
+             name + " " + Int(rc.x) + " " + Int(rc.y) + " " + Int(rc.width) + " " + Int(rc.height));
     } else if (name == "label") {
       Opt(d, "label", r.label);
     } else if (name == "title" || name == "text") {
@@ -198,8 +215,8 @@ class Printer {
       if (r.page_after) Line(d, "page_after " + Int(r.page_after));
     } else if (name == "reserve") {
       if (r.reserve[0] != 0 || r.reserve[1] != 0 || r.reserve[2] != -1 || r.reserve[3] != -1)
-        Line(d, "reserve " + Int(r.reserve[0]) + " " + Int(r.reserve[1]) + " " +
-                    Int(r.reserve[2]) + " " + Int(r.reserve[3]));
+        Line(d, "reserve " + Int(r.reserve[0]) + " " + Int(r.reserve[1]) + " " + Int(r.reserve[2]) +
+                    " " + Int(r.reserve[3]));
     }
   }
 

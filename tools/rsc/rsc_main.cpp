@@ -63,8 +63,8 @@ std::string Generate(const std::vector<Entry>& entries) {
   }
   cpp << "const platform::ResourceEntry kEntries[] = {\n";
   for (size_t i = 0; i < entries.size(); ++i)
-    cpp << "    {" << CString(entries[i].type) << ", " << CString(entries[i].name) << ", kData"
-        << i << ", sizeof kData" << i << ", " << CString(entries[i].module) << "},\n";
+    cpp << "    {" << CString(entries[i].type) << ", " << CString(entries[i].name) << ", kData" << i
+        << ", sizeof kData" << i << ", " << CString(entries[i].module) << "},\n";
   cpp << "};\n\n}  // namespace\n\n"
       << "std::span<const platform::ResourceEntry> ProgramResources() { return kEntries; }\n\n"
       << "void RegisterProgramResources() { platform::RegisterResources(kEntries); }\n\n"

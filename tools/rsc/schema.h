@@ -11,20 +11,20 @@
 namespace cantaro::rsc {
 
 enum class Kind {
-  kInt,       // one 32-bit word; "-" = not given
-  kByte,      // one byte
-  kWords3,    // three signed 16-bit words
-  kPair,      // two 32-bit words (x y, width height)
-  kRect,      // four 32-bit words
-  kWords4,    // four 32-bit words, default 0 0 -1 -1 (detail band reserve)
-  kString,    // offset of a string
-  kImage,     // offset of an image name: "FILE" or builtin KIND NUMBER
-  kUse,       // offset of a use descriptor: TYPE SIZE
-  kFont,      // offset of a font record: FACE|- POINTS|- COLOUR|- WEIGHT|-
-  kPen,       // offset of a pen record: LINE FILL
-  kChain,     // offset of a chain of values: [ v ... ]
-  kReal,      // one 8-byte real
-  kReal2,     // two 8-byte reals
+  kInt,     // one 32-bit word; "-" = not given
+  kByte,    // one byte
+  kWords3,  // three signed 16-bit words
+  kPair,    // two 32-bit words (x y, width height)
+  kRect,    // four 32-bit words
+  kWords4,  // four 32-bit words, default 0 0 -1 -1 (detail band reserve)
+  kString,  // offset of a string
+  kImage,   // offset of an image name: "FILE" or builtin KIND NUMBER
+  kUse,     // offset of a use descriptor: TYPE SIZE
+  kFont,    // offset of a font record: FACE|- POINTS|- COLOUR|- WEIGHT|-
+  kPen,     // offset of a pen record: LINE FILL
+  kChain,   // offset of a chain of values: [ v ... ]
+  kReal,    // one 8-byte real
+  kReal2,   // two 8-byte reals
 };
 
 struct PropertySpec {

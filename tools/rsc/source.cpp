@@ -31,7 +31,8 @@ class Tokenizer {
       token.kind = Token::kDash;
       return true;
     }
-    if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) return ReadNumber(token);
+    if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c)))
+      return ReadNumber(token);
     if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
       size_t start = pos_;
       while (pos_ < text_.size() &&
@@ -77,7 +78,8 @@ class Tokenizer {
     token.text = text_.substr(start, pos_ - start);
     const char* begin = token.text.c_str();
     char* end = nullptr;
-    bool hex = token.text.find("0x") != std::string::npos || token.text.find("0X") != std::string::npos;
+    bool hex =
+        token.text.find("0x") != std::string::npos || token.text.find("0X") != std::string::npos;
     if (!hex && token.text.find_first_of(".eE") != std::string::npos) {
       token.real = std::strtod(begin, &end);
       token.is_real = true;
@@ -109,17 +111,26 @@ class Tokenizer {
       if (pos_ >= text_.size()) break;
       char e = text_[pos_++];
       switch (e) {
-        case 'n': token.text += '\n'; break;
-        case 't': token.text += '\t'; break;
-        case '\\': token.text += '\\'; break;
-        case '"': token.text += '"'; break;
+        case 'n':
+          token.text += '\n';
+          break;
+        case 't':
+          token.text += '\t';
+          break;
+        case '\\':
+          token.text += '\\';
+          break;
+        case '"':
+          token.text += '"';
+          break;
         case 'x': {
           int value = 0, digits = 0;
           while (digits < 2 && pos_ < text_.size() &&
                  std::isxdigit(static_cast<unsigned char>(text_[pos_]))) {
             char h = text_[pos_++];
-            value = value * 16 + (std::isdigit(static_cast<unsigned char>(h)) ? h - '0'
-                                                                               : (std::tolower(h) - 'a' + 10));
+            value = value * 16 + (std::isdigit(static_cast<unsigned char>(h))
+                                      ? h - '0'
+                                      : (std::tolower(h) - 'a' + 10));
             ++digits;
           }
           if (digits == 0 || value == 0) {
@@ -129,7 +140,9 @@ class Tokenizer {
           token.text += static_cast<char>(value);
           break;
         }
-        default: error_ = "unknown escape in string"; return false;
+        default:
+          error_ = "unknown escape in string";
+          return false;
       }
     }
     if (pos_ >= text_.size()) {
@@ -206,7 +219,8 @@ class Parser {
       if (current_.kind != Token::kWord) return Error("expected a property or record name");
       Token name = current_;
       if (!Advance()) return Error(tokenizer_.error());
-      if (current_.kind == Token::kOpen || (name.text == "raw" && current_.kind == Token::kNumber)) {
+      if (current_.kind == Token::kOpen ||
+          (name.text == "raw" && current_.kind == Token::kNumber)) {
         SourceRecord child;
         child.keyword = name.text;
         child.line = name.line;
@@ -259,7 +273,8 @@ class Parser {
           words_allowed = false;
           break;
         }
-        default: return true;
+        default:
+          return true;
       }
       if (!Advance()) return Error(tokenizer_.error());
     }
