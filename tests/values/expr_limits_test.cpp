@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/values/expr_fixture.h"
+#include "platform/thread.h"
 #include "values/expr.h"
 
 namespace cantaro::values {
@@ -57,6 +59,29 @@ TEST_F(ExprLimitsTest, RunsOfPrefixOperatorsAndLongConstantsAreFine) {
   ASSERT_TRUE(text);
   EXPECT_EQ(EvaluateNumber(*text), 200'000);
   EXPECT_FALSE(CompileExpression("'" + std::string(200'000, 'x')));
+}
+
+// The limits are chosen so that the worst tree they admit compiles and evaluates on the
+// smallest stack a procedure thread gets.
+TEST_F(ExprLimitsTest, DeepestAdmittedTreesFitTheSmallestProcedureStack) {
+  std::string nested = Repeat("(LEN(", kMaxNesting / 2) + "'x'" + Repeat("))", kMaxNesting / 2);
+  std::string chain = "1" + Repeat(" & 1", kMaxTreeDepth - 1);
+  std::string both = Repeat("(", kMaxNesting - 1) + chain.substr(0, 1 + 4 * 49) + Repeat(")", kMaxNesting - 1);
+  std::vector<std::string> results;
+  platform::Thread thread;
+  ASSERT_TRUE(thread.Start(
+      [&] {
+        for (const std::string& text : {nested, chain, both}) {
+          auto tree = CompileExpression(text);
+          results.push_back(tree ? EvaluateString(*tree) : "invalid");
+        }
+      },
+      platform::kMinimumStackSize));
+  thread.Join();
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0], "1");
+  EXPECT_EQ(results[1], std::string(kMaxTreeDepth, '1'));
+  EXPECT_NE(results[2], "invalid");
 }
 
 }  // namespace
