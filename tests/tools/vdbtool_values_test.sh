@@ -28,6 +28,8 @@ check 0 ' 9:05' format @t1 3270001
 check 0 'abc       ' format @s10 abc
 check 0 'Müll ' format @s5 'Müll'
 check 0 '72020' deformat @d1 3/5/98
+check 0 '78897' deformat @d1 1/1/17
+check 0 '42737' deformat @d1 1/1/18
 check 0 '-01234.50' deformat @n-12.2 '   -1,234.50'
 check 0 '3270001' deformat @t1 ' 9:05'
 check 0 '1234.50' deformat @s10 '$1,234.50'

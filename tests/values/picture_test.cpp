@@ -273,13 +273,32 @@ TEST_F(PictureTest, ReadsDatesBack) {
       {"@d1", "2/30/98", "-1"},
       {"@d1", "        ", "0"},
       {"@d1", "", "0"},
-      {"@d1", "1/1/17", std::to_string(DateToDay(2017, 1, 1))},
-      {"@d1", "1/1/18", std::to_string(DateToDay(1918, 1, 1))},
-      {"@d1<10", "1/1/85", std::to_string(DateToDay(2085, 1, 1))},
-      {"@d1<10", "1/1/90", std::to_string(DateToDay(1990, 1, 1))},
   };
   for (const DeformatCase& c : cases)
     EXPECT_EQ(DeformatText(c.text, std::string_view(c.picture)), c.expected) << c.picture << " of \"" << c.text << "\"";
+}
+
+// Two-digit years fall in the hundred years that the picture's window selects. (The
+// current year is read once per process; ctest runs each case alone, with 1998.)
+TEST_F(PictureTest, TwoDigitYearsFollowTheWindow) {
+  const int year = CurrentYear();
+  struct Case {
+    const char* picture;
+    int yy;
+    int window;
+  };
+  const Case cases[] = {{"@d1", 17, 80}, {"@d1", 18, 80}, {"@d1<10", 85, 10}, {"@d1<10", 90, 10},
+                        {"@d1>5", 3, 94}, {"@d1>0", 25, 19}};
+  for (const Case& c : cases) {
+    const std::string text = "1/1/" + std::to_string(c.yy);
+    const int full = ExpandYearFrom(c.yy, c.window, year);
+    EXPECT_EQ(DeformatText(text, std::string_view(c.picture)), std::to_string(DateToDay(full, 1, 1)))
+        << c.picture << " of " << text;
+  }
+  if (year == 1998) {
+    EXPECT_EQ(DeformatText("1/1/17", std::string_view("@d1")), std::to_string(DateToDay(2017, 1, 1)));
+    EXPECT_EQ(DeformatText("1/1/18", std::string_view("@d1")), std::to_string(DateToDay(1918, 1, 1)));
+  }
 }
 
 TEST_F(PictureTest, ReadsTimesBack) {
