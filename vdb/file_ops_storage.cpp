@@ -97,9 +97,12 @@ Status AttachFile(VdbTable& table, const std::string& path, unsigned mode) {
   if (exists) {
     for (OpenVdbFile& f : OpenVdbFiles()) {
       if (f.id == id) {
+        // The operating-system file is shared with the tables already open on it; one
+        // opened for reading only cannot serve a table that wants to write.
+        if ((mode & 0x103) && !f.file->Writable()) return Status::Error(5);
         ++f.users;
         table.file = f.file.get();
-        if ((mode & 0x103) && f.file->Writable()) f.file->SetWriteMode(true);
+        if (mode & 0x103) f.file->SetWriteMode(true);
         return Status::Ok();
       }
     }
@@ -159,7 +162,8 @@ Status BeginAccess(VdbTable& table) {
 Status EnterWriteMode(VdbTable& table) {
   // Between stations: release the reader slot and take the writer lock (to come). A
   // writable file stays in write mode within this station.
-  if (table.file && table.file->Writable()) table.file->SetWriteMode(true);
+  if (table.file == nullptr || !table.file->Writable()) return Status::Error(5);
+  table.file->SetWriteMode(true);
   return Status::Ok();
 }
 

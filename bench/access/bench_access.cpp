@@ -1,0 +1,437 @@
+// Song records: the VDB engine through the record access layer against SQLite.
+//
+// Each workload runs once per side ("Ours" and "Sqlite") on the same generated songs: a
+// bulk load of 100,000 songs in transactions of 1000, 1,000 durable single adds (SQLite
+// with its rollback journal and synchronous=FULL, and with WAL), a full scan in each key
+// order, 10,000 point reads by key value and 10,000 "browse page" reads (position a key at
+// a random value and read 15 records forward). After the run the ratio ours/SQLite of
+// each workload is printed.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "access/call.h"
+#include "access/owned_declaration.h"
+#include "access/transaction.h"
+#include "app/song_file.h"
+#include "values/error.h"
+#include "vdb/driver.h"
+
+namespace {
+
+using cantaro::access::CallFile;
+using cantaro::access::CallKey;
+using cantaro::access::OwnedDeclaration;
+namespace vdb = cantaro::vdb;
+
+constexpr int kSongs = 100000;
+constexpr int kBatch = 1000;
+constexpr int kDurableAdds = 1000;
+constexpr int kReads = 10000;
+constexpr int kPage = 15;
+
+struct Song {
+  std::string artist, title, album, media, file_number, notes;
+  int32_t date;
+};
+
+std::string Word(std::mt19937& rng, int min, int max) {
+  static const char* kSyllables[] = {"ka", "lo", "mi", "ra", "te", "su", "no", "vi", "da", "ge",
+                                     "an", "or", "el", "us", "ir", "po"};
+  std::uniform_int_distribution<int> n(min, max), s(0, 15);
+  std::string w;
+  for (int i = n(rng); i > 0; --i) w += kSyllables[s(rng)];
+  w[0] = static_cast<char>(w[0] - 'a' + 'A');
+  return w;
+}
+
+const std::vector<Song>& Songs() {
+  static const std::vector<Song> songs = [] {
+    std::mt19937 rng(42);
+    std::vector<std::string> artists;
+    for (int i = 0; i < 3000; ++i) artists.push_back(Word(rng, 2, 4) + " " + Word(rng, 2, 3));
+    std::uniform_int_distribution<int> a(0, 2999), m(0, 9), d(60000, 80000);
+    std::vector<Song> out;
+    for (int i = 0; i < kSongs; ++i) {
+      Song s;
+      s.artist = artists[a(rng)];
+      s.title = Word(rng, 1, 3) + " " + Word(rng, 1, 3);
+      s.album = Word(rng, 2, 4);
+      s.media = "Media " + std::to_string(m(rng));
+      s.file_number = std::to_string(i);
+      s.date = d(rng);
+      s.notes = "Recorded " + std::to_string(s.date) + ", " + Word(rng, 3, 5) + " " + Word(rng, 3, 5) +
+                " and " + Word(rng, 3, 5) + "; remastered from the original tapes for this edition.";
+      out.push_back(std::move(s));
+    }
+    return out;
+  }();
+  return songs;
+}
+
+std::string Dir() {
+  static std::string dir = [] {
+    char pattern[] = "/tmp/cantaro_bench_access_XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    return std::string(pattern);
+  }();
+  return dir;
+}
+
+std::map<std::string, double>& Seconds() {
+  static std::map<std::string, double> seconds;
+  return seconds;
+}
+
+void Record(benchmark::State& state, const std::string& side, const std::string& workload,
+            double seconds) {
+  Seconds()[workload + "/" + side] = seconds;
+  state.SetIterationTime(seconds);
+}
+
+template <typename F>
+double Time(F f) {
+  auto start = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "%s failed (error %d)\n", what, cantaro::values::GetErrorCode());
+    std::exit(1);
+  }
+}
+
+// --- Ours ---------------------------------------------------------------------------------
+
+struct OurFile {
+  std::unique_ptr<OwnedDeclaration> decl;
+  cantaro::app::SongRecord* record() {
+    return reinterpret_cast<cantaro::app::SongRecord*>(decl->file.record);
+  }
+  void Open(const std::string& name, bool create) {
+    decl = cantaro::access::CopyDeclaration(*cantaro::app::SongFile(), name, vdb::kFileThread);
+    if (create) {
+      CallFile(vdb::kOpCreateTable, &decl->file);
+      Check(cantaro::values::GetErrorCode() == 0, "create");
+    }
+    CallFile(vdb::kOpOpenFile, &decl->file, {0x42});
+    Check(cantaro::values::GetErrorCode() == 0, "open");
+  }
+  void Close() { CallFile(vdb::kOpCloseFile, &decl->file); }
+  static void Put(char* field, size_t size, const std::string& text) {
+    std::memset(field, ' ', size);
+    std::memcpy(field, text.data(), std::min(size, text.size()));
+  }
+  void Fill(const Song& s) {
+    auto* r = record();
+    Put(r->artist, 30, s.artist);
+    Put(r->title, 30, s.title);
+    Put(r->album, 30, s.album);
+    Put(r->media, 20, s.media);
+    Put(r->file_number, 10, s.file_number);
+    r->release_date = s.date;
+    char* notes = decl->file.memos[0]->buffer;
+    Put(notes, cantaro::app::kSongNotesSize, s.notes);
+  }
+  void Add(const Song& s) {
+    Fill(s);
+    CallFile(vdb::kOpAddRecord, &decl->file);
+    Check(cantaro::values::GetErrorCode() == 0, "add");
+  }
+};
+
+OurFile& OurSongs() {
+  static OurFile file;
+  return file;
+}
+
+// --- SQLite -------------------------------------------------------------------------------
+
+struct Db {
+  sqlite3* db = nullptr;
+  ~Db() { if (db) sqlite3_close(db); }
+  void Exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      std::fprintf(stderr, "%s: %s\n", sql, error);
+      std::exit(1);
+    }
+  }
+  sqlite3_stmt* Prepare(const char* sql) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "%s: %s\n", sql, sqlite3_errmsg(db));
+      std::exit(1);
+    }
+    return st;
+  }
+  void Open(const std::string& path, const char* journal) {
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
+    Exec((std::string("PRAGMA journal_mode=") + journal).c_str());
+    Exec("PRAGMA synchronous=FULL");
+    Exec("CREATE TABLE IF NOT EXISTS songs(id INTEGER PRIMARY KEY, artist TEXT COLLATE NOCASE,"
+         " title TEXT COLLATE NOCASE, album TEXT COLLATE NOCASE, media TEXT COLLATE NOCASE,"
+         " filenumber TEXT COLLATE NOCASE, releasedate INTEGER, notes TEXT)");
+    Exec("CREATE INDEX IF NOT EXISTS by_artist ON songs(artist, title)");
+    Exec("CREATE INDEX IF NOT EXISTS by_title ON songs(title, artist)");
+    Exec("CREATE INDEX IF NOT EXISTS by_album ON songs(album, artist, title)");
+    Exec("CREATE INDEX IF NOT EXISTS by_media ON songs(media, filenumber, title)");
+  }
+  void Insert(sqlite3_stmt* st, const Song& s) {
+    sqlite3_bind_text(st, 1, s.artist.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, s.title.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 3, s.album.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 4, s.media.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_text(st, 5, s.file_number.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int(st, 6, s.date);
+    sqlite3_bind_text(st, 7, s.notes.c_str(), -1, SQLITE_STATIC);
+    if (sqlite3_step(st) != SQLITE_DONE) std::exit(1);
+    sqlite3_reset(st);
+  }
+};
+
+Db& SqliteSongs() {
+  static Db db;
+  return db;
+}
+
+constexpr const char* kInsert =
+    "INSERT INTO songs(artist, title, album, media, filenumber, releasedate, notes)"
+    " VALUES(?, ?, ?, ?, ?, ?, ?)";
+const char* kOrders[4] = {"artist, title", "title, artist", "album, artist, title",
+                          "media, filenumber, title"};
+
+// --- Workloads ------------------------------------------------------------------------------
+
+void BM_BulkLoad_Ours(benchmark::State& state) {
+  for (auto _ : state) {
+    OurFile& f = OurSongs();
+    f.Open(Dir() + "/songs", true);
+    double s = Time([&] {
+      for (int i = 0; i < kSongs; i += kBatch) {
+        cantaro::access::Logout(1, {&f.decl->file});
+        for (int j = i; j < i + kBatch; ++j) f.Add(Songs()[j]);
+        cantaro::access::Commit();
+        Check(cantaro::values::GetErrorCode() == 0, "commit");
+      }
+    });
+    Record(state, "ours", "bulk load 100k", s);
+  }
+}
+
+void BM_BulkLoad_Sqlite(benchmark::State& state) {
+  for (auto _ : state) {
+    Db& db = SqliteSongs();
+    db.Open(Dir() + "/songs.sqlite", "DELETE");
+    sqlite3_stmt* st = db.Prepare(kInsert);
+    double s = Time([&] {
+      for (int i = 0; i < kSongs; i += kBatch) {
+        db.Exec("BEGIN");
+        for (int j = i; j < i + kBatch; ++j) db.Insert(st, Songs()[j]);
+        db.Exec("COMMIT");
+      }
+    });
+    sqlite3_finalize(st);
+    Record(state, "sqlite", "bulk load 100k", s);
+  }
+}
+
+void BM_DurableAdds_Ours(benchmark::State& state) {
+  for (auto _ : state) {
+    OurFile f;
+    f.Open(Dir() + "/durable", true);
+    double s = Time([&] {
+      for (int i = 0; i < kDurableAdds; ++i) f.Add(Songs()[i]);
+    });
+    f.Close();
+    Record(state, "ours", "1000 durable adds", s);
+  }
+}
+
+void DurableSqlite(benchmark::State& state, const char* journal, const std::string& workload) {
+  for (auto _ : state) {
+    Db db;
+    db.Open(Dir() + "/durable_" + journal + ".sqlite", journal);
+    sqlite3_stmt* st = db.Prepare(kInsert);
+    double s = Time([&] {
+      for (int i = 0; i < kDurableAdds; ++i) db.Insert(st, Songs()[i]);
+    });
+    sqlite3_finalize(st);
+    Record(state, "sqlite", workload, s);
+  }
+}
+void BM_DurableAdds_SqliteRollbackJournal(benchmark::State& state) {
+  DurableSqlite(state, "DELETE", "1000 durable adds");
+}
+void BM_DurableAdds_SqliteWal(benchmark::State& state) {
+  DurableSqlite(state, "WAL", "1000 durable adds (WAL)");
+}
+
+void BM_ScanByKey_Ours(benchmark::State& state) {
+  int key = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    OurFile& f = OurSongs();
+    int n = 0;
+    double s = Time([&] {
+      CallKey(vdb::kOpSetKeyStart, f.decl->Key(key));
+      for (;;) {
+        CallFile(vdb::kOpReadNext, &f.decl->file);
+        if (cantaro::values::GetErrorCode()) break;
+        benchmark::DoNotOptimize(f.record()->title[0]);
+        ++n;
+      }
+    });
+    Check(n == kSongs, "scan count");
+    Record(state, "ours", "scan key " + std::to_string(key + 1), s);
+  }
+}
+
+void BM_ScanByKey_Sqlite(benchmark::State& state) {
+  int key = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Db& db = SqliteSongs();
+    std::string sql = std::string("SELECT * FROM songs ORDER BY ") + kOrders[key];
+    sqlite3_stmt* st = db.Prepare(sql.c_str());
+    int n = 0;
+    double s = Time([&] {
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 7));
+        ++n;
+      }
+    });
+    sqlite3_finalize(st);
+    Check(n == kSongs, "sqlite scan count");
+    Record(state, "sqlite", "scan key " + std::to_string(key + 1), s);
+  }
+}
+
+std::vector<int> Picks() {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> pick(0, kSongs - 1);
+  std::vector<int> picks;
+  for (int i = 0; i < kReads; ++i) picks.push_back(pick(rng));
+  return picks;
+}
+
+void BM_PointReads_Ours(benchmark::State& state) {
+  std::vector<int> picks = Picks();
+  for (auto _ : state) {
+    OurFile& f = OurSongs();
+    double s = Time([&] {
+      for (int i : picks) {
+        f.Fill(Songs()[i]);
+        CallKey(vdb::kOpGetByKey, f.decl->Key(0));
+        Check(cantaro::values::GetErrorCode() == 0, "get by key");
+      }
+    });
+    Record(state, "ours", "10000 point reads", s);
+  }
+}
+
+void BM_PointReads_Sqlite(benchmark::State& state) {
+  std::vector<int> picks = Picks();
+  for (auto _ : state) {
+    Db& db = SqliteSongs();
+    sqlite3_stmt* st = db.Prepare("SELECT * FROM songs WHERE artist = ? AND title = ? ORDER BY artist, title LIMIT 1");
+    double s = Time([&] {
+      for (int i : picks) {
+        sqlite3_bind_text(st, 1, Songs()[i].artist.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, Songs()[i].title.c_str(), -1, SQLITE_STATIC);
+        Check(sqlite3_step(st) == SQLITE_ROW, "sqlite point read");
+        benchmark::DoNotOptimize(sqlite3_column_text(st, 7));
+        sqlite3_reset(st);
+      }
+    });
+    sqlite3_finalize(st);
+    Record(state, "sqlite", "10000 point reads", s);
+  }
+}
+
+void BM_BrowsePages_Ours(benchmark::State& state) {
+  std::vector<int> picks = Picks();
+  for (auto _ : state) {
+    OurFile& f = OurSongs();
+    double s = Time([&] {
+      for (int i : picks) {
+        f.Fill(Songs()[i]);
+        vdb::KeyDecl* key = f.decl->Key(0);
+        CallKey(vdb::kOpSetKeyAtValue, key, {cantaro::access::KeyArg(key)});
+        for (int r = 0; r < kPage; ++r) {
+          CallFile(vdb::kOpReadNext, &f.decl->file);
+          if (cantaro::values::GetErrorCode()) break;
+        }
+      }
+    });
+    Record(state, "ours", "10000 browse pages", s);
+  }
+}
+
+void BM_BrowsePages_Sqlite(benchmark::State& state) {
+  std::vector<int> picks = Picks();
+  for (auto _ : state) {
+    Db& db = SqliteSongs();
+    sqlite3_stmt* st = db.Prepare(
+        "SELECT * FROM songs WHERE (artist, title) >= (?, ?) ORDER BY artist, title LIMIT 15");
+    double s = Time([&] {
+      for (int i : picks) {
+        sqlite3_bind_text(st, 1, Songs()[i].artist.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, Songs()[i].title.c_str(), -1, SQLITE_STATIC);
+        while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(st, 7));
+        sqlite3_reset(st);
+      }
+    });
+    sqlite3_finalize(st);
+    Record(state, "sqlite", "10000 browse pages", s);
+  }
+}
+
+BENCHMARK(BM_BulkLoad_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BulkLoad_Sqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableAdds_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableAdds_SqliteRollbackJournal)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableAdds_SqliteWal)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanByKey_Ours)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanByKey_Sqlite)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointReads_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointReads_Sqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowsePages_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowsePages_Sqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void PrintRatios() {
+  std::printf("\nratio ours/SQLite (below 1: ours is faster)\n");
+  auto& s = Seconds();
+  for (auto& [name, ours] : s) {
+    if (name.size() < 5 || name.substr(name.size() - 5) != "/ours") continue;
+    std::string workload = name.substr(0, name.size() - 5);
+    for (const std::string& other : {workload, workload + " (WAL)"}) {
+      auto it = s.find(other + "/sqlite");
+      if (it != s.end())
+        std::printf("  %-32s ours %9.1f ms  sqlite %9.1f ms  ratio %6.2f\n", other.c_str(),
+                    ours * 1000, it->second * 1000, ours / it->second);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  PrintRatios();
+  OurSongs().Close();
+  std::filesystem::remove_all(Dir());
+  benchmark::Shutdown();
+  return 0;
+}
