@@ -18,6 +18,7 @@ CommandResult RunCheck(const CommandArgs& args);
 CommandResult RunExport(const CommandArgs& args);
 CommandResult RunImport(const CommandArgs& args);
 CommandResult RunDump(const CommandArgs& args);
+CommandResult RunEval(const CommandArgs& args);  // cmd_eval.cpp: expressions
 
 namespace {
 
@@ -34,6 +35,7 @@ constexpr Command kCommands[] = {
     {"export", "FILE [--key LABEL | --physical] [--filter EXPR] [--order LIST]", 1, 6, RunExport},
     {"import", "FILE CSV [--songs] [--transaction-size N]", 2, 5, RunImport},
     {"dump", "FILE", 1, 1, RunDump},
+    {"eval", "[--bind NAME=VALUE]... EXPRESSION", 1, -1, RunEval},
 };
 
 void PrintUsage(std::FILE* to) {
