@@ -23,10 +23,12 @@ namespace {
 // Lays out the window's frame widgets now, so that the client's offset and the space
 // taken by menu, tool and status bars are known before the window is first shown.
 void Settle(const NativeWindow& window) {
-  if (window.shell && window.shell->layout() != nullptr) window.shell->layout()->activate();
+  // Outside in: an MDI child's frame, the main-window shell, the canvas area's viewport.
   if (window.outer && window.outer != window.shell && window.outer->layout() != nullptr) {
     window.outer->layout()->activate();
   }
+  if (window.shell && window.shell->layout() != nullptr) window.shell->layout()->activate();
+  if (window.area) window.area->Relayout();
 }
 
 }  // namespace

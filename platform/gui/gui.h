@@ -21,6 +21,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/events.h"
@@ -248,6 +249,18 @@ struct MenuItemSpec {
   bool checkable = false;
   bool checked = false;
   bool right_aligned = false;  // placed at the right of the menu bar (items on a bar)
+
+  static MenuItemSpec Command(std::string text, int command) {
+    MenuItemSpec item;
+    item.text = std::move(text);
+    item.command = command;
+    return item;
+  }
+  static MenuItemSpec Separator() {
+    MenuItemSpec item;
+    item.separator = true;
+    return item;
+  }
 };
 // Appends an item to a menu (or directly to a menu bar).
 [[nodiscard]] WindowHandle AppendMenuItem(WindowHandle bar_or_menu, const MenuItemSpec& item);
@@ -261,6 +274,24 @@ struct PopupItem {
   bool enabled = true;
   bool checked = false;
   std::vector<PopupItem> children;  // non-empty: a submenu titled `text`
+
+  static PopupItem Command(std::string text, int command) {
+    PopupItem item;
+    item.text = std::move(text);
+    item.command = command;
+    return item;
+  }
+  static PopupItem Separator() {
+    PopupItem item;
+    item.separator = true;
+    return item;
+  }
+  static PopupItem Submenu(std::string text, std::vector<PopupItem> children) {
+    PopupItem item;
+    item.text = std::move(text);
+    item.children = std::move(children);
+    return item;
+  }
 };
 int ShowPopupMenu(WindowHandle owner, const std::vector<PopupItem>& items,
                   std::optional<Point> at);

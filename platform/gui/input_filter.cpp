@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -25,24 +26,32 @@ class InputFilter : public QObject {
   bool eventFilter(QObject* object, QEvent* event) override;
 
  private:
-  // A key or mouse event that a child ignored travels on to its parents, and the filter
-  // sees it again each time; the first sight is the one that counts.
-  bool FirstSight(const QInputEvent* event) {
-    if (event == last_event_ && event->timestamp() == last_timestamp_ &&
-        event->type() == last_type_) {
-      return false;
+  // A key or mouse event that a widget ignores travels on to its parents, and the filter
+  // sees it again at each; the first sight is the one that counts. A later sight is an
+  // event of the same type and time stamp arriving at an ancestor of the last receiver.
+  bool FirstSight(QObject* receiver, const QInputEvent* event) {
+    bool repeat = event->type() == last_type_ && event->timestamp() == last_timestamp_;
+    if (repeat) {
+      repeat = false;
+      for (QObject* o = last_receiver_ ? last_receiver_->parent() : nullptr; o != nullptr;
+           o = o->parent()) {
+        if (o == receiver) {
+          repeat = true;
+          break;
+        }
+      }
     }
-    last_event_ = event;
+    last_receiver_ = receiver;
     last_timestamp_ = event->timestamp();
     last_type_ = event->type();
-    return true;
+    return !repeat;
   }
   bool OnKey(QKeyEvent* event);
   void OnFocusChange();
   bool OnMousePress(QObject* object, QMouseEvent* event);
   bool OnWindowEvent(QObject* object, QEvent* event);
 
-  const QEvent* last_event_ = nullptr;
+  QPointer<QObject> last_receiver_;
   quint64 last_timestamp_ = 0;
   QEvent::Type last_type_ = QEvent::None;
   WindowHandle focused_ = kNoWindow;
@@ -55,7 +64,7 @@ bool InputFilter::eventFilter(QObject* object, QEvent* event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* key = static_cast<QKeyEvent*>(event);
-      if (!FirstSight(key)) return false;
+      if (!FirstSight(object, key)) return false;
       return OnKey(key);
     }
     case QEvent::FocusIn:
@@ -63,7 +72,7 @@ bool InputFilter::eventFilter(QObject* object, QEvent* event) {
       return false;
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
-      if (!FirstSight(mouse)) return false;
+      if (!FirstSight(object, mouse)) return false;
       return OnMousePress(object, mouse);
     }
     case QEvent::ApplicationStateChange:

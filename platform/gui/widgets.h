@@ -25,6 +25,10 @@ class CanvasArea : public QAbstractScrollArea {
 
   std::shared_ptr<Canvas> GetCanvas();  // made on first use
   QWidget* Client() const { return viewport(); }
+  // Lays the viewport and scroll bars out now. The scroll area does this only when it
+  // receives its resize event, which a hidden widget gets when first shown; geometry is
+  // asked for before that.
+  void Relayout() { setViewportMargins(viewportMargins()); }
 
   void SetCaret(QSize size);
   void MoveCaret(QPoint position);

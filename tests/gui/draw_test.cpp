@@ -1,0 +1,160 @@
+// Fonts with substituted faces, measuring, and drawing on pictures and custom windows.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QWidget>
+
+#include "platform/gui/draw.h"
+#include "platform/gui/gui.h"
+#include "tests/gui/support.h"
+
+namespace cantaro::platform::gui {
+namespace {
+
+using testing::GuiTest;
+using testing::Spec;
+using testing::OnGuiThreadDo;
+using testing::WidgetOf;
+
+constexpr std::uint32_t kRed = 0xFFFF0000;
+constexpr std::uint32_t kBlue = 0xFF0000FF;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+
+Picture Blank(int width, int height, std::uint32_t pixel = kWhite) {
+  Picture p;
+  p.width = width;
+  p.height = height;
+  p.pixels.assign(static_cast<size_t>(width) * height, pixel);
+  return p;
+}
+
+TEST(FontTest, FacesTheDesktopLacksAreSubstituted) {
+  EXPECT_EQ(ResolvedFace({"Arial", 10}), "Liberation Sans");
+  EXPECT_EQ(ResolvedFace({"ARIAL", 10}), "Liberation Sans");
+  for (const char* face : {"MS Sans Serif", "Helv", "System"}) {
+    const std::string resolved = ResolvedFace({face, 10});
+    EXPECT_FALSE(resolved.empty()) << face;
+    EXPECT_NE(resolved, face);
+    // A sans-serif screen face, not a serif or fixed-pitch fallback.
+    EXPECT_NE(resolved.find("Sans"), std::string::npos) << face << " became " << resolved;
+    EXPECT_EQ(resolved.find("Mono"), std::string::npos) << face << " became " << resolved;
+  }
+}
+
+TEST(FontTest, MeasuringFollowsSizeWeightAndText) {
+  const FontSpec arial{"Arial", 10};
+  const FontMetrics m = MeasureFont(arial);
+  EXPECT_EQ(m.face, "Liberation Sans");
+  EXPECT_EQ(m.height, m.ascent + m.descent);
+  // 10 points at the screen's resolution.
+  const int dpi = ScreenPixelsPerInch().height;
+  ASSERT_GT(dpi, 0);
+  const double pixels = 10.0 * dpi / 72.0;
+  EXPECT_GE(m.height, static_cast<int>(pixels));
+  EXPECT_LE(m.height, static_cast<int>(pixels * 1.4) + 1);
+  EXPECT_GT(m.average_width, 0);
+
+  const Size wide = MeasureText(arial, "WWWW");
+  const Size narrow = MeasureText(arial, "iiii");
+  EXPECT_GT(wide.width, 2 * narrow.width);
+  EXPECT_EQ(wide.height, m.height);
+  EXPECT_EQ(MeasureText(arial, "").width, 0);
+
+  FontSpec bold = arial;
+  bold.weight = 700;
+  EXPECT_GT(MeasureText(bold, "Beatles").width, MeasureText(arial, "Beatles").width);
+  FontSpec big = arial;
+  big.points = 20;
+  EXPECT_GT(MeasureFont(big).height, m.height * 3 / 2);
+  // An ANSI character beyond ASCII is measured as that character, not as a stand-in.
+  EXPECT_GT(MeasureText(arial, "\xc9").width, MeasureText(arial, "i").width);
+}
+
+TEST(DrawTest, BoxesLinesAndInversionOnAPicture) {
+  Picture picture = Blank(10, 10);
+  {
+    auto dc = PaintOnPicture(picture);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(dc->TargetSize(), (Size{10, 10}));
+    dc->FillRect({0, 0, 5, 5}, {255, 0, 0});
+    dc->SetPen({0, 0, 255}, 1, PenStyle::kSolid);
+    dc->SetBrush(std::nullopt);
+    dc->DrawRectangle({5, 5, 5, 5});  // outline inside the rectangle: 5..9
+    dc->InvertRect({0, 9, 1, 1});
+  }
+  EXPECT_EQ(picture.At(0, 0), kRed);
+  EXPECT_EQ(picture.At(4, 4), kRed);
+  EXPECT_EQ(picture.At(9, 9), kBlue);
+  EXPECT_EQ(picture.At(5, 9), kBlue);
+  EXPECT_EQ(picture.At(7, 7), kWhite);  // hollow
+  EXPECT_EQ(picture.At(0, 9), 0xFF000000u);  // white inverted
+  EXPECT_EQ(PaintOnPicture(*std::make_unique<Picture>()), nullptr);  // nothing to paint on
+}
+
+TEST(DrawTest, PictureIsDrawnScaledIntoItsRectangle) {
+  Picture source = Blank(2, 2, kRed);
+  source.pixels[1] = kBlue;  // top right
+  Picture target = Blank(8, 8);
+  {
+    auto dc = PaintOnPicture(target);
+    ASSERT_NE(dc, nullptr);
+    dc->DrawPicture(source, {0, 0, 8, 8});
+  }
+  EXPECT_EQ(target.At(1, 1), kRed);
+  EXPECT_EQ(target.At(6, 1), kBlue);
+  EXPECT_EQ(target.At(6, 6), kRed);
+}
+
+TEST(DrawTest, TextIsDrawnInTheTextColour) {
+  Picture picture = Blank(80, 30);
+  {
+    auto dc = PaintOnPicture(picture);
+    dc->SetFont({"Arial", 14, 700});
+    dc->SetTextColor({0, 0, 255});
+    const Size size = dc->MeasureText("Hi");
+    EXPECT_EQ(size, MeasureText({"Arial", 14, 700}, "Hi"));
+    dc->DrawText({2, 2}, "Hi");
+  }
+  int blue_pixels = 0;
+  for (std::uint32_t pixel : picture.pixels) blue_pixels += (pixel & 0xFF) > 128 && ((pixel >> 16) & 0xFF) < 100;
+  EXPECT_GT(blue_pixels, 10);
+}
+
+class WindowPaintTest : public GuiTest {};
+
+TEST_F(WindowPaintTest, PaintingACustomWindowShowsOnItAndSurvivesAResize) {
+  const WindowHandle top = MakeTopLevel();
+  const WindowHandle custom = Make(Spec(WindowKind::kCustom, "OrvPanel", top, {0, 0, 40, 30}, "", kStyleVisible));
+  {
+    auto painter = BeginPaint(custom);
+    ASSERT_NE(painter, nullptr);
+    EXPECT_EQ(painter->TargetSize(), (Size{40, 30}));
+    EXPECT_EQ(BeginPaint(custom), nullptr);  // one painter at a time
+    painter->FillRect({0, 0, 40, 30}, {255, 0, 0});
+    painter->FillRect({20, 0, 20, 30}, {0, 0, 255});
+  }
+  auto shown = [&] {
+    return OnGuiThreadDo([&] {
+      const QImage image = WidgetOf(custom)->grab().toImage();
+      return std::make_pair(image.pixel(5, 5), image.pixel(30, 5));
+    });
+  };
+  EXPECT_EQ(shown(), std::make_pair(QRgb{kRed}, QRgb{kBlue}));
+
+  // After growing, what was painted stays and the new part can be painted.
+  SetRect(custom, {0, 0, 60, 30});
+  {
+    auto painter = BeginPaint(custom);
+    ASSERT_NE(painter, nullptr);
+    EXPECT_EQ(painter->TargetSize(), (Size{60, 30}));
+    painter->FillRect({40, 0, 20, 30}, {255, 0, 0});
+    painter->Flush();
+    EXPECT_EQ(OnGuiThreadDo([&] { return WidgetOf(custom)->grab().toImage().pixel(50, 5); }),
+              QRgb{kRed});
+  }
+  EXPECT_EQ(shown(), std::make_pair(QRgb{kRed}, QRgb{kBlue}));
+  EXPECT_EQ(BeginPaint(999999), nullptr);
+}
+
+}  // namespace
+}  // namespace cantaro::platform::gui
