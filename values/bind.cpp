@@ -46,12 +46,11 @@ Scope& FilledCurrent() {
     entry.code = static_cast<int>(function.code);
     scope.names.insert_or_assign(NameKey(entry.name), std::move(entry));
   }
-  for (const KeywordOperator* keyword = KeywordOperatorsBegin(); keyword != KeywordOperatorsEnd();
-       ++keyword) {
+  for (const KeywordOperator& keyword : KeywordOperators()) {
     NameEntry entry;
     entry.kind = NameKind::kOperator;
-    entry.name = std::string(keyword->name);
-    entry.code = static_cast<int>(keyword->op);
+    entry.name = std::string(keyword.name);
+    entry.code = static_cast<int>(keyword.op);
     scope.names.insert_or_assign(NameKey(entry.name), std::move(entry));
   }
   return scope;
@@ -110,6 +109,8 @@ const NameEntry* LookupName(std::string_view name) {
   return found == scope.names.end() ? nullptr : &found->second;
 }
 
-size_t SavedScopeCount() { return State().saved.size(); }
+size_t SavedScopeCount() {
+  return State().saved.size();
+}
 
 }  // namespace cantaro::values

@@ -45,9 +45,9 @@ enum class NameKind : uint8_t { kVariable = 1, kOperator = 4, kFunction = 6 };
 struct NameEntry {
   NameKind kind = NameKind::kVariable;
   std::string name;
-  ExprType result_type = ExprType::kInteger;  // functions
-  int max_arguments = 0;                      // functions
-  int code = 0;                               // FunctionCode or OpCode
+  ExprType result_type = ExprType::kInteger;      // functions
+  int max_arguments = 0;                          // functions
+  int code = 0;                                   // FunctionCode or OpCode
   std::shared_ptr<const BoundVariable> variable;  // variables
 };
 

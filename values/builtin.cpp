@@ -22,28 +22,50 @@ constexpr ExprType kS = ExprType::kString;
 // Minimum counts are ours: a call without the arguments a function cannot do without
 // (ROUND with one argument, DATE with two) is a syntax error rather than a guess.
 constexpr BuiltinFunction kFunctions[] = {
-    {"ABS", FunctionCode::kAbs, 1, 1, kR},           {"ACOS", FunctionCode::kAcos, 1, 1, kR},
-    {"AGE", FunctionCode::kAge, 1, 2, kS},           {"ALL", FunctionCode::kAll, 1, 2, kS},
-    {"ASIN", FunctionCode::kAsin, 1, 1, kR},         {"ATAN", FunctionCode::kAtan, 1, 1, kR},
-    {"BAND", FunctionCode::kBand, 2, 2, kI},         {"BOR", FunctionCode::kBor, 2, 2, kI},
-    {"BSHIFT", FunctionCode::kBshift, 2, 2, kI},     {"BXOR", FunctionCode::kBxor, 2, 2, kI},
-    {"CENTER", FunctionCode::kCenter, 1, 2, kS},     {"CHOOSE", FunctionCode::kChoose, 2, 25, kS},
-    {"CHR", FunctionCode::kChr, 1, 1, kS},           {"CLIP", FunctionCode::kClip, 1, 1, kS},
-    {"CLOCK", FunctionCode::kClock, 0, 0, kI},       {"COS", FunctionCode::kCos, 1, 1, kR},
-    {"DATE", FunctionCode::kDate, 3, 3, kI},         {"DAY", FunctionCode::kDay, 1, 1, kI},
-    {"DEFORMAT", FunctionCode::kDeformat, 1, 2, kS}, {"FORMAT", FunctionCode::kFormat, 2, 2, kS},
-    {"GETINI", FunctionCode::kGetini, 2, 4, kS},     {"INLIST", FunctionCode::kInlist, 2, 25, kI},
-    {"INRANGE", FunctionCode::kInrange, 3, 3, kI},   {"INSTRING", FunctionCode::kInstring, 2, 4, kI},
-    {"INT", FunctionCode::kInt, 1, 1, kI},           {"LEFT", FunctionCode::kLeft, 1, 2, kS},
-    {"LEN", FunctionCode::kLen, 1, 1, kI},           {"LOG10", FunctionCode::kLog10, 1, 1, kR},
-    {"LOGE", FunctionCode::kLoge, 1, 1, kR},         {"LOWER", FunctionCode::kLower, 1, 1, kS},
-    {"MEMORY", FunctionCode::kMemory, 0, 1, kI},     {"MONTH", FunctionCode::kMonth, 1, 1, kI},
-    {"NUMERIC", FunctionCode::kNumeric, 1, 1, kI},   {"RANDOM", FunctionCode::kRandom, 2, 2, kI},
-    {"RIGHT", FunctionCode::kRight, 1, 2, kS},       {"ROUND", FunctionCode::kRound, 2, 2, kR},
-    {"SIN", FunctionCode::kSin, 1, 1, kR},           {"SQRT", FunctionCode::kSqrt, 1, 1, kR},
-    {"SUB", FunctionCode::kSub, 2, 3, kS},           {"TAN", FunctionCode::kTan, 1, 1, kR},
-    {"TODAY", FunctionCode::kToday, 0, 0, kI},       {"UPPER", FunctionCode::kUpper, 1, 1, kS},
-    {"VAL", FunctionCode::kVal, 1, 1, kI},           {"YEAR", FunctionCode::kYear, 1, 1, kI},
+    {"ABS", FunctionCode::kAbs, 1, 1, kR},
+    {"ACOS", FunctionCode::kAcos, 1, 1, kR},
+    {"AGE", FunctionCode::kAge, 1, 2, kS},
+    {"ALL", FunctionCode::kAll, 1, 2, kS},
+    {"ASIN", FunctionCode::kAsin, 1, 1, kR},
+    {"ATAN", FunctionCode::kAtan, 1, 1, kR},
+    {"BAND", FunctionCode::kBand, 2, 2, kI},
+    {"BOR", FunctionCode::kBor, 2, 2, kI},
+    {"BSHIFT", FunctionCode::kBshift, 2, 2, kI},
+    {"BXOR", FunctionCode::kBxor, 2, 2, kI},
+    {"CENTER", FunctionCode::kCenter, 1, 2, kS},
+    {"CHOOSE", FunctionCode::kChoose, 2, 25, kS},
+    {"CHR", FunctionCode::kChr, 1, 1, kS},
+    {"CLIP", FunctionCode::kClip, 1, 1, kS},
+    {"CLOCK", FunctionCode::kClock, 0, 0, kI},
+    {"COS", FunctionCode::kCos, 1, 1, kR},
+    {"DATE", FunctionCode::kDate, 3, 3, kI},
+    {"DAY", FunctionCode::kDay, 1, 1, kI},
+    {"DEFORMAT", FunctionCode::kDeformat, 1, 2, kS},
+    {"FORMAT", FunctionCode::kFormat, 2, 2, kS},
+    {"GETINI", FunctionCode::kGetini, 2, 4, kS},
+    {"INLIST", FunctionCode::kInlist, 2, 25, kI},
+    {"INRANGE", FunctionCode::kInrange, 3, 3, kI},
+    {"INSTRING", FunctionCode::kInstring, 2, 4, kI},
+    {"INT", FunctionCode::kInt, 1, 1, kI},
+    {"LEFT", FunctionCode::kLeft, 1, 2, kS},
+    {"LEN", FunctionCode::kLen, 1, 1, kI},
+    {"LOG10", FunctionCode::kLog10, 1, 1, kR},
+    {"LOGE", FunctionCode::kLoge, 1, 1, kR},
+    {"LOWER", FunctionCode::kLower, 1, 1, kS},
+    {"MEMORY", FunctionCode::kMemory, 0, 1, kI},
+    {"MONTH", FunctionCode::kMonth, 1, 1, kI},
+    {"NUMERIC", FunctionCode::kNumeric, 1, 1, kI},
+    {"RANDOM", FunctionCode::kRandom, 2, 2, kI},
+    {"RIGHT", FunctionCode::kRight, 1, 2, kS},
+    {"ROUND", FunctionCode::kRound, 2, 2, kR},
+    {"SIN", FunctionCode::kSin, 1, 1, kR},
+    {"SQRT", FunctionCode::kSqrt, 1, 1, kR},
+    {"SUB", FunctionCode::kSub, 2, 3, kS},
+    {"TAN", FunctionCode::kTan, 1, 1, kR},
+    {"TODAY", FunctionCode::kToday, 0, 0, kI},
+    {"UPPER", FunctionCode::kUpper, 1, 1, kS},
+    {"VAL", FunctionCode::kVal, 1, 1, kI},
+    {"YEAR", FunctionCode::kYear, 1, 1, kI},
 };
 
 // The generator behind RANDOM: a linear congruential sequence whose 15 high bits of the
@@ -60,9 +82,13 @@ RandomState& Random() {
 // Domain errors of the mathematical functions (a logarithm of 0, the root of a negative
 // number) give 0, like division by zero: a NaN or an infinity would only spread through
 // later comparisons of a filter.
-double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
+double Finite(double value) {
+  return std::isfinite(value) ? value : 0.0;
+}
 
-double Arg(std::span<const ExprValue> arguments, size_t i) { return ToReal(arguments[i]); }
+double Arg(std::span<const ExprValue> arguments, size_t i) {
+  return ToReal(arguments[i]);
+}
 int32_t IntArg(std::span<const ExprValue> arguments, size_t i, int32_t fallback) {
   return i < arguments.size() ? ToInteger(arguments[i]) : fallback;
 }
@@ -80,8 +106,8 @@ int32_t ShiftBits(int32_t value, int32_t count) {
 ExprValue Choose(std::span<const ExprValue> arguments) {
   int32_t selector = ToInteger(arguments[0]);
   int32_t count = static_cast<int32_t>(arguments.size()) - 1;
-  size_t chosen = (selector >= 1 && selector <= count) ? static_cast<size_t>(selector)
-                                                       : arguments.size() - 1;
+  size_t chosen =
+      (selector >= 1 && selector <= count) ? static_cast<size_t>(selector) : arguments.size() - 1;
   return ToText(arguments[chosen]);
 }
 
@@ -96,7 +122,9 @@ int32_t InRange(std::span<const ExprValue> arguments) {
 
 }  // namespace
 
-std::span<const BuiltinFunction> BuiltinFunctions() { return kFunctions; }
+std::span<const BuiltinFunction> BuiltinFunctions() {
+  return kFunctions;
+}
 
 const BuiltinFunction& FunctionRow(FunctionCode code) {
   for (const auto& row : kFunctions)

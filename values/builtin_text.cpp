@@ -7,7 +7,9 @@
 namespace cantaro::values {
 namespace {
 
-int32_t CapLength(int32_t length) { return std::min(length, kMaxBuiltLength); }
+int32_t CapLength(int32_t length) {
+  return std::min(length, kMaxBuiltLength);
+}
 
 std::string_view TrimLeading(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
@@ -19,11 +21,15 @@ std::string_view TrimTrailing(std::string_view text) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
-std::string ClipText(std::string_view text) { return std::string(TrimTrailing(text)); }
+std::string ClipText(std::string_view text) {
+  return std::string(TrimTrailing(text));
+}
 
 std::string LeftText(std::string_view text, int32_t length) {
   int32_t size = length < 0 ? static_cast<int32_t>(std::min<size_t>(text.size(), kMaxBuiltLength))

@@ -55,12 +55,20 @@ ExprValue EvaluateNode(const ExprNode& node) {
 
 }  // namespace
 
-ExprValue Evaluate(const Expression& expression) { return EvaluateNode(expression.Root()); }
+ExprValue Evaluate(const Expression& expression) {
+  return EvaluateNode(expression.Root());
+}
 
-bool EvaluateBoolean(const Expression& expression) { return IsTrue(Evaluate(expression)); }
+bool EvaluateBoolean(const Expression& expression) {
+  return IsTrue(Evaluate(expression));
+}
 
-double EvaluateNumber(const Expression& expression) { return ToReal(Evaluate(expression)); }
+double EvaluateNumber(const Expression& expression) {
+  return ToReal(Evaluate(expression));
+}
 
-std::string EvaluateString(const Expression& expression) { return ToText(Evaluate(expression)); }
+std::string EvaluateString(const Expression& expression) {
+  return ToText(Evaluate(expression));
+}
 
 }  // namespace cantaro::values

@@ -1,7 +1,6 @@
 #include "values/expr_ops.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace cantaro::values {
 namespace {
@@ -32,7 +31,9 @@ constexpr KeywordOperator kKeywords[] = {
     {"NOT", OpCode::kNot},
 };
 
-int32_t Truth(bool value) { return value ? 1 : 0; }
+int32_t Truth(bool value) {
+  return value ? 1 : 0;
+}
 
 }  // namespace
 
@@ -42,8 +43,9 @@ const BinaryOperator* FindBinaryOperator(OpCode op) {
   return nullptr;
 }
 
-const KeywordOperator* KeywordOperatorsBegin() { return std::begin(kKeywords); }
-const KeywordOperator* KeywordOperatorsEnd() { return std::end(kKeywords); }
+std::span<const KeywordOperator> KeywordOperators() {
+  return kKeywords;
+}
 
 ExprValue ApplyBinary(OpCode op, const ExprValue& left, const ExprValue& right) {
   switch (op) {

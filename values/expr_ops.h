@@ -2,6 +2,9 @@
 // precedence level and result type. Adding an operator is one row in expr_ops.cpp.
 #pragma once
 
+#include <span>
+#include <string_view>
+
 #include "values/expr_token.h"
 #include "values/expr_value.h"
 
@@ -37,8 +40,7 @@ struct KeywordOperator {
   std::string_view name;
   OpCode op;
 };
-const KeywordOperator* KeywordOperatorsBegin();
-const KeywordOperator* KeywordOperatorsEnd();
+std::span<const KeywordOperator> KeywordOperators();
 
 // Applies a two-operand operator to evaluated operands.
 ExprValue ApplyBinary(OpCode op, const ExprValue& left, const ExprValue& right);

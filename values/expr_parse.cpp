@@ -74,9 +74,9 @@ class Parser {
   NodePtr MakeUnary(OpCode op, NodePtr operand) {
     std::vector<NodePtr> operands;
     operands.push_back(std::move(operand));
-    NodePtr node = MakeNode(NodeKind::kUnary,
-                            op == OpCode::kNot ? ExprType::kInteger : ExprType::kReal,
-                            std::move(operands));
+    NodePtr node =
+        MakeNode(NodeKind::kUnary, op == OpCode::kNot ? ExprType::kInteger : ExprType::kReal,
+                 std::move(operands));
     if (node) node->op = op;
     return node;
   }

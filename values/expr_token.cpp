@@ -6,8 +6,12 @@
 namespace cantaro::values {
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Two-character relations first, so that "<>" is not read as "<" followed by ">".
 struct OperatorText {
@@ -15,22 +19,28 @@ struct OperatorText {
   OpCode op;
 };
 constexpr OperatorText kOperatorTexts[] = {
-    {"<>", OpCode::kNotEqual},    {"~=", OpCode::kNotEqual},     {"<=", OpCode::kLessEqual},
-    {"=<", OpCode::kLessEqual},   {"~>", OpCode::kLessEqual},    {">=", OpCode::kGreaterEqual},
+    {"<>", OpCode::kNotEqual},     {"~=", OpCode::kNotEqual},     {"<=", OpCode::kLessEqual},
+    {"=<", OpCode::kLessEqual},    {"~>", OpCode::kLessEqual},    {">=", OpCode::kGreaterEqual},
     {"=>", OpCode::kGreaterEqual}, {"~<", OpCode::kGreaterEqual}, {"+", OpCode::kPlus},
-    {"-", OpCode::kMinus},        {"*", OpCode::kTimes},         {"/", OpCode::kDivide},
-    {"%", OpCode::kRemainder},    {"^", OpCode::kPower},         {"&", OpCode::kConcat},
-    {"=", OpCode::kEqual},        {"<", OpCode::kLess},          {">", OpCode::kGreater},
-    {"~", OpCode::kNot},          {"(", OpCode::kLeftParen},     {")", OpCode::kRightParen},
-    {"[", OpCode::kLeftBracket},  {"]", OpCode::kRightBracket},  {",", OpCode::kComma},
+    {"-", OpCode::kMinus},         {"*", OpCode::kTimes},         {"/", OpCode::kDivide},
+    {"%", OpCode::kRemainder},     {"^", OpCode::kPower},         {"&", OpCode::kConcat},
+    {"=", OpCode::kEqual},         {"<", OpCode::kLess},          {">", OpCode::kGreater},
+    {"~", OpCode::kNot},           {"(", OpCode::kLeftParen},     {")", OpCode::kRightParen},
+    {"[", OpCode::kLeftBracket},   {"]", OpCode::kRightBracket},  {",", OpCode::kComma},
     {":", OpCode::kColon},
 };
 
 }  // namespace
 
-bool IsNameStart(char c) { return IsAsciiLetter(c) || c == '_' || c == '?'; }
-bool IsNameChar(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == ':'; }
-bool IsNameSuffix(char c) { return c == '#' || c == '$' || c == '"'; }
+bool IsNameStart(char c) {
+  return IsAsciiLetter(c) || c == '_' || c == '?';
+}
+bool IsNameChar(char c) {
+  return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == ':';
+}
+bool IsNameSuffix(char c) {
+  return c == '#' || c == '$' || c == '"';
+}
 
 std::string UnquoteString(std::string_view token_text) {
   std::string value;

@@ -28,11 +28,11 @@ enum class Selection : uint8_t { kWhole, kCharacter, kSlice };
 struct ExprNode {
   NodeKind kind = NodeKind::kConstant;
   ExprType type = ExprType::kInteger;
-  int depth = 1;                  // the height of the subtree rooted here
-  ExprValue constant;             // constants and the picture text
+  int depth = 1;       // the height of the subtree rooted here
+  ExprValue constant;  // constants and the picture text
   std::shared_ptr<const BoundVariable> variable;
   Selection selection = Selection::kWhole;
-  OpCode op = OpCode::kNone;      // unary and binary operators
+  OpCode op = OpCode::kNone;  // unary and binary operators
   FunctionCode function = FunctionCode::kAbs;
   std::vector<std::unique_ptr<ExprNode>> operands;  // operands, arguments or positions
 };

@@ -95,10 +95,9 @@ TEST(RoundTest, StepsRoundAtTheirDecimalPowerHalvesAwayFromZero) {
     double step = std::pow(10.0, exponent);
     for (double value : {1234.56789, -98765.4321, 0.5, 2.5e-7}) {
       double scale = std::pow(10.0, -exponent);
-      double expected = exponent < 0 ? std::round(value * scale) / scale
-                                     : std::round(value / step) * step;
-      EXPECT_EQ(RealText(RoundToStep(value, step)), RealText(expected))
-          << value << " at " << step;
+      double expected =
+          exponent < 0 ? std::round(value * scale) / scale : std::round(value / step) * step;
+      EXPECT_EQ(RealText(RoundToStep(value, step)), RealText(expected)) << value << " at " << step;
     }
   }
   EXPECT_EQ(RoundToStep(0.125, 0.01), 0.13);

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/values/expr_fixture.h"
 #include "platform/thread.h"
+#include "tests/values/expr_fixture.h"
 #include "values/expr.h"
 
 namespace cantaro::values {
@@ -66,7 +66,8 @@ TEST_F(ExprLimitsTest, RunsOfPrefixOperatorsAndLongConstantsAreFine) {
 TEST_F(ExprLimitsTest, DeepestAdmittedTreesFitTheSmallestProcedureStack) {
   std::string nested = Repeat("(LEN(", kMaxNesting / 2) + "'x'" + Repeat("))", kMaxNesting / 2);
   std::string chain = "1" + Repeat(" & 1", kMaxTreeDepth - 1);
-  std::string both = Repeat("(", kMaxNesting - 1) + chain.substr(0, 1 + 4 * 49) + Repeat(")", kMaxNesting - 1);
+  std::string both =
+      Repeat("(", kMaxNesting - 1) + chain.substr(0, 1 + 4 * 49) + Repeat(")", kMaxNesting - 1);
   std::vector<std::string> results;
   platform::Thread thread;
   ASSERT_TRUE(thread.Start(

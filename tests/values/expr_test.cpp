@@ -1,4 +1,6 @@
 // Golden files: each line of data/expr_*.txt is an expression and its expected value.
+#include "values/expr.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "tests/values/expr_fixture.h"
-#include "values/expr.h"
 #include "values/locale.h"
 
 namespace cantaro::values {
@@ -44,7 +45,8 @@ std::vector<GoldenCase> ReadGoldenFiles() {
         ADD_FAILURE() << path << ":" << line << ": no \" -> \"";
         continue;
       }
-      cases.push_back({path.filename().string(), line, text.substr(0, arrow), text.substr(arrow + 4)});
+      cases.push_back(
+          {path.filename().string(), line, text.substr(0, arrow), text.substr(arrow + 4)});
     }
   }
   return cases;

@@ -56,7 +56,8 @@ CommandResult RunEval(const CommandArgs& args) {
   for (; i + 1 < args.size() && args[i] == kBindOption; i += 2) {
     const std::string& binding = args[i + 1];
     size_t equals = binding.find('=');
-    if (equals == std::string::npos) return Fail("--bind expects NAME=VALUE, not \"" + binding + "\"");
+    if (equals == std::string::npos)
+      return Fail("--bind expects NAME=VALUE, not \"" + binding + "\"");
     std::string name = binding.substr(0, equals);
     if (!IsBindableName(name)) return Fail("\"" + name + "\" cannot be bound as a name");
     scope.BindString(name, binding.substr(equals + 1));
