@@ -40,6 +40,7 @@ double RealFromText(std::string_view text) {
 }
 
 std::string RealText(double value) {
+  if (value == 0.0) return "0";  // negative zero too
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%.14g", value);
   std::string text = buffer;

@@ -18,7 +18,7 @@ namespace cantaro::values {
 double RealFromText(std::string_view text);
 
 // A real with at most 14 significant digits in the C library's general form, without a
-// trailing ".": 3.5 -> "3.5", 2.0 -> "2", 1e20 -> "1e+20".
+// trailing ".": 3.5 -> "3.5", 2.0 -> "2", 1e20 -> "1e+20", -0.0 -> "0".
 std::string RealText(double value);
 
 // True when a - b is 0, or when the binary exponent of a - b is more than 50 below the

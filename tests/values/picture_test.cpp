@@ -353,5 +353,39 @@ TEST_F(PictureTest, MonthNamesFollowTheLocale) {
   EXPECT_EQ(DeformatText(" 1:30p ", std::string_view("@t3")), std::to_string(Time(13, 30, 0)));
 }
 
+// Arbitrary picture texts never crash, and a picture that compiles always formats to
+// exactly its width.
+TEST_F(PictureTest, ArbitraryTextsFormatToTheirWidth) {
+  const std::string alphabet = "@NnEeDdTtPpSsKkBb0123456789$~-()*_.`vV<>#^?|\\ xZ";
+  uint32_t state = 12345;
+  auto next = [&state] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+  int compiled = 0;
+  for (int round = 0; round < 20000; ++round) {
+    // A kind letter and a random body, often closed as patterns are.
+    std::string text = next() % 2 ? "@" : "";
+    const char kind = "NEDTPSKnx"[next() % 9];
+    text += kind;
+    const int length = next() % 10;
+    for (int i = 0; i < length; ++i) text += alphabet[next() % alphabet.size()];
+    if (next() % 2) text += kind;
+    Picture picture;
+    const int result = CompilePicture(text, picture);
+    if (result == 0) {
+      EXPECT_FALSE(picture.IsValid()) << text;
+      continue;
+    }
+    ++compiled;
+    ASSERT_EQ(result, 2 * picture.width + 2) << text;
+    for (const char* value : {"0", "-1234.567", "72020", "99999999999", "abc"}) {
+      const std::string shown = FormatValue(std::string_view(value), picture);
+      ASSERT_EQ(shown.size(), picture.width) << text << " of " << value;
+      (void)DeformatText(shown, picture);
+      (void)DeformatText(value, picture);
+    }
+    ASSERT_EQ(FormatValue(-1e300, picture).size(), picture.width) << text;
+  }
+  EXPECT_GT(compiled, 1000);  // the alphabet does make valid pictures
+}
+
 }  // namespace
 }  // namespace cantaro::values

@@ -83,6 +83,8 @@ TEST_F(VarRefTest, RealsConvertAndPrint) {
   EXPECT_EQ(real->GetText(), "1e+20");
   real->StoreInteger(-7);
   EXPECT_EQ(real->GetText(), "-7");
+  real->StoreReal(-0.0);
+  EXPECT_EQ(real->GetText(), "0");
   real->StoreReal(2.9999999999999996);
   EXPECT_EQ(real->GetInteger(), 3);
   real->StoreReal(2.5);
