@@ -70,6 +70,8 @@ std::string Describe(const std::unique_ptr<Expression>& tree) {
 class ExprGoldenTest : public ExprFixture {};
 
 TEST_F(ExprGoldenTest, EveryLineOfTheGoldenFilesGivesItsValue) {
+  const char* saved_today = std::getenv("CANTARO_TODAY");
+  std::string saved = saved_today ? saved_today : "";
   setenv("CANTARO_TODAY", "72687", 1);  // 1 January 2000
   BindString("NAME", "Smith     ");
   BindValue("N", int32_t{42});
@@ -84,6 +86,11 @@ TEST_F(ExprGoldenTest, EveryLineOfTheGoldenFilesGivesItsValue) {
     }
     EXPECT_EQ(Describe(tree), golden.expected)
         << golden.file << ":" << golden.line << ": " << golden.expression;
+  }
+  if (saved_today) {
+    setenv("CANTARO_TODAY", saved.c_str(), 1);
+  } else {
+    unsetenv("CANTARO_TODAY");
   }
 }
 
