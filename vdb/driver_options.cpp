@@ -52,7 +52,7 @@ Status SendOption(DriverCall& call, bool& discard_after) {
   }
   if (size_t at = option.find("PNM="); at != std::string::npos) {
     if (!table.IsOpen()) return Status::Ok();
-    Result<std::string> next = NextTableName(table, std::string_view(option).substr(at + 4));
+    Result<std::string> next = TableNameAfter(table, std::string_view(option).substr(at + 4));
     if (!next.ok()) return next.status();
     call.text_result = *next;
     return Status::Ok();

@@ -48,20 +48,20 @@ Status OpenTable(VdbTable& table, unsigned mode, bool for_create) {
   table.saved_image.assign(table.record_length, 0);
   table.stored_image.assign(table.record_length, 0);
   if (Status s = BeginAccess(table); !s.ok()) return FailOpen(table, s);
-  Result<uint32_t> id = FindTableId(table, split.table);
+  Result<uint32_t> id = LookUpTableId(table, split.table);
   if (!id.ok()) return FailOpen(table, id.status());
   if (for_create) {
     if (*id != 0) {
       if (Status s = EnterWriteMode(table); !s.ok()) return FailOpen(table, s);
-      if (Status s = DeleteTableRecords(table, *id, split.table); !s.ok())
+      if (Status s = EraseTableRecords(table, *id, split.table); !s.ok())
         return FailOpen(table, s);
     }
     if (Status s = EnterWriteMode(table); !s.ok()) return FailOpen(table, s);
-    if (Status s = CreateTableStructure(table); !s.ok()) return FailOpen(table, s);
+    if (Status s = WriteNewTableStructure(table); !s.ok()) return FailOpen(table, s);
   } else {
     if (*id == 0) return FailOpen(table, Status::Error(2));
     table.table_id = *id;
-    if (Status s = CheckTableDefinition(table); !s.ok()) return FailOpen(table, s);
+    if (Status s = CompareStoredDefinition(table); !s.ok()) return FailOpen(table, s);
   }
   table.full_name = split.path;
   if (split.table != "UNNAMED") table.full_name += "\\!" + split.table;

@@ -21,7 +21,7 @@ Result<bool> ReadStoredImage(VdbTable& table, uint32_t record_number, std::strin
   if (!found.ok() || !*found) return found;
   image->assign(data.Data());
   image->resize(table.record_length, '\0');  // a damaged short record reads padded
-  if (table.Oem()) ImageFromOem(table, reinterpret_cast<uint8_t*>(image->data()));
+  if (table.Oem()) ImageTextsFromOem(table, reinterpret_cast<uint8_t*>(image->data()));
   return true;
 }
 
@@ -43,7 +43,7 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
   size_t n = std::min<size_t>(image.size(), table.record_length);
   std::memcpy(table.record, image.data(), n);
   std::memset(table.record + n, 0, table.record_length - n);
-  if (table.Oem()) ImageFromOem(table, table.record);
+  if (table.Oem()) ImageTextsFromOem(table, table.record);
   std::memcpy(table.saved_image.data(), table.record, table.record_length);
   table.current_record = record_number;
   table.read_under_watch = table.watch_request;
@@ -52,7 +52,7 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
     table.memos_read = false;
   } else {
     table.memos_read = true;
-    status = ReadMemos(table, record_number);
+    status = LoadRecordMemos(table, record_number);
   }
   table.hold_request = table.watch_request = table.no_memo_request = false;
   return status;
@@ -60,7 +60,7 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
 
 std::string SearchKey(VdbTable& table, const VdbKey& key) {
   std::string h = KindPrefix(table.table_id, key.number);
-  h += BuildKeyValue(table, key, table.record);
+  h += KeyValueOfImage(table, key, table.record);
   return h;
 }
 
@@ -92,15 +92,15 @@ Status GetByPointer(VdbTable& table, int32_t record_number) {
   return FetchRecord(table, static_cast<uint32_t>(record_number));
 }
 
-Result<uint32_t> CountRecords(VdbTable& table) { return ReadCount(table, kKindData); }
+Result<uint32_t> CountRecords(VdbTable& table) { return CounterValueOf(table, kKindData); }
 
 Result<uint32_t> CountKeyEntries(VdbTable& table, const VdbKey& key) {
-  return ReadCount(table, key.number);
+  return CounterValueOf(table, key.number);
 }
 
 Result<uint32_t> GetRecordBytes(VdbTable& table) {
   if (table.current_record) return table.record_length;
-  Result<uint32_t> count = ReadCount(table, kKindData);
+  Result<uint32_t> count = CounterValueOf(table, kKindData);
   if (!count.ok()) return count;
   return *count * table.record_length;
 }
@@ -109,7 +109,7 @@ Result<bool> TestDuplicate(VdbTable& table, const VdbKey* only) {
   for (const VdbKey& key : table.keys) {
     if (only && &key != only) continue;
     if (key.Duplicates() || key.runtime_index) continue;
-    if (KeyIsBlank(table, key, table.record)) continue;
+    if (KeyBlankInImage(table, key, table.record)) continue;
     Record entry;
     Result<bool> found = TreeOf(table).Find(SearchKey(table, key), &entry);
     if (!found.ok()) return found;

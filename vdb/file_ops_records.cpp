@@ -160,7 +160,7 @@ Result<std::vector<Record>> ExistingSegments(VdbTable& table, uint32_t record_nu
 
 }  // namespace
 
-std::string BuildKeyValue(const VdbTable& table, const VdbKey& key, const uint8_t* image) {
+std::string KeyValueOfImage(const VdbTable& table, const VdbKey& key, const uint8_t* image) {
   std::string value(key.key_length, '\0');
   size_t at = 0;
   for (const KeyComponent& c : key.components) {
@@ -172,17 +172,17 @@ std::string BuildKeyValue(const VdbTable& table, const VdbKey& key, const uint8_
   return value;
 }
 
-bool KeyIsBlank(const VdbTable& table, const VdbKey& key, const uint8_t* image) {
+bool KeyBlankInImage(const VdbTable& table, const VdbKey& key, const uint8_t* image) {
   if (!key.Optional()) return false;
   for (const KeyComponent& c : key.components)
     if (!FieldIsBlank(table.fields[c.field], image)) return false;
   return true;
 }
 
-void ImageToOem(const VdbTable& table, uint8_t* image) { ConvertTexts(table, image, true); }
-void ImageFromOem(const VdbTable& table, uint8_t* image) { ConvertTexts(table, image, false); }
+void ImageTextsToOem(const VdbTable& table, uint8_t* image) { ConvertTexts(table, image, true); }
+void ImageTextsFromOem(const VdbTable& table, uint8_t* image) { ConvertTexts(table, image, false); }
 
-Status WriteMemos(VdbTable& table, uint32_t record_number) {
+Status StoreRecordMemos(VdbTable& table, uint32_t record_number) {
   BTree& tree = TreeOf(table);
   for (size_t m = 0; m < table.memos.size(); ++m) {
     std::vector<std::string> segments = MemoSegments(table, table.memos[m]);
@@ -213,7 +213,7 @@ Status WriteMemos(VdbTable& table, uint32_t record_number) {
   return Status::Ok();
 }
 
-Status ReadMemos(VdbTable& table, uint32_t record_number) {
+Status LoadRecordMemos(VdbTable& table, uint32_t record_number) {
   for (size_t m = 0; m < table.memos.size(); ++m) {
     VdbMemo& memo = table.memos[m];
     Result<std::vector<Record>> segments = ExistingSegments(table, record_number, static_cast<uint8_t>(m));
@@ -242,7 +242,7 @@ Status ReadMemos(VdbTable& table, uint32_t record_number) {
   return Status::Ok();
 }
 
-Status DeleteMemos(VdbTable& table, uint32_t record_number) {
+Status EraseRecordMemos(VdbTable& table, uint32_t record_number) {
   for (size_t m = 0; m < table.memos.size(); ++m) {
     Result<std::vector<Record>> segments = ExistingSegments(table, record_number, static_cast<uint8_t>(m));
     if (!segments.ok()) return segments.status();
@@ -254,7 +254,7 @@ Status DeleteMemos(VdbTable& table, uint32_t record_number) {
   return Status::Ok();
 }
 
-Status CreateTableStructure(VdbTable& table) {
+Status WriteNewTableStructure(VdbTable& table) {
   Result<uint32_t> id = NextId(table);
   if (!id.ok()) return id.status();
   table.table_id = *id;
@@ -264,7 +264,7 @@ Status CreateTableStructure(VdbTable& table) {
   std::string id_bytes;
   AppendId(id_bytes, *id);
   if (Status s = tree.Insert(Record(name_header, id_bytes)); !s.ok()) return s;
-  std::string stream = EncodeDefinition(DefinitionOf(table));
+  std::string stream = EncodeStoredDefinition(StoredDefinitionOf(table));
   for (size_t block = 0, at = 0; at < stream.size() || block == 0; ++block, at += kDefinitionBlockSize) {
     std::string header = KindPrefix(*id, kKindDefinition);
     header.push_back(static_cast<char>(block & 0xFF));
@@ -272,10 +272,10 @@ Status CreateTableStructure(VdbTable& table) {
     if (Status s = tree.Insert(Record(header, stream.substr(at, kDefinitionBlockSize))); !s.ok())
       return s;
   }
-  return WriteCounterRecords(table);
+  return WriteFreshCounters(table);
 }
 
-Result<std::string> ReadDefinitionStream(VdbTable& table, uint32_t table_id) {
+Result<std::string> LoadDefinitionStream(VdbTable& table, uint32_t table_id) {
   std::string stream;
   for (uint32_t block = 0; block < 0x10000; ++block) {
     std::string header = KindPrefix(table_id, kKindDefinition);
@@ -300,11 +300,11 @@ Result<std::string> ReadDefinitionStream(VdbTable& table, uint32_t table_id) {
   return stream;
 }
 
-Status CheckTableDefinition(VdbTable& table) {
-  Result<std::string> stream = ReadDefinitionStream(table, table.table_id);
+Status CompareStoredDefinition(VdbTable& table) {
+  Result<std::string> stream = LoadDefinitionStream(table, table.table_id);
   if (!stream.ok()) return stream.status();
   StoredDefinition stored;
-  if (!DecodeDefinition(*stream, &stored)) return Status::Error(47);
+  if (!DecodeStoredDefinition(*stream, &stored)) return Status::Error(47);
   return DiffersInStructure(stored, table) ? Status::Error(47) : Status::Ok();
 }
 

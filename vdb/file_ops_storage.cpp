@@ -189,7 +189,7 @@ void UnlockId(VdbTable&, uint32_t) {}
 
 Result<uint32_t> NextId(VdbTable& table) { return table.file->NextId(); }
 
-Result<uint32_t> FindTableId(VdbTable& table, std::string_view name) {
+Result<uint32_t> LookUpTableId(VdbTable& table, std::string_view name) {
   std::string header(1, static_cast<char>(kKindTableName));
   header.append(name);
   Record record;
@@ -199,7 +199,7 @@ Result<uint32_t> FindTableId(VdbTable& table, std::string_view name) {
   return ReadId(record.Data());
 }
 
-Result<std::string> NextTableName(VdbTable& table, std::string_view after) {
+Result<std::string> TableNameAfter(VdbTable& table, std::string_view after) {
   std::string header(1, static_cast<char>(kKindTableName));
   header.append(after);
   Record record;
@@ -210,39 +210,39 @@ Result<std::string> NextTableName(VdbTable& table, std::string_view after) {
   return std::string(h.substr(1));
 }
 
-Result<bool> AddToCount(VdbTable& table, uint8_t index_byte, int32_t delta) {
+Result<bool> AdjustCounter(VdbTable& table, uint8_t index_byte, int32_t delta) {
   return UpdateCounter(table, index_byte, [delta](std::string& data) {
     WriteLe32(data, 0, ReadLe32(data, 0) + static_cast<uint32_t>(delta));
   });
 }
 
-Result<bool> CounterExists(VdbTable& table, uint8_t index_byte) {
+Result<bool> HasCounterRecord(VdbTable& table, uint8_t index_byte) {
   Record counter;
   return TreeOf(table).Find(CounterHeader(table.table_id, index_byte), &counter);
 }
 
-Result<uint32_t> ReadCount(VdbTable& table, uint8_t index_byte) {
+Result<uint32_t> CounterValueOf(VdbTable& table, uint8_t index_byte) {
   Record counter;
   Result<bool> found = TreeOf(table).Find(CounterHeader(table.table_id, index_byte), &counter);
   if (!found.ok()) return found.status();
   return *found ? ReadLe32(counter.Data(), 0) : 0u;
 }
 
-Result<uint32_t> ReadBuildPoint(VdbTable& table, uint8_t key_number) {
+Result<uint32_t> BuildPointOf(VdbTable& table, uint8_t key_number) {
   Record counter;
   Result<bool> found = TreeOf(table).Find(CounterHeader(table.table_id, key_number), &counter);
   if (!found.ok()) return found.status();
   return *found ? ReadLe32(counter.Data(), 4) : 0u;
 }
 
-Status WriteBuildPoint(VdbTable& table, uint8_t key_number, uint32_t build_point) {
+Status StoreBuildPoint(VdbTable& table, uint8_t key_number, uint32_t build_point) {
   Result<bool> done = UpdateCounter(table, key_number, [build_point](std::string& data) {
     WriteLe32(data, 4, build_point);
   });
   return done.status();
 }
 
-Status WriteCounterRecords(VdbTable& table) {
+Status WriteFreshCounters(VdbTable& table) {
   BTree& tree = TreeOf(table);
   std::string zero(8, '\0');
   if (Status s = tree.Insert(Record(CounterHeader(table.table_id, kKindData), zero)); !s.ok())
@@ -253,7 +253,7 @@ Status WriteCounterRecords(VdbTable& table) {
   return Status::Ok();
 }
 
-Status DeleteTableRecords(VdbTable& table, uint32_t table_id, std::string_view name) {
+Status EraseTableRecords(VdbTable& table, uint32_t table_id, std::string_view name) {
   BTree& tree = TreeOf(table);
   std::string name_header(1, static_cast<char>(kKindTableName));
   name_header.append(name);

@@ -47,38 +47,38 @@ void UnlockId(VdbTable& table, uint32_t id);
 Result<uint32_t> NextId(VdbTable& table);
 
 // Table name records.
-Result<uint32_t> FindTableId(VdbTable& table, std::string_view name);  // 0 when absent
-Result<std::string> NextTableName(VdbTable& table, std::string_view after);
+Result<uint32_t> LookUpTableId(VdbTable& table, std::string_view name);  // 0 when absent
+Result<std::string> TableNameAfter(VdbTable& table, std::string_view after);
 // Creates the table's structure (name record, definition, counters) under a new id.
-Status CreateTableStructure(VdbTable& table);
+Status WriteNewTableStructure(VdbTable& table);
 // Deletes every record of the table and its name record.
-Status DeleteTableRecords(VdbTable& table, uint32_t table_id, std::string_view name);
+Status EraseTableRecords(VdbTable& table, uint32_t table_id, std::string_view name);
 // Compares the stored definition with the declaration: 0 same, 47 structural difference.
-Status CheckTableDefinition(VdbTable& table);
+Status CompareStoredDefinition(VdbTable& table);
 // The stored definition stream of table `table_id` of the table's file.
-Result<std::string> ReadDefinitionStream(VdbTable& table, uint32_t table_id);
+Result<std::string> LoadDefinitionStream(VdbTable& table, uint32_t table_id);
 
 // Counter records: index byte 0xF3 for data, the key number for a key.
-Result<bool> AddToCount(VdbTable& table, uint8_t index_byte, int32_t delta);  // false: missing
+Result<bool> AdjustCounter(VdbTable& table, uint8_t index_byte, int32_t delta);  // false: missing
 // Writes the data counter and one counter per key, count and build point 0.
-Status WriteCounterRecords(VdbTable& table);
-Result<uint32_t> ReadCount(VdbTable& table, uint8_t index_byte);  // 0 when missing
-Result<bool> CounterExists(VdbTable& table, uint8_t index_byte);
-Result<uint32_t> ReadBuildPoint(VdbTable& table, uint8_t key_number);
-Status WriteBuildPoint(VdbTable& table, uint8_t key_number, uint32_t build_point);
+Status WriteFreshCounters(VdbTable& table);
+Result<uint32_t> CounterValueOf(VdbTable& table, uint8_t index_byte);  // 0 when missing
+Result<bool> HasCounterRecord(VdbTable& table, uint8_t index_byte);
+Result<uint32_t> BuildPointOf(VdbTable& table, uint8_t key_number);
+Status StoreBuildPoint(VdbTable& table, uint8_t key_number, uint32_t build_point);
 
 // The key value of `key` for the record image `image` (ANSI, as in the record buffer).
-std::string BuildKeyValue(const VdbTable& table, const VdbKey& key, const uint8_t* image);
+std::string KeyValueOfImage(const VdbTable& table, const VdbKey& key, const uint8_t* image);
 // True when the key is optional and all its components are blank in `image`.
-bool KeyIsBlank(const VdbTable& table, const VdbKey& key, const uint8_t* image);
+bool KeyBlankInImage(const VdbTable& table, const VdbKey& key, const uint8_t* image);
 
 // Record image conversion for OEM files (in place, walking the fields).
-void ImageToOem(const VdbTable& table, uint8_t* image);
-void ImageFromOem(const VdbTable& table, uint8_t* image);
+void ImageTextsToOem(const VdbTable& table, uint8_t* image);
+void ImageTextsFromOem(const VdbTable& table, uint8_t* image);
 
 // Memos of a record: read into, and written from, the memo buffers.
-Status ReadMemos(VdbTable& table, uint32_t record_number);
-Status WriteMemos(VdbTable& table, uint32_t record_number);
-Status DeleteMemos(VdbTable& table, uint32_t record_number);
+Status LoadRecordMemos(VdbTable& table, uint32_t record_number);
+Status StoreRecordMemos(VdbTable& table, uint32_t record_number);
+Status EraseRecordMemos(VdbTable& table, uint32_t record_number);
 
 }  // namespace cantaro::vdb

@@ -18,7 +18,7 @@ struct KeyChange {
 
 Record MakeEntry(const VdbTable& table, const VdbKey& key, const uint8_t* image,
                  uint32_t record_number) {
-  std::string value = BuildKeyValue(table, key, image);
+  std::string value = KeyValueOfImage(table, key, image);
   std::string header = KeyEntryHeader(table, key, value, record_number);
   std::string data;
   if (!key.Duplicates()) AppendId(data, record_number);
@@ -33,11 +33,11 @@ Status Undo(VdbTable& table, std::vector<KeyChange>& changes) {
     if (c.kind == KeyChange::kInserted) {
       Result<bool> gone = tree.Delete(c.entry.Header());
       if (!gone.ok()) return gone.status();
-      Result<bool> counted = AddToCount(table, c.key_number, -1);
+      Result<bool> counted = AdjustCounter(table, c.key_number, -1);
       if (!counted.ok()) return counted.status();
     } else {
       if (Status s = tree.Insert(c.entry); !s.ok()) return s;
-      Result<bool> counted = AddToCount(table, c.key_number, +1);
+      Result<bool> counted = AdjustCounter(table, c.key_number, +1);
       if (!counted.ok()) return counted.status();
     }
   }
@@ -46,10 +46,10 @@ Status Undo(VdbTable& table, std::vector<KeyChange>& changes) {
 }
 
 Status LowerBuildPoint(VdbTable& table, const VdbKey& key, uint32_t record_number) {
-  Result<uint32_t> point = ReadBuildPoint(table, key.number);
+  Result<uint32_t> point = BuildPointOf(table, key.number);
   if (!point.ok()) return point.status();
   if (*point == 0 || record_number < *point)
-    return WriteBuildPoint(table, key.number, record_number);
+    return StoreBuildPoint(table, key.number, record_number);
   return Status::Ok();
 }
 
@@ -62,8 +62,8 @@ Status MaintainKeys(VdbTable& table, const uint8_t* new_image, const uint8_t* ol
   std::vector<KeyChange> changes;
   for (const VdbKey& key : table.keys) {
     if (key.runtime_index) continue;
-    bool has_new = new_image && !KeyIsBlank(table, key, new_image);
-    bool has_old = old_image && !KeyIsBlank(table, key, old_image);
+    bool has_new = new_image && !KeyBlankInImage(table, key, new_image);
+    bool has_old = old_image && !KeyBlankInImage(table, key, old_image);
     Record new_entry, old_entry;
     if (has_new) new_entry = MakeEntry(table, key, new_image, record_number);
     if (has_old) old_entry = MakeEntry(table, key, old_image, record_number);
@@ -100,7 +100,7 @@ Status MaintainKeys(VdbTable& table, const uint8_t* new_image, const uint8_t* ol
       }
     }
     if (delta != 0) {
-      Result<bool> counted = AddToCount(table, key.number, delta);
+      Result<bool> counted = AdjustCounter(table, key.number, delta);
       if (!counted.ok()) return counted.status();
     }
   }
@@ -109,7 +109,7 @@ Status MaintainKeys(VdbTable& table, const uint8_t* new_image, const uint8_t* ol
 
 Record MakeDataRecord(const VdbTable& table, uint32_t record_number, const uint8_t* image) {
   std::string data(reinterpret_cast<const char*>(image), table.record_length);
-  if (table.Oem()) ImageToOem(table, reinterpret_cast<uint8_t*>(data.data()));
+  if (table.Oem()) ImageTextsToOem(table, reinterpret_cast<uint8_t*>(data.data()));
   return Record(DataHeader(table.table_id, record_number), data);
 }
 
@@ -129,7 +129,7 @@ Status AddRecord(VdbTable& table, bool append) {
   if (Status s = EnterWriteMode(table); !s.ok()) return s;
   // The data counter is checked before anything changes, so that a table without one
   // is refused (5) without leaving a record behind.
-  Result<bool> has_counter = CounterExists(table, kKindData);
+  Result<bool> has_counter = HasCounterRecord(table, kKindData);
   if (!has_counter.ok()) return has_counter.status();
   if (!*has_counter) return Status::Error(5);
   Result<uint32_t> number = NextId(table);
@@ -140,10 +140,10 @@ Status AddRecord(VdbTable& table, bool append) {
   if (Status s = TreeOf(table).Insert(MakeDataRecord(table, *number, table.record)); !s.ok())
     return s;
   table.current_record = *number;
-  Result<bool> counted = AddToCount(table, kKindData, +1);
+  Result<bool> counted = AdjustCounter(table, kKindData, +1);
   if (!counted.ok()) return counted.status();
   table.memos_read = true;
-  return WriteMemos(table, *number);
+  return StoreRecordMemos(table, *number);
 }
 
 Status PutRecordAt(VdbTable& table, int32_t record_number) {
@@ -185,7 +185,7 @@ Status PutRecord(VdbTable& table) {
       return finish(s);
   }
   if (table.memos_read) {
-    if (Status s = WriteMemos(table, table.current_record); !s.ok()) return finish(s);
+    if (Status s = StoreRecordMemos(table, table.current_record); !s.ok()) return finish(s);
   }
   return finish(Status::Ok());
 }
@@ -210,10 +210,10 @@ Status DeleteRecord(VdbTable& table) {
     if (status.ok())
       status = MaintainKeys(table, nullptr, table.saved_image.data(), number, false);
     if (status.ok()) {
-      Result<bool> counted = AddToCount(table, kKindData, -1);
+      Result<bool> counted = AdjustCounter(table, kKindData, -1);
       if (!counted.ok()) status = counted.status();
     }
-    if (status.ok()) status = DeleteMemos(table, number);
+    if (status.ok()) status = EraseRecordMemos(table, number);
   }
   if (locked_here) UnlockId(table, number);
   ClearCurrent(table);

@@ -16,7 +16,7 @@ std::string GetFilePosition(const VdbTable& table) {
 
 std::string GetKeyPosition(const VdbTable& table, const VdbKey& key) {
   std::string text = GetFilePosition(table);
-  text += BuildKeyValue(table, key, table.saved_image.data());
+  text += KeyValueOfImage(table, key, table.saved_image.data());
   return text;
 }
 

@@ -138,7 +138,7 @@ Status Advance(VdbTable& table, const Found& f) {
         std::string image;
         Result<bool> got = ReadStoredImage(table, f.record_number, &image);
         if (!got.ok()) return got.status();
-        std::string value = BuildKeyValue(table, *key, reinterpret_cast<const uint8_t*>(image.data()));
+        std::string value = KeyValueOfImage(table, *key, reinterpret_cast<const uint8_t*>(image.data()));
         std::string entry = KeyEntryHeader(table, *key, value, f.record_number);
         SetPosition(table, 1, seq.key, entry);
       } else {
@@ -269,7 +269,7 @@ Result<bool> PerformSequenceOperation(DriverCall& call) {
     case kOpSetKeyAtValue: SetKeyAtValue(t, *key); return true;
     case kOpSetKeyAtPointer: SetKeyAtPointer(t, *key, call.After(0)); return true;
     case kOpSetKeyAtValuePointer: {
-      std::string value = BuildKeyValue(t, *key, t.record);
+      std::string value = KeyValueOfImage(t, *key, t.record);
       int32_t n = call.After(0);
       SetKeyAtValuePointer(t, *key, value, n > 0 ? static_cast<uint32_t>(n) : 0);
       return true;

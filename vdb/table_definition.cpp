@@ -60,7 +60,7 @@ uint8_t StoredKeyAttributes(const VdbKey& key) {
   return a;
 }
 
-StoredDefinition DefinitionOf(const VdbTable& table) {
+StoredDefinition StoredDefinitionOf(const VdbTable& table) {
   StoredDefinition d;
   for (const VdbMemo& m : table.memos)
     if (m.Blob()) d.version = 2;
@@ -91,7 +91,7 @@ StoredDefinition DefinitionOf(const VdbTable& table) {
   return d;
 }
 
-std::string EncodeDefinition(const StoredDefinition& d) {
+std::string EncodeStoredDefinition(const StoredDefinition& d) {
   std::string out;
   Put16(out, d.version);
   Put16(out, d.record_length);
@@ -134,7 +134,7 @@ std::string EncodeDefinition(const StoredDefinition& d) {
   return out;
 }
 
-bool DecodeDefinition(std::string_view stream, StoredDefinition* out) {
+bool DecodeStoredDefinition(std::string_view stream, StoredDefinition* out) {
   Reader r(stream);
   StoredDefinition d;
   d.version = r.U16();
@@ -188,7 +188,7 @@ bool DecodeDefinition(std::string_view stream, StoredDefinition* out) {
 }
 
 bool DiffersInStructure(const StoredDefinition& s, const VdbTable& table) {
-  StoredDefinition d = DefinitionOf(table);
+  StoredDefinition d = StoredDefinitionOf(table);
   if (s.version != d.version || s.record_length != d.record_length ||
       s.fields.size() != d.fields.size() || s.memos.size() != d.memos.size() ||
       s.keys.size() != d.keys.size())

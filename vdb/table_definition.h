@@ -65,10 +65,10 @@ struct StoredDefinition {
 };
 
 // The definition of `table` as stored.
-StoredDefinition DefinitionOf(const VdbTable& table);
-std::string EncodeDefinition(const StoredDefinition& definition);
+StoredDefinition StoredDefinitionOf(const VdbTable& table);
+std::string EncodeStoredDefinition(const StoredDefinition& definition);
 // Decodes a stream (zero bytes past its end read as zeros). False when it cannot be.
-[[nodiscard]] bool DecodeDefinition(std::string_view stream, StoredDefinition* out);
+[[nodiscard]] bool DecodeStoredDefinition(std::string_view stream, StoredDefinition* out);
 // The key attribute byte stored for a declared attribute word.
 uint8_t StoredKeyAttributes(const VdbKey& key);
 // True when `stored` and the declaration differ in structure (error 47 at open).

@@ -148,7 +148,7 @@ vdb::Status OpenRaw(const std::string& path, unsigned mode, RawFile* out) {
     vdb::Status status;
     std::string stream = DefinitionStream(tree, t.id, &status);
     if (!status.ok()) return status;
-    t.definition_ok = vdb::DecodeDefinition(stream, &t.definition);
+    t.definition_ok = vdb::DecodeStoredDefinition(stream, &t.definition);
     out->tables.push_back(std::move(t));
   }
   return vdb::Status::Ok();
@@ -764,16 +764,16 @@ void CheckTable(vdb::VdbFile& file, const StoredTable& stored, const std::string
       continue;
     }
     std::string image(r.Data());
-    if (table->Oem()) vdb::ImageFromOem(*table, reinterpret_cast<uint8_t*>(image.data()));
+    if (table->Oem()) vdb::ImageTextsFromOem(*table, reinterpret_cast<uint8_t*>(image.data()));
     for (const vdb::VdbKey& key : table->keys) {
-      if (key.runtime_index || vdb::KeyIsBlank(*table, key, reinterpret_cast<const uint8_t*>(image.data())))
+      if (key.runtime_index || vdb::KeyBlankInImage(*table, key, reinterpret_cast<const uint8_t*>(image.data())))
         continue;
       bool present = false;
       uint32_t build_point = 0;
       CounterValue(tree, stored.id, key.number, &present, &build_point);
       if (build_point != 0 && number >= build_point) continue;  // not built that far
       ++entries_expected[key.number];
-      std::string value = vdb::BuildKeyValue(*table, key, reinterpret_cast<const uint8_t*>(image.data()));
+      std::string value = vdb::KeyValueOfImage(*table, key, reinterpret_cast<const uint8_t*>(image.data()));
       Record entry;
       auto has = tree.Find(vdb::KeyEntryHeader(*table, key, value, number), &entry);
       if (!has.ok() || !*has || vdb::EntryRecordNumber(key, entry) != number)
@@ -880,7 +880,7 @@ CommandResult RunDump(const CommandArgs& args) {
       out += Format("table %u data %u:", id, vdb::DataRecordNumber(h));
       if (table != tables.end() && r.Data().size() == table->second->record_length) {
         std::string image(r.Data());
-        if (table->second->Oem()) vdb::ImageFromOem(*table->second, reinterpret_cast<uint8_t*>(image.data()));
+        if (table->second->Oem()) vdb::ImageTextsFromOem(*table->second, reinterpret_cast<uint8_t*>(image.data()));
         for (const vdb::VdbField& f : table->second->fields)
           for (uint32_t e = 0; e < f.element_count; ++e)
             out += " " + f.name.value_or("?") + "=" +
