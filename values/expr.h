@@ -1,19 +1,24 @@
 // The expression evaluator: expression texts compiled once into trees and evaluated many
 // times (filters and order lists of views, vdbtool eval).
 //
-//   auto tree = CompileExpression("UPPER(SNG:ARTIST) = 'ABBA' AND YEAR(SNG:DATE) > 1975");
+//   auto tree = CompileExpression("UPPER(SNG:ARTIST) = 'SMITH' AND YEAR(SNG:RELEASEDATE) > 1975");
 //   if (tree) passes = EvaluateBoolean(*tree);
 //
 // Names are resolved against the current binding scope (bind.h) when the text is compiled;
 // a tree refers to its bound variables directly and reads their values at each evaluation.
-// A view compiles its text again after a property change; compiling costs about as much as
-// one pass over the text.
+// A view compiles its text again after a property change; compiling is one pass over the
+// text without backtracking, one scope lookup per name.
 //
 // An expression text may come from outside the program (a user's filter). It can only read
 // bound variables and call the built-in functions; it never writes, runs or opens anything
 // but a profile file read by GETINI. Texts nested more than kMaxNesting levels deep, or
 // whose tree would be more than kMaxTreeDepth levels high, do not compile, so that neither
-// compiling nor evaluating can exhaust the stack.
+// compiling nor evaluating can exhaust the stack (not even the smallest stack a procedure
+// thread gets, platform::kMinimumStackSize).
+//
+// Like the binding scopes, compiling and evaluating are used by the thread that holds the
+// run lock: the scopes, the generator behind RANDOM and the last picture of FORMAT are
+// process-wide and unlocked.
 #pragma once
 
 #include <memory>

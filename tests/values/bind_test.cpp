@@ -26,8 +26,8 @@ TEST_F(BindTest, FunctionsAndKeywordsAreInEveryNewScope) {
 }
 
 TEST_F(BindTest, NamesAreFoundWithoutRegardToCase) {
-  BindValue("Sng:Artist", std::string("ABBA"));
-  auto tree = CompileExpression("sng:artist = 'ABBA' AND SNG:ARTIST = 'ABBA'");
+  BindValue("Sng:Artist", std::string("Smith"));
+  auto tree = CompileExpression("sng:artist = 'Smith' AND SNG:ARTIST = 'Smith'");
   ASSERT_TRUE(tree);
   EXPECT_TRUE(EvaluateBoolean(*tree));
 }
