@@ -5,7 +5,8 @@
 // Trimming (before every page read): while at least 20 clean pages are cached, look at
 // the least recently used one; when fewer than 100 clean pages are cached and its idle
 // time (counter - last use) is less than 4 x floor((counter - load stamp) / clean pages),
-// stop; otherwise drop it. Dirty and pinned pages are never dropped. ("Cached" in the
+// stop; otherwise drop it. Dirty and pinned pages are never dropped. VdbFile also trims
+// after each write-back, when the pages it wrote have become clean. ("Cached" in the
 // 100-page bound counts clean pages: dirty pages cannot be dropped, so counting them
 // would only make a large batch of changes evict every clean page.)
 #pragma once

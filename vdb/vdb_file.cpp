@@ -277,6 +277,10 @@ Status VdbFile::WriteBackPhase2() {
   while (Page* p = cache_.FirstDirty()) cache_.MarkClean(p);
   changed_ = false;
   next_provisional_ = -1;
+  // The pages just written are clean now: trim here too, not only before reads, or a run
+  // of inserts that creates its pages by splits (and so never reads one) would keep
+  // every page of the file in memory.
+  cache_.Trim();
   return Status::Ok();
 }
 
