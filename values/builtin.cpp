@@ -170,7 +170,11 @@ double RoundToStep(double value, double step) {
   // by its inverse (0.01 has no exact double), which gives the nearest double to the
   // rounded decimal value.
   double scale = std::pow(10.0, std::abs(exponent));
+  if (std::isinf(scale)) return exponent > 0 ? 0.0 : value;  // a power beyond the doubles
   double quotient = exponent >= 0 ? value / scale : value * scale;
+  // From 2^53 on a double has no fraction left to round away (and the quotient may even
+  // have overflowed): the value is already as coarse as the step.
+  if (!(std::fabs(quotient) < 9007199254740992.0)) return value;
   double whole = quotient < 0 ? std::trunc(quotient - 0.5) : std::trunc(quotient + 0.5);
   return exponent >= 0 ? whole * scale : whole / scale;
 }

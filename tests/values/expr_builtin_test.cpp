@@ -102,7 +102,12 @@ TEST(RoundTest, StepsRoundAtTheirDecimalPowerHalvesAwayFromZero) {
   }
   EXPECT_EQ(RoundToStep(0.125, 0.01), 0.13);
   EXPECT_EQ(RoundToStep(-0.125, 0.01), -0.13);
+  // Extreme magnitudes neither overflow nor lose the value.
   EXPECT_EQ(RoundToStep(1e300, 0.01), 1e300);
+  EXPECT_EQ(RoundToStep(1e300, 1e-10), 1e300);
+  EXPECT_EQ(RoundToStep(5.5, 1e-320), 5.5);
+  EXPECT_EQ(RoundToStep(5.5, 1e305), 0.0);
+  EXPECT_EQ(RoundToStep(3e305, 1e305), 3e305);
   EXPECT_EQ(RoundToStep(7.7, 9.9), 8.0);  // any step below 10 rounds to units
 }
 
