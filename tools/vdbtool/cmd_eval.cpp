@@ -1,9 +1,9 @@
 // vdbtool eval [--bind NAME=VALUE]... EXPRESSION: the value of an expression.
 //
-// Each --bind makes NAME a string variable holding VALUE for the expression. The value is
-// printed on one line: a string as it is, an integer in decimal, a real with at most 14
-// significant digits in the general form. A text that does not compile (a syntax error or
-// a name that is not bound) fails with "invalid expression" and exit code 2.
+// Each --bind (also written --bind=NAME=VALUE) makes NAME a string variable holding VALUE for the
+// expression. The value is printed on one line: a string as it is, an integer in decimal, a real
+// with at most 14 significant digits in the general form. A text that does not compile (a syntax
+// error or a name that is not bound) fails with "invalid expression" and exit code 2.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,8 +53,18 @@ CommandResult RunEval(const CommandArgs& args) {
   values::StartLocale();
   EvalScope scope;
   size_t i = 0;
-  for (; i + 1 < args.size() && args[i] == kBindOption; i += 2) {
-    const std::string& binding = args[i + 1];
+  while (i + 1 < args.size()) {
+    // "--bind NAME=VALUE", or the same as one argument "--bind=NAME=VALUE".
+    std::string binding;
+    if (args[i] == kBindOption) {
+      binding = args[i + 1];
+      i += 2;
+    } else if (args[i].rfind(std::string(kBindOption) + "=", 0) == 0) {
+      binding = args[i].substr(kBindOption.size() + 1);
+      i += 1;
+    } else {
+      break;
+    }
     size_t equals = binding.find('=');
     if (equals == std::string::npos)
       return Fail("--bind expects NAME=VALUE, not \"" + binding + "\"");
