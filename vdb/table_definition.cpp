@@ -77,7 +77,7 @@ StoredDefinition StoredDefinitionOf(const VdbTable& table) {
     s.decimal_places = f.decimal_places;
     s.element_size = f.element_size;
     s.string_size = static_cast<uint16_t>(f.string_size);
-    s.picture = f.picture ? f.picture : std::optional<std::string>(std::string());
+    s.picture = f.picture;  // absent when the field list gives no picture
     d.fields.push_back(std::move(s));
   }
   for (const VdbMemo& m : table.memos)

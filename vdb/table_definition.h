@@ -15,7 +15,9 @@
 //               components), component count, per component: field position, descending
 //               flag (0 or 1)
 //
-// A missing definition block reads as 512 zero bytes.
+// A missing definition block reads as 512 zero bytes. A string field whose field-list
+// entry carries no picture (flag 0x04 clear, as in the song file) stores an absent
+// picture text.
 #pragma once
 
 #include <cstdint>

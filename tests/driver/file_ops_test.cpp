@@ -186,6 +186,48 @@ TEST_F(SongFileTest, OptionsAndOperationsWithoutAFile) {
   Call(kOpCloseFile);
 }
 
+TEST_F(SongFileTest, AppendWritesNoKeyEntries) {
+  CreateAndOpen();
+  Fill("a", "one");
+  Call(kOpAppendRecord);
+  Fill("b", "two");
+  Call(kOpAppendRecord);
+  ASSERT_EQ(Error(), 0);
+  EXPECT_EQ(Call(kOpCountRecords), 2);
+  EXPECT_EQ(CallKey(kOpCountKeyEntries, 0), 0);
+  CallKey(kOpSetKeyStart, 0);
+  EXPECT_EQ(Walk(kOpReadNext), "");
+  Call(kOpSetFileStart);
+  EXPECT_EQ(Walk(kOpReadNext), "one,two");
+}
+
+TEST_F(SongFileTest, WatchedRecordChangedByAnotherDeclarationPosts89) {
+  CreateAndOpen();
+  Add("a", "one");
+  int32_t number = Call(kOpGetPointer);
+  // A second declaration of the same table shares the physical file.
+  auto other = access::CopyDeclaration(*app::SongFile(), dir_ + "/songs", 0x10);
+  access::CallFile(kOpOpenFile, &other->file, {0x42});
+  ASSERT_EQ(Error(), 0);
+  Call(kOpWatchNext);
+  Call(kOpGetByPointer, {number});
+  access::CallFile(kOpGetByPointer, &other->file, {number});
+  Put(reinterpret_cast<app::SongRecord*>(other->file.record)->title, 30, "changed");
+  access::CallFile(kOpPutRecord, &other->file);
+  ASSERT_EQ(Error(), 0);
+  Put(Song().title, 30, "mine");
+  Call(kOpPutRecord);
+  EXPECT_EQ(Error(), 89);
+  // Read again under watch: a change that restores the same bytes is not a change.
+  Call(kOpWatchNext);
+  Call(kOpGetByPointer, {number});
+  access::CallFile(kOpPutRecord, &other->file);  // writes "changed" again: same bytes
+  Put(Song().title, 30, "mine");
+  Call(kOpPutRecord);
+  EXPECT_EQ(Error(), 0);
+  access::CallFile(kOpCloseFile, &other->file);
+}
+
 TEST_F(SongFileTest, CloseInsideLogoutPosts56AndStaysOpen) {
   CreateAndOpen();
   access::Logout(1, {file_});
