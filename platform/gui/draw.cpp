@@ -295,6 +295,14 @@ Size ScreenPixelsPerInch() {
   return {g_dpi_x.load(), g_dpi_y.load()};
 }
 
+Picture CaptureWindow(WindowHandle window) {
+  return OnGui([&] {
+    NativeWindow* w = Lookup(window);
+    if (w == nullptr || !w->outer) return Picture{};
+    return FromQt(w->outer->grab().toImage());
+  });
+}
+
 Color SystemColor(SystemColorId id) {
   return OnGui([&] {
     const QPalette palette = QApplication::palette();

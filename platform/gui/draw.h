@@ -101,6 +101,11 @@ std::string ResolvedFace(const FontSpec& font);
 // Pixels per inch of the screen (horizontally and vertically).
 Size ScreenPixelsPerInch();
 
+// What a window (with its children) looks like now, rendered to a picture; for a
+// top-level window without the desktop's frame. Empty for unknown windows. For
+// screenshots of end-to-end runs and for tests.
+Picture CaptureWindow(WindowHandle window);
+
 // The colour the desktop theme gives an element.
 Color SystemColor(SystemColorId id);
 

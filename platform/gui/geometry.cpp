@@ -47,20 +47,20 @@ void PlaceClient(NativeWindow& window, const Rect& rect) {
   }
   QWidget* client = ClientWidget(window);
   Settle(window);
-  const QPoint offset = client->mapTo(outer, QPoint(0, 0));
   const QSize extra = outer->size() - client->size();
-  QRect geometry = outer->geometry();
-  QSize size = geometry.size();
+  QSize size = outer->size();
   if (rect.width > 0) size.setWidth(rect.width + extra.width());
   if (rect.height > 0) size.setHeight(rect.height + extra.height());
   if ((window.style & kStyleResizable) == 0) {
     outer->setMinimumSize(size);
     outer->setMaximumSize(size);
   }
-  geometry.setSize(size);
-  if (rect.x != kDefaultCoordinate) geometry.moveLeft(rect.x - offset.x());
-  if (rect.y != kDefaultCoordinate) geometry.moveTop(rect.y - offset.y());
-  outer->setGeometry(geometry);
+  outer->resize(size);
+  // The position is the window's own top-left corner, frame included.
+  QPoint position = outer->pos();
+  if (rect.x != kDefaultCoordinate) position.setX(rect.x);
+  if (rect.y != kDefaultCoordinate) position.setY(rect.y);
+  if (position != outer->pos()) outer->move(position);
   Settle(window);
 }
 
@@ -70,12 +70,7 @@ Rect ClientRect(const NativeWindow& window) {
   if (!IsWindowKind(window.kind)) return FromQt(outer->geometry());
   QWidget* client = ClientWidget(window);
   Settle(window);
-  QPoint origin;
-  if (window.kind == WindowKind::kMdiChild && outer->parentWidget() != nullptr) {
-    origin = client->mapTo(outer->parentWidget(), QPoint(0, 0));
-  } else {
-    origin = outer->geometry().topLeft() + client->mapTo(outer, QPoint(0, 0));
-  }
+  const QPoint origin = outer->pos();
   return Rect{origin.x(), origin.y(), client->width(), client->height()};
 }
 

@@ -8,8 +8,8 @@ namespace cantaro::platform::gui::detail {
 // The widget whose rectangle is the window's client area as WindowSpec::rect sees it.
 QWidget* ClientWidget(const NativeWindow& window);
 
-// Places a window so that its client area gets `rect` (coordinates as in WindowSpec);
-// x or y kDefaultCoordinate keeps the position, width or height 0 or less the size.
+// Places a window at `rect` (as WindowSpec::rect describes it); x or y
+// kDefaultCoordinate keeps the position, width or height 0 or less the size.
 void PlaceClient(NativeWindow& window, const Rect& rect);
 Rect ClientRect(const NativeWindow& window);
 

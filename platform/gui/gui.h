@@ -118,10 +118,12 @@ struct WindowSpec {
   // Children: the parent window (for a control on an MDI child, its OrvChildClient).
   // Top-level windows: the owner (kept in front of it) or kNoWindow.
   WindowHandle parent = kNoWindow;
-  // The client area: for children relative to the parent's client area, for top-level
-  // windows in screen coordinates, for MDI children relative to the MDI client. x or y
-  // kDefaultCoordinate lets the platform place the window; width or height 0 or less
-  // gives a default size.
+  // Where the window goes. Children: their rectangle in the parent's client area.
+  // Top-level and MDI child windows: x and y place the window's own top-left corner
+  // (its frame and caption included) on the screen or in the MDI client; width and
+  // height are the size of its client area (the space below menu, tool and status
+  // bars). x or y kDefaultCoordinate lets the platform place the window; width or height
+  // 0 or less gives a default size.
   Rect rect;
   std::string text;            // caption or control text (ANSI)
   std::uint32_t style = kStyleVisible;
@@ -150,7 +152,8 @@ WindowHandle ParentOf(WindowHandle window);
 void SetText(WindowHandle window, const std::string& text);
 std::string GetText(WindowHandle window);
 
-// Geometry of the client area, in the coordinates of WindowSpec::rect.
+// Geometry, as WindowSpec::rect describes it (for top-level and MDI child windows: the
+// frame's top-left corner and the client area's size). GetClientSize: the client area.
 void SetRect(WindowHandle window, const Rect& rect);
 Rect GetRect(WindowHandle window);
 Size GetClientSize(WindowHandle window);

@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include "platform/gui/gui.h"
 #include "platform/gui/gui_thread.h"
@@ -159,11 +160,15 @@ int ShowPopupMenu(WindowHandle owner, const std::vector<PopupItem>& items,
                   std::optional<Point> at) {
   return OnGui([&] {
     NativeWindow* w = Lookup(owner);
-    QMenu menu(w != nullptr && w->outer ? w->outer->window() : nullptr);
-    Fill(menu, items);
+    // On the heap with a guard, as the owner may be destroyed while the menu is open.
+    QPointer<QMenu> menu = new QMenu(w != nullptr && w->outer ? w->outer->window() : nullptr);
+    Fill(*menu, items);
     const QPoint where = at ? QPoint(at->x, at->y) : QCursor::pos();
-    QAction* chosen = menu.exec(where);
-    return chosen != nullptr ? chosen->data().toInt() : 0;
+    QAction* chosen = menu->exec(where);
+    if (menu.isNull()) return 0;
+    const int command = chosen != nullptr ? chosen->data().toInt() : 0;
+    delete menu.data();
+    return command;
   });
 }
 

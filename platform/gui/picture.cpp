@@ -61,6 +61,16 @@ DecodedPicture DecodeWithReader(std::span<const std::uint8_t> bytes, const char*
 
 }  // namespace
 
+std::vector<std::uint8_t> EncodePng(const Picture& picture) {
+  const QImage image = ToQt(picture);
+  if (image.isNull()) return {};
+  QByteArray encoded;
+  QBuffer buffer(&encoded);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) return {};
+  return std::vector<std::uint8_t>(encoded.begin(), encoded.end());
+}
+
 PictureFormat FormatFromName(std::string_view name) {
   const std::string ext = UpperExtension(name);
   if (ext == "GIF") return PictureFormat::kGif;

@@ -51,6 +51,9 @@ DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, PictureFormat 
 // names without a known extension.
 DecodedPicture DecodePictureAnyFormat(std::span<const std::uint8_t> bytes);
 
+// Encodes a picture as PNG (for screenshots); empty when the picture is empty.
+std::vector<std::uint8_t> EncodePng(const Picture& picture);
+
 // Kinds of built-in icon and cursor names.
 inline constexpr int kBuiltinSystemSet = 0x01;   // the desktop's standard icons and cursors
 inline constexpr int kBuiltinProgramSet = 0x02;  // the program's own icons and cursors
