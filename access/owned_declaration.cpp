@@ -92,14 +92,26 @@ std::unique_ptr<OwnedDeclaration> DeclarationFromDefinition(const vdb::StoredDef
   auto d = std::make_unique<OwnedDeclaration>();
   d->name = name;
   vdb::FieldListBuilder builder;
+  // Groups are rebuilt from the membership values (1 + the position of the enclosing
+  // group); the caller's open finds any difference from the stored definition (47).
+  std::vector<uint16_t> open_groups;
   for (size_t i = 0; i < def.fields.size(); ++i) {
     const vdb::StoredField& f = def.fields[i];
-    if (f.group != 0 || f.type == ft::kGroup) {
-      *error = "nested groups are not supported by this tool";
-      return nullptr;
+    while (!open_groups.empty() && f.group != open_groups.back() + 1) {
+      builder.EndGroup();
+      open_groups.pop_back();
     }
     std::string field_name = f.name.value_or("");
     uint32_t count = f.element_count ? f.element_count : 1;
+    if (f.type == ft::kGroup) {
+      if (count != 1) {
+        *error = "arrays of groups are not supported by this tool";
+        return nullptr;
+      }
+      builder.BeginGroup(field_name, f.total_size);
+      open_groups.push_back(f.position);
+      continue;
+    }
     if (f.type == ft::kDecimal || f.type == ft::kPDecimal) {
       uint32_t digits = f.element_size ? f.element_size * 2u - 1u : 1u;
       builder.AddDecimal(f.type, field_name, static_cast<uint8_t>(digits), f.decimal_places, count);

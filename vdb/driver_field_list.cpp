@@ -197,7 +197,34 @@ FieldListBuilder& FieldListBuilder::AddDecimal(uint8_t type, const std::string& 
   return *this;
 }
 
-std::vector<uint8_t> FieldListBuilder::Finish(uint32_t record_size) const {
+FieldListBuilder& FieldListBuilder::BeginGroup(const std::string& name, uint32_t size) {
+  open_.push_back({body_.size(), count_ + 1});
+  body_.push_back(field_type::kGroup);
+  body_.push_back(field_flag::kName);
+  AppendU32(body_, size);
+  AppendU32(body_, 0);  // entry count and length, patched by EndGroup
+  AppendU32(body_, 0);
+  body_.insert(body_.end(), name.begin(), name.end());
+  body_.push_back(0);
+  ++count_;
+  return *this;
+}
+
+FieldListBuilder& FieldListBuilder::EndGroup() {
+  if (open_.empty()) return *this;
+  OpenGroup g = open_.back();
+  open_.pop_back();
+  uint32_t entries = count_ - g.count_before;
+  uint32_t length = static_cast<uint32_t>(body_.size() - g.start);
+  for (int i = 0; i < 4; ++i) {
+    body_[g.start + 6 + i] = static_cast<uint8_t>(entries >> (8 * i));
+    body_[g.start + 10 + i] = static_cast<uint8_t>(length >> (8 * i));
+  }
+  return *this;
+}
+
+std::vector<uint8_t> FieldListBuilder::Finish(uint32_t record_size) {
+  while (!open_.empty()) EndGroup();
   std::vector<uint8_t> out;
   out.push_back(field_type::kGroup);
   out.push_back(group_flags_);

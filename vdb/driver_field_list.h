@@ -120,13 +120,22 @@ class FieldListBuilder {
                         uint32_t element_count = 1);
   FieldListBuilder& AddDecimal(uint8_t type, const std::string& name, uint8_t digits,
                                uint8_t places, uint32_t element_count = 1);
-  // The finished list with its leading group header (`record_size` bytes).
-  std::vector<uint8_t> Finish(uint32_t record_size) const;
+  // A nested group of `size` bytes: the entries added until EndGroup are its members.
+  FieldListBuilder& BeginGroup(const std::string& name, uint32_t size);
+  FieldListBuilder& EndGroup();
+  // The finished list with its leading group header (`record_size` bytes). Groups still
+  // open are closed.
+  std::vector<uint8_t> Finish(uint32_t record_size);
 
  private:
+  struct OpenGroup {
+    size_t start;      // offset of the group's entry in body_
+    uint32_t count_before;
+  };
   uint8_t group_flags_;
   uint32_t count_ = 0;
   std::vector<uint8_t> body_;
+  std::vector<OpenGroup> open_;
 };
 
 }  // namespace cantaro::vdb

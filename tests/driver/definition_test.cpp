@@ -72,5 +72,39 @@ TEST(TableDefinition, NamesAndPicturesMayDifferStructureMayNot) {
   }
 }
 
+TEST(TableDefinition, DeclarationRebuiltFromADefinitionWithGroupsAndArrays) {
+  namespace ft = field_type;
+  std::vector<uint8_t> list = FieldListBuilder()
+                                  .Add(ft::kString, "A", 4)
+                                  .BeginGroup("G", 6)
+                                  .Add(ft::kLong, "X")
+                                  .Add(ft::kShort, "Y")
+                                  .EndGroup()
+                                  .Add(ft::kByte, "Z", 0, std::nullopt, 3)
+                                  .AddDecimal(ft::kDecimal, "D", 5, 2)
+                                  .Finish(16);
+  std::vector<uint8_t> record(16);
+  FileDecl file;
+  file.record_length = 16;
+  file.field_list = list.data();
+  file.record = record.data();
+  auto table = Build(&file);
+  ASSERT_TRUE(table);
+  ASSERT_EQ(table->fields.size(), 6u);
+  EXPECT_EQ(table->fields[2].offset, 4u);  // X inside G
+  EXPECT_EQ(table->fields[2].group, 2);
+  EXPECT_EQ(table->fields[4].offset, 10u);  // Z after the group
+  EXPECT_EQ(table->fields[4].group, 0);
+  EXPECT_EQ(table->fields[5].offset, 13u);
+
+  StoredDefinition stored = StoredDefinitionOf(*table);
+  std::string error;
+  auto rebuilt = access::DeclarationFromDefinition(stored, "t", 0, &error);
+  ASSERT_TRUE(rebuilt) << error;
+  auto again = Build(&rebuilt->file);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(DiffersInStructure(stored, *again));
+}
+
 }  // namespace
 }  // namespace cantaro::vdb
