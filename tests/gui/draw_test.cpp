@@ -6,6 +6,7 @@
 
 #include "platform/gui/draw.h"
 #include "platform/gui/gui.h"
+#include "platform/gui/printer.h"
 #include "tests/gui/support.h"
 
 namespace cantaro::platform::gui {
@@ -133,13 +134,12 @@ TEST_F(WindowPaintTest, PaintingACustomWindowShowsOnItAndSurvivesAResize) {
     painter->FillRect({0, 0, 40, 30}, {255, 0, 0});
     painter->FillRect({20, 0, 20, 30}, {0, 0, 255});
   }
+  // What the window shows, through the same capture end-to-end runs use.
   auto shown = [&] {
-    return OnGuiThreadDo([&] {
-      const QImage image = WidgetOf(custom)->grab().toImage();
-      return std::make_pair(image.pixel(5, 5), image.pixel(30, 5));
-    });
+    const Picture picture = CaptureWindow(custom);
+    return std::make_pair(picture.At(5, 5), picture.At(30, 5));
   };
-  EXPECT_EQ(shown(), std::make_pair(QRgb{kRed}, QRgb{kBlue}));
+  EXPECT_EQ(shown(), std::make_pair(kRed, kBlue));
 
   // After growing, what was painted stays and the new part can be painted.
   SetRect(custom, {0, 0, 60, 30});
@@ -149,11 +149,64 @@ TEST_F(WindowPaintTest, PaintingACustomWindowShowsOnItAndSurvivesAResize) {
     EXPECT_EQ(painter->TargetSize(), (Size{60, 30}));
     painter->FillRect({40, 0, 20, 30}, {255, 0, 0});
     painter->Flush();
-    EXPECT_EQ(OnGuiThreadDo([&] { return WidgetOf(custom)->grab().toImage().pixel(50, 5); }),
-              QRgb{kRed});
+    EXPECT_EQ(CaptureWindow(custom).At(50, 5), kRed);  // flushed while still painting
   }
-  EXPECT_EQ(shown(), std::make_pair(QRgb{kRed}, QRgb{kBlue}));
+  EXPECT_EQ(shown(), std::make_pair(kRed, kBlue));
   EXPECT_EQ(BeginPaint(999999), nullptr);
+  EXPECT_TRUE(CaptureWindow(999999).Empty());
+
+  // A screenshot as PNG holds the same pixels.
+  const Picture window = CaptureWindow(custom);
+  const std::vector<std::uint8_t> png = EncodePng(window);
+  const QImage decoded = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
+  ASSERT_FALSE(decoded.isNull());
+  EXPECT_EQ(decoded.size(), QSize(window.width, window.height));
+  EXPECT_EQ(decoded.pixel(5, 5), kRed);
+  EXPECT_TRUE(EncodePng(Picture{}).empty());
+}
+
+TEST(DrawTest, TextInARectangleFollowsItsAlignment) {
+  // The first and last columns holding dark pixels of a line of text.
+  auto extent = [](std::uint32_t align) {
+    Picture picture = Blank(200, 20);
+    {
+      auto dc = PaintOnPicture(picture);
+      dc->SetFont({"Arial", 10});
+      dc->DrawTextInRect({10, 0, 180, 20}, "Songs", align | kTextSingleLine);
+    }
+    int first = -1, last = -1;
+    for (int x = 0; x < 200; ++x) {
+      for (int y = 0; y < 20; ++y) {
+        if ((picture.At(x, y) & 0xFF) < 100) {
+          if (first < 0) first = x;
+          last = x;
+        }
+      }
+    }
+    return std::make_pair(first, last);
+  };
+  const auto left = extent(kAlignLeft);
+  const auto right = extent(kAlignRight);
+  const auto centre = extent(kAlignHCenter);
+  EXPECT_GE(left.first, 10);
+  EXPECT_LE(left.first, 13);
+  EXPECT_LE(right.second, 189);
+  EXPECT_GE(right.second, 186);
+  EXPECT_NEAR((centre.first + centre.second) / 2.0, 100.0, 3.0);
+  EXPECT_EQ(right.second - right.first, left.second - left.first);
+}
+
+TEST(PrinterTest, DefaultPrinterOrPdfFallbackHasAResolutionAndAPage) {
+  const PrinterInfo printer = DefaultPrinter();
+  EXPECT_GT(printer.pixels_per_inch.width, 0);
+  EXPECT_GT(printer.pixels_per_inch.height, 0);
+  // At least a 5 x 7 inch printable area on any paper the printer offers.
+  EXPECT_GT(printer.page_pixels.width, 5 * printer.pixels_per_inch.width);
+  EXPECT_GT(printer.page_pixels.height, 7 * printer.pixels_per_inch.height);
+  if (!printer.available) {
+    EXPECT_EQ(printer.pixels_per_inch, (Size{600, 600}));
+    EXPECT_TRUE(printer.name.empty());
+  }
 }
 
 }  // namespace

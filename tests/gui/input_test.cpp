@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -189,6 +190,47 @@ TEST_F(InputTest, CustomWindowGetsRawKeysCharactersAndMouse) {
   EXPECT_EQ(GetFocus(), custom);
 }
 
+TEST_F(InputTest, ScrollBarActionsOfACustomWindowAreReported) {
+  const WindowHandle top = MakeTopLevel();
+  const WindowHandle custom = Make(Spec(WindowKind::kCustom, "OrvList", top, {0, 0, 200, 100}));
+  SetScrollInfo(custom, ScrollBarId::kVertical, {0, 100, 10, 50}, true);
+  OnGuiThreadDo([&] {
+    auto* area = static_cast<detail::CanvasArea*>(WidgetOf(custom));
+    area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+  });
+  ASSERT_EQ(sink_.WaitForCount(Is(NativeEventType::kScroll, custom), 2), 2u);
+  const auto scrolls = sink_.Matching(Is(NativeEventType::kScroll, custom));
+  EXPECT_EQ(scrolls[0].bar, ScrollBarId::kVertical);
+  EXPECT_EQ(scrolls[0].scroll_action, ScrollAction::kLineDown);
+  EXPECT_EQ(scrolls[1].scroll_action, ScrollAction::kBottom);
+  EXPECT_EQ(scrolls[1].value, 100);
+}
+
+TEST_F(InputTest, ResizingATopLevelWindowReportsItsNewClientSize) {
+  const WindowHandle top = MakeTopLevel({50, 50, 300, 200});
+  sink_.Clear();
+  SetRect(top, {kDefaultCoordinate, kDefaultCoordinate, 360, 240});
+  const auto resized = sink_.WaitFor([&](const NativeEvent& e) {
+    return e.type == NativeEventType::kResize && e.window == top && e.size == Size{360, 240};
+  });
+  EXPECT_TRUE(resized);
+}
+
+TEST_F(InputTest, KeysHeldDownAreKnown) {
+  const WindowHandle top = MakeTopLevel();
+  const WindowHandle edit = Make(Spec(WindowKind::kEdit, "OrvEdit", top, {0, 0, 100, 20}));
+  OnGuiThreadDo([&] {
+    WidgetOf(top)->activateWindow();
+    WidgetOf(edit)->setFocus();
+    QTest::keyPress(WidgetOf(edit), Qt::Key_PageDown);
+  });
+  EXPECT_TRUE(IsKeyDown(kVkNext));
+  EXPECT_FALSE(IsKeyDown(kVkPrior));
+  OnGuiThreadDo([&] { QTest::keyRelease(WidgetOf(edit), Qt::Key_PageDown); });
+  EXPECT_FALSE(IsKeyDown(kVkNext));
+}
+
 TEST_F(InputTest, FocusChangesAreReported) {
   const WindowHandle top = MakeTopLevel();
   const WindowHandle first = Make(Spec(WindowKind::kEdit, "OrvEdit", top, {0, 0, 100, 20}, "", kStyleVisible));
@@ -272,6 +314,26 @@ TEST_F(InputTest, MessageBoxReturnsTheButtonChosenWhileOtherCallsGoOn) {
   EXPECT_EQ(ShowMessageBox(top, spec), 1);
   user.Join();
   EXPECT_TRUE(answered);
+}
+
+TEST_F(InputTest, MessageBoxWhoseOwnerIsDestroyedWhileUpReturnsTheEscapeButton) {
+  const WindowHandle top = MakeTopLevel();
+  platform::Thread other_procedure;
+  ASSERT_TRUE(other_procedure.Start(
+      [&] {
+        // Another procedure closes the window while its message box is up.
+        EXPECT_TRUE(WhenModalAppears<QMessageBox>([](QMessageBox&) {}));
+        DestroyNativeWindow(top);
+      },
+      0));
+  MessageBoxSpec spec;
+  spec.caption = "Cantaro";
+  spec.text = "Save changes?";
+  spec.buttons = {"&Yes", "&No"};
+  spec.escape_button = 1;
+  EXPECT_EQ(ShowMessageBox(top, spec), 1);
+  other_procedure.Join();
+  EXPECT_FALSE(IsNativeWindow(top));
 }
 
 TEST_F(InputTest, PopupMenuReturnsTheChosenCommandOrZero) {

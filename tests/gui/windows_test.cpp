@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/gui.h"
 #include "platform/thread.h"
@@ -238,6 +240,32 @@ TEST_F(WindowsTest, ScrollBarsOfACustomWindowAndAScrollBarControl) {
   const WindowHandle bar = Make(Spec(WindowKind::kScrollBar, "OrvScroll", top, {210, 0, 16, 120}));
   SetScrollInfo(bar, ScrollBarId::kControl, {0, 20, 5, 7}, false);
   EXPECT_EQ(GetValue(bar), 7);
+}
+
+TEST_F(WindowsTest, ManyProcedureThreadsCallingAtOnce) {
+  const WindowHandle top = MakeTopLevel({0, 0, 600, 400});
+  constexpr int kThreads = 8;
+  constexpr int kControls = 25;
+  std::atomic<int> wrong{0};
+  std::vector<platform::Thread> threads(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    ASSERT_TRUE(threads[static_cast<size_t>(t)].Start(
+        [&, t] {
+          for (int i = 0; i < kControls; ++i) {
+            const std::string text = "t" + std::to_string(t) + "c" + std::to_string(i);
+            const Rect rect{t * 70, i * 14, 60, 12};
+            const WindowHandle h =
+                CreateNativeWindow(Spec(WindowKind::kEdit, "OrvEdit", top, rect, text));
+            if (h == kNoWindow || GetText(h) != text || GetRect(h) != rect) ++wrong;
+            SetText(h, text + "!");
+            if (GetText(h) != text + "!") ++wrong;
+            if (i % 2 == 0) DestroyNativeWindow(h);
+          }
+        },
+        0));
+  }
+  for (auto& thread : threads) thread.Join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(WindowsTest, DestroyingATabRemovesItFromItsSheet) {
