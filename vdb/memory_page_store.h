@@ -9,7 +9,7 @@
 
 namespace cantaro::vdb {
 
-class MemoryPageStore final : public PageStore {
+class MemoryPageStore : public PageStore {
  public:
   bool HasRoot() const override { return has_root_; }
   int32_t RootNumber() const override { return root_; }

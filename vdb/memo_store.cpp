@@ -1,0 +1,139 @@
+#include "vdb/memo_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/charset.h"
+#include "vdb/format.h"
+#include "vdb/page_codec.h"
+
+namespace cantaro::vdb {
+namespace {
+
+std::string SegmentPrefix(uint32_t table_id, uint32_t record_number, uint8_t memo) {
+  std::string h;
+  Append32Be(&h, table_id);
+  h.push_back(static_cast<char>(kKindMemo));
+  Append32Be(&h, record_number);
+  h.push_back(static_cast<char>(memo));
+  return h;
+}
+
+// The stored segments of one memo of a record, in order.
+Result<std::vector<Record>> StoredSegments(BTree& tree, uint32_t table_id,
+                                           uint32_t record_number, uint8_t memo) {
+  std::vector<Record> out;
+  const std::string prefix = SegmentPrefix(table_id, record_number, memo);
+  std::string at = prefix;
+  while (true) {
+    Record r;
+    auto found = tree.NextAfter(at, &r);
+    if (!found.ok()) return found.status();
+    if (!*found || r.Header().substr(0, prefix.size()) != prefix) break;
+    at.assign(r.Header());
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MemoSegmentHeader(uint32_t table_id, uint32_t record_number, uint8_t memo,
+                              uint16_t segment) {
+  std::string h = SegmentPrefix(table_id, record_number, memo);
+  h.push_back(static_cast<char>(segment >> 8));
+  h.push_back(static_cast<char>(segment & 0xFF));
+  return h;
+}
+
+std::vector<std::string> MemoSegmentsOf(const VdbTable& table, const VdbMemo& memo) {
+  std::string content;
+  if (memo.Blob()) {
+    content.assign(memo.buffer.data(), std::min<size_t>(memo.length, memo.buffer.size()));
+  } else {
+    size_t n = memo.buffer.size();
+    while (n > 0 && memo.buffer[n - 1] == ' ') --n;
+    content.assign(memo.buffer.data(), n);
+  }
+  if (table.Oem() && !memo.Raw()) platform::AnsiToOem(content.data(), content.size());
+  std::vector<std::string> segments;
+  if (content.empty()) return segments;
+  for (size_t at = 0; at < content.size(); at += kMemoSegmentSize)
+    segments.push_back(content.substr(at, kMemoSegmentSize));
+  if (memo.Blob()) {
+    std::string length;
+    Append32(&length, static_cast<uint32_t>(content.size()));
+    segments[0].insert(0, length);
+  }
+  return segments;
+}
+
+Status WriteMemos(BTree& tree, const VdbTable& table, uint32_t record_number) {
+  for (size_t m = 0; m < table.memos.size(); ++m) {
+    auto number = static_cast<uint8_t>(m);
+    std::vector<std::string> segments = MemoSegmentsOf(table, table.memos[m]);
+    auto stored = StoredSegments(tree, table.table_id, record_number, number);
+    if (!stored.ok()) return stored.status();
+    for (size_t s = 0; s < segments.size(); ++s) {
+      std::string header =
+          MemoSegmentHeader(table.table_id, record_number, number, static_cast<uint16_t>(s));
+      auto old = std::find_if(stored->begin(), stored->end(),
+                              [&](const Record& r) { return r.Header() == header; });
+      if (old != stored->end()) {
+        if (old->Data() == segments[s]) continue;
+        auto gone = tree.Delete(header);
+        if (!gone.ok()) return gone.status();
+      }
+      VDB_RETURN_IF_ERROR(tree.Insert(Record(header, segments[s])));
+    }
+    for (const Record& r : *stored) {
+      std::string_view h = r.Header();
+      size_t segment = static_cast<uint8_t>(h[h.size() - 2]) << 8 | static_cast<uint8_t>(h.back());
+      if (h.size() == SegmentPrefix(0, 0, 0).size() + 2 && segment < segments.size()) continue;
+      auto gone = tree.Delete(h);
+      if (!gone.ok()) return gone.status();
+    }
+  }
+  return Status::Ok();
+}
+
+Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
+  for (size_t m = 0; m < table.memos.size(); ++m) {
+    VdbMemo& memo = table.memos[m];
+    auto stored = StoredSegments(tree, table.table_id, record_number, static_cast<uint8_t>(m));
+    if (!stored.ok()) return stored.status();
+    std::string content;
+    uint32_t blob_length = 0;
+    for (size_t s = 0; s < stored->size() && content.size() < memo.buffer.size(); ++s) {
+      std::string_view data = (*stored)[s].Data();
+      if (memo.Blob() && s == 0) {
+        if (data.size() >= kBlobLengthSize) blob_length = Get32(data.data());
+        data.remove_prefix(std::min(data.size(), kBlobLengthSize));
+      }
+      content.append(data.substr(0, memo.buffer.size() - content.size()));
+    }
+    if (table.Oem() && !memo.Raw()) platform::OemToAnsi(content.data(), content.size());
+    std::memcpy(memo.buffer.data(), content.data(), content.size());
+    if (memo.Blob()) {
+      memo.length = std::min<uint32_t>(blob_length, static_cast<uint32_t>(content.size()));
+      std::fill(memo.buffer.begin() + static_cast<long>(content.size()), memo.buffer.end(), '\0');
+    } else {
+      std::fill(memo.buffer.begin() + static_cast<long>(content.size()), memo.buffer.end(), ' ');
+    }
+  }
+  return Status::Ok();
+}
+
+Status DeleteMemos(BTree& tree, const VdbTable& table, uint32_t record_number) {
+  for (size_t m = 0; m < table.memos.size(); ++m) {
+    auto stored = StoredSegments(tree, table.table_id, record_number, static_cast<uint8_t>(m));
+    if (!stored.ok()) return stored.status();
+    for (const Record& r : *stored) {
+      auto gone = tree.Delete(r.Header());
+      if (!gone.ok()) return gone.status();
+    }
+  }
+  return Status::Ok();
+}
+
+}  // namespace cantaro::vdb

@@ -1,0 +1,47 @@
+#include "vdb/record_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/charset.h"
+
+namespace cantaro::vdb {
+namespace {
+
+void Convert(const VdbTable& table, uint8_t* image, bool to_oem) {
+  if (!table.Oem()) return;
+  for (const VdbField& f : table.fields) {
+    if (uint64_t{f.offset} + f.total_size > table.record_length) continue;
+    char* p = reinterpret_cast<char*>(image + f.offset);
+    size_t n = 0;
+    switch (f.type) {
+      case 18:
+        n = f.total_size;
+        break;
+      case 19: {
+        const void* end = std::memchr(p, 0, f.total_size);
+        n = end ? static_cast<size_t>(static_cast<const char*>(end) - p) : f.total_size;
+        break;
+      }
+      case 20:
+        if (f.total_size == 0) continue;
+        n = std::min<size_t>(static_cast<uint8_t>(p[0]), f.total_size - 1);
+        ++p;
+        break;
+      default:
+        continue;
+    }
+    if (to_oem) {
+      platform::AnsiToOem(p, n);
+    } else {
+      platform::OemToAnsi(p, n);
+    }
+  }
+}
+
+}  // namespace
+
+void ImageToOem(const VdbTable& table, uint8_t* image) { Convert(table, image, true); }
+void ImageFromOem(const VdbTable& table, uint8_t* image) { Convert(table, image, false); }
+
+}  // namespace cantaro::vdb
