@@ -1,5 +1,7 @@
 // Sequences, tests, skips, positions and LOGOUT transactions on a song file.
 #include "tests/driver/song_fixture.h"
+#include "vdb/file_ops_storage.h"
+#include "vdb/table_headers.h"
 
 namespace cantaro::testing {
 namespace {
@@ -57,6 +59,40 @@ TEST_F(SequenceTest, KeyOrderValuesAndDuplicates) {
   EXPECT_EQ(Walk(kOpReadPrevious), "two,three,four,five");
   CallKey(kOpSetKeyAtPointer, 1, {77});  // absent: the key's last entry
   EXPECT_EQ(Walk(kOpReadNext), "two");
+}
+
+TEST_F(SequenceTest, EqualValuesComeInTheOrderAddedEitherWay) {
+  Add("D", "same", "first");
+  Add("d", "SAME", "second");
+  Add("D", "Same", "third");
+  Fill("d", "same");
+  CallKey(kOpSetKeyAtValue, 0, {access::KeyArg(decl_->Key(0))});
+  std::string albums;
+  for (int i = 0; i < 3; ++i) {
+    Call(kOpReadNext);
+    albums += std::string(Song().album, 6);
+  }
+  EXPECT_EQ(albums, "first secondthird ");
+  Fill("D", "SAME");
+  CallKey(kOpSetKeyAtValue, 0, {access::KeyArg(decl_->Key(0))});
+  Call(kOpReadPrevious);
+  EXPECT_EQ(std::string(Song().album, 5), "third");
+  Fill("D", "same");
+  CallKey(kOpGetByKey, 0);  // the lowest record number of the value
+  EXPECT_EQ(std::string(Song().album, 5), "first");
+}
+
+TEST_F(SequenceTest, KeyEntryWithoutItsDataRecordIsPassedOver) {
+  auto* table = static_cast<VdbTable*>(file_->driver_object);
+  ASSERT_TRUE(EnterWriteMode(*table).ok());
+  auto gone = TreeOf(*table).Delete(DataHeader(table->table_id, 3));  // "three"
+  ASSERT_TRUE(gone.ok() && *gone);
+  CallKey(kOpSetKeyStart, 0);
+  EXPECT_EQ(Walk(kOpReadNext), "four,two,five");
+  EXPECT_EQ(Error(), 33);  // the end, not 35
+  Fill("A", "three");
+  CallKey(kOpGetByKey, 0);
+  EXPECT_EQ(Error(), 35);  // a direct read reports it
 }
 
 TEST_F(SequenceTest, TestEndSkipAndTheEndOfASequence) {
