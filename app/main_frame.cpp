@@ -1,0 +1,66 @@
+// MAIN: the application frame. Its menu starts every other procedure on a thread of its
+// own and never waits for it; the standard actions (print setup, exit, clipboard, window
+// arrangement) are the engine's.
+#include "app/procedures.h"
+#include "app/window_steps.h"
+#include "window/accept_loop.h"
+#include "window/engine.h"
+#include "window/event_codes.h"
+
+namespace cantaro::app {
+namespace {
+
+namespace w = window;
+
+// Menu items the procedure acts on.
+constexpr int32_t kItemBrowse = -6;
+constexpr int32_t kItemPrintByArtist = -8;
+constexpr int32_t kItemPrintByTitle = -9;
+constexpr int32_t kItemPrintByAlbum = -10;
+constexpr int32_t kItemPrintByMedia = -11;
+constexpr int32_t kItemAbout = -15;
+
+void StartNotAvailable(const char* what, size_t stack) {
+  w::Start(NotAvailable, stack, what);
+}
+
+}  // namespace
+
+void Main() {
+  w::WindowObject frame(w::WindowObjectKind::kFrame, "KRD16$krd001", "MAIN$APPFRAME", nullptr);
+  Procedure procedure(Procedure::SongFileUse::kNone);
+  ClearPendingRightClick();
+  if (!w::OpenWindow(frame)) return;
+  procedure.WindowOpened([&frame] { w::CloseWindow(frame); });
+  w::Start(Splash, kSplashStack);
+
+  StandardWindowEvents standard(procedure, 1);
+  for (w::AcceptLoop loop; loop.Next();) {
+    if (standard.Handle()) continue;
+    switch (w::Accepted()) {
+      case kItemBrowse:
+        StartNotAvailable("The song browse", kBrowseStack);
+        break;
+      case kItemPrintByArtist:
+        StartNotAvailable("The report of songs by artist", kReportStack);
+        break;
+      case kItemPrintByTitle:
+        StartNotAvailable("The report of songs by title", kReportStack);
+        break;
+      case kItemPrintByAlbum:
+        StartNotAvailable("The report of songs by album", kReportStack);
+        break;
+      case kItemPrintByMedia:
+        StartNotAvailable("The report of songs by media", kReportStack);
+        break;
+      case kItemAbout:
+        w::Start(About, kAboutStack);
+        break;
+      default:
+        continue;  // the standard actions need nothing from the procedure
+    }
+    RefreshWindow(procedure);
+  }
+}
+
+}  // namespace cantaro::app

@@ -1,0 +1,61 @@
+#include "app/window_steps.h"
+
+#include "window/engine.h"
+#include "window/event_codes.h"
+#include "window/event_keys.h"
+#include "window/message_box.h"
+#include "window/control_ops.h"
+#include "window/property.h"
+#include "window/property_numbers.h"
+
+namespace cantaro::app {
+
+namespace w = window;
+
+void ClearPendingRightClick() {
+  if (w::KeyCode() == w::kKeyMouseRight) w::SetKeyCode(0);
+}
+
+void RefreshWindow(Procedure& procedure) {
+  const std::string accepting_all = w::GetProperty(0, w::prop::kAcceptAll);
+  if (!accepting_all.empty() && accepting_all != "0") return;
+  w::Display();
+  procedure.set_refresh_pending(false);
+}
+
+StandardWindowEvents::StandardWindowEvents(Procedure& procedure, int32_t first_control,
+                                           std::function<void()> initialise)
+    : procedure_(procedure), first_control_(first_control), initialise_(std::move(initialise)) {}
+
+void StandardWindowEvents::Initialise() {
+  initialised_ = true;
+  RefreshWindow(procedure_);
+  if (initialise_) initialise_();
+}
+
+bool StandardWindowEvents::Handle() {
+  switch (w::Event()) {
+    case w::kEventOpenWindow:
+      if (!initialised_) Initialise();
+      w::Select(first_control_);
+      return true;
+    case w::kEventGainFocus:
+      procedure_.set_refresh_pending(true);
+      if (!initialised_)
+        Initialise();
+      else
+        RefreshWindow(procedure_);
+      return true;
+    case w::kEventRejected: {
+      const int32_t field = w::Field();
+      w::Beep(150, 1);
+      w::Display(field);
+      w::Select(field);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace cantaro::app
