@@ -331,7 +331,11 @@ WindowHandle Create(const WindowSpec& spec) {
     return added.handle;
   }
   if (added.kind == WindowKind::kToolBar) {
+    // Controls sit in the strip at fixed places, so it takes the given height and all
+    // the width the bar offers.
     added.client->setMinimumHeight(spec.rect.height > 0 ? spec.rect.height : 24);
+    added.client->setMinimumWidth(spec.rect.width > 0 ? spec.rect.width : 0);
+    added.client->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     added.outer->setVisible((spec.style & kStyleVisible) != 0);
     return added.handle;
   }

@@ -54,7 +54,7 @@ void SetText(WindowHandle window, const std::string& text) {
       label->setText(StripMnemonic(q));
     } else if (w->kind == WindowKind::kTab) {
       if (NativeWindow* sheet = Lookup(w->parent); sheet != nullptr && sheet->sheet) {
-        sheet->sheet->SetTitle(w->outer, StripMnemonic(q));
+        sheet->sheet->SetTitle(w->outer, q);  // the tab row shows "&" mnemonics itself
       }
     }
   });

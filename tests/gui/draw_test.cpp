@@ -165,6 +165,30 @@ TEST_F(WindowPaintTest, PaintingACustomWindowShowsOnItAndSurvivesAResize) {
   EXPECT_TRUE(EncodePng(Picture{}).empty());
 }
 
+TEST_F(WindowPaintTest, CaretIsDrawnOverThePaintingWhileShown) {
+  const WindowHandle top = MakeTopLevel();
+  const WindowHandle custom = Make(Spec(WindowKind::kCustom, "OrvEdit", top, {0, 0, 60, 30}));
+  {
+    auto painter = BeginPaint(custom);
+    ASSERT_NE(painter, nullptr);
+    painter->FillRect({0, 0, 60, 30}, {255, 255, 255});
+  }
+  CreateCaret(custom, {2, 12});
+  SetCaretPosition(custom, {10, 8});
+  EXPECT_EQ(CaptureWindow(custom).At(10, 8), kWhite);  // created hidden
+  ShowCaret(custom, true);
+  const Picture shown = CaptureWindow(custom);
+  EXPECT_EQ(shown.At(10, 8), 0xFF000000u);   // white inverted
+  EXPECT_EQ(shown.At(11, 19), 0xFF000000u);
+  EXPECT_EQ(shown.At(12, 8), kWhite);        // beside it
+  EXPECT_EQ(shown.At(10, 20), kWhite);       // below it
+  ShowCaret(custom, false);
+  EXPECT_EQ(CaptureWindow(custom).At(10, 8), kWhite);
+  ShowCaret(custom, true);
+  DestroyCaret(custom);
+  EXPECT_EQ(CaptureWindow(custom).At(10, 8), kWhite);
+}
+
 TEST(DrawTest, TextInARectangleFollowsItsAlignment) {
   // The first and last columns holding dark pixels of a line of text.
   auto extent = [](std::uint32_t align) {

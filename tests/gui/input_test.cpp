@@ -123,12 +123,29 @@ TEST_F(InputTest, TabChangeIsHeldBackUntilTheEngineAppliesIt) {
             1);
 }
 
-TEST_F(InputTest, CloseRequestLeavesTheWindowOpen) {
+TEST_F(InputTest, CloseRequestsLeaveTheWindowsOpen) {
+  const WindowHandle frame = Make(Spec(WindowKind::kFrame, "OrvWinClass1", kNoWindow, {0, 0, 400, 300}));
+  const WindowHandle client = Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame));
+  const WindowHandle child = Make(Spec(WindowKind::kMdiChild, "OrvWinClass2", client, {0, 0, 200, 100},
+                                       "Songs", kStyleVisible | kStyleCaption | kStyleSystemMenu));
+  for (WindowHandle window : {frame, child}) {
+    OnGuiThreadDo([&] { WidgetOf(window)->close(); });
+    ASSERT_TRUE(sink_.WaitFor(Is(NativeEventType::kCloseRequest, window)));
+    EXPECT_TRUE(IsNativeWindow(window));
+    EXPECT_TRUE(IsVisible(window));
+  }
+}
+
+TEST_F(InputTest, ClipboardTextAndCursorShape) {
+  SetClipboardText("Caf\xe9 au lait");
+  EXPECT_EQ(GetClipboardText(), "Caf\xe9 au lait");
   const WindowHandle top = MakeTopLevel();
-  OnGuiThreadDo([&] { WidgetOf(top)->close(); });
-  ASSERT_TRUE(sink_.WaitFor(Is(NativeEventType::kCloseRequest, top)));
-  EXPECT_TRUE(IsNativeWindow(top));
-  EXPECT_TRUE(IsVisible(top));
+  const WindowHandle custom = Make(Spec(WindowKind::kCustom, "OrvList", top, {0, 0, 100, 50}));
+  SetCursorShape(custom, BuiltinCursor(kBuiltinSystemSet, 32513));
+  EXPECT_EQ(OnGuiThreadDo([&] {
+              return static_cast<detail::CanvasArea*>(WidgetOf(custom))->viewport()->cursor().shape();
+            }),
+            Qt::IBeamCursor);
 }
 
 TEST_F(InputTest, InterceptedKeysAreReportedAndKeptFromTheControl) {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/gui/draw.h"
 #include "platform/gui/gui.h"
 #include "platform/thread.h"
 #include "tests/gui/support.h"
@@ -149,6 +150,19 @@ TEST_F(WindowsTest, TopLevelClientAreaIsWhereItWasPutEvenWithMenuAndStatusBars) 
   EXPECT_EQ(GetClientSize(top), (Size{320, 200}));
   SetRect(top, {kDefaultCoordinate, kDefaultCoordinate, 250, 150});
   EXPECT_EQ(GetClientSize(top), (Size{250, 150}));
+}
+
+TEST_F(WindowsTest, ToolBarHoldsControlsAboveTheClientArea) {
+  const WindowHandle top = MakeTopLevel({50, 50, 400, 300});
+  const WindowHandle bar = Make(Spec(WindowKind::kToolBar, "OrvToolBar", top, {0, 0, 0, 24}));
+  const WindowHandle print = Make(Spec(WindowKind::kButton, "OrvButton", bar, {3, 2, 22, 20}, "P",
+                                       kStyleVisible, 16401));
+  EXPECT_EQ(ParentOf(print), bar);
+  EXPECT_EQ(GetRect(print), (Rect{3, 2, 22, 20}));
+  EXPECT_GE(GetClientSize(bar).width, 300);  // the strip spans the bar
+  EXPECT_GE(GetClientSize(bar).height, 24);
+  EXPECT_LT(GetClientSize(top).height, 300);  // the bar took its height from the client
+  EXPECT_FALSE(CaptureWindow(print).Empty());
 }
 
 TEST_F(WindowsTest, ShowEnableAndTextOfControls) {
