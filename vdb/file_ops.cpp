@@ -47,6 +47,7 @@ Status OpenTable(VdbTable& table, unsigned mode, bool for_create) {
   table.table_name = split.table;
   table.saved_image.assign(table.record_length, 0);
   table.stored_image.assign(table.record_length, 0);
+  table.counter_hints.clear();
   if (Status s = BeginAccess(table); !s.ok()) return FailOpen(table, s);
   Result<uint32_t> id = LookUpTableId(table, split.table);
   if (!id.ok()) return FailOpen(table, id.status());

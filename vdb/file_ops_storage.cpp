@@ -72,20 +72,39 @@ void WriteLe32(std::string& bytes, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(v >> (8 * i));
 }
 
+Hint& CounterHint(VdbTable& table, uint8_t index_byte) {
+  for (auto& [index, hint] : table.counter_hints)
+    if (index == index_byte) return hint;
+  table.counter_hints.push_back({index_byte, Hint{}});
+  return table.counter_hints.back().second;
+}
+
+// The counter record of `index_byte` through its hint; false when it is missing.
+Result<bool> FindCounter(VdbTable& table, uint8_t index_byte, Hint** hint_out, Record* out) {
+  std::string header = CounterHeader(table.table_id, index_byte);
+  Hint& hint = CounterHint(table, index_byte);
+  if (hint.header != header) BTree::SetHint(&hint, header);
+  Result<bool> found = TreeOf(table).RefreshHint(&hint, out);
+  if (!found.ok() || !*found) return found;
+  *hint_out = &hint;
+  return out->Header() == header;
+}
+
 // Rewrites a counter record: `update` changes its 8 data bytes; false when it is missing.
+// The record is replaced in place through its hint (deleted, and appended after the
+// record before it), which needs no search while its page stays cached.
 template <typename Update>
 Result<bool> UpdateCounter(VdbTable& table, uint8_t index_byte, Update update) {
-  BTree& tree = TreeOf(table);
-  std::string header = CounterHeader(table.table_id, index_byte);
+  Hint* hint = nullptr;
   Record counter;
-  Result<bool> found = tree.Find(header, &counter);
+  Result<bool> found = FindCounter(table, index_byte, &hint, &counter);
   if (!found.ok() || !*found) return found;
   std::string data(counter.Data());
   data.resize(8, '\0');
   update(data);
-  Result<bool> gone = tree.Delete(header);
-  if (!gone.ok()) return gone;
-  if (Status s = tree.Insert(Record(header, data)); !s.ok()) return s;
+  BTree& tree = TreeOf(table);
+  if (Status s = tree.DeleteAtHint(hint); !s.ok()) return s;
+  if (Status s = tree.AppendAtHint(hint, Record(counter.Header(), data)); !s.ok()) return s;
   return true;
 }
 
@@ -217,20 +236,23 @@ Result<bool> AdjustCounter(VdbTable& table, uint8_t index_byte, int32_t delta) {
 }
 
 Result<bool> HasCounterRecord(VdbTable& table, uint8_t index_byte) {
+  Hint* hint = nullptr;
   Record counter;
-  return TreeOf(table).Find(CounterHeader(table.table_id, index_byte), &counter);
+  return FindCounter(table, index_byte, &hint, &counter);
 }
 
 Result<uint32_t> CounterValueOf(VdbTable& table, uint8_t index_byte) {
+  Hint* hint = nullptr;
   Record counter;
-  Result<bool> found = TreeOf(table).Find(CounterHeader(table.table_id, index_byte), &counter);
+  Result<bool> found = FindCounter(table, index_byte, &hint, &counter);
   if (!found.ok()) return found.status();
   return *found ? ReadLe32(counter.Data(), 0) : 0u;
 }
 
 Result<uint32_t> BuildPointOf(VdbTable& table, uint8_t key_number) {
+  Hint* hint = nullptr;
   Record counter;
-  Result<bool> found = TreeOf(table).Find(CounterHeader(table.table_id, key_number), &counter);
+  Result<bool> found = FindCounter(table, key_number, &hint, &counter);
   if (!found.ok()) return found.status();
   return *found ? ReadLe32(counter.Data(), 4) : 0u;
 }

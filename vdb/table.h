@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "vdb/btree.h"
 #include "vdb/driver_decl.h"
 
 namespace cantaro::vdb {
@@ -136,6 +137,9 @@ struct VdbTable {
   std::vector<uint8_t> stored_image;
   std::string position_text;
   bool full_build = false;
+  // Position hints of the counter records (0xF3 for data, else the key number), so that
+  // the counters an add or delete changes are found without a search from the root.
+  std::vector<std::pair<uint8_t, Hint>> counter_hints;
 
   // One-shot read requests and the hold/watch state of the current record.
   bool hold_request = false;
