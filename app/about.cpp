@@ -52,7 +52,7 @@ std::string SongFilePath() {
 }
 
 void About(const std::string&) {
-  w::WindowObject about(w::WindowObjectKind::kWindow, "KRD95$krd008", "ABOUT$WINDOW", nullptr);
+  w::Window about(w::WindowObjectKind::kWindow, "KRD95$krd008", "ABOUT$WINDOW", nullptr);
   Procedure procedure(Procedure::SongFileUse::kNone);
   ClearPendingRightClick();
   if (!w::OpenWindow(about)) return;

@@ -27,7 +27,7 @@ void StartNotAvailable(const char* what, size_t stack) {
 }  // namespace
 
 void Main() {
-  w::WindowObject frame(w::WindowObjectKind::kFrame, "KRD16$krd001", "MAIN$APPFRAME", nullptr);
+  w::Window frame(w::WindowObjectKind::kFrame, "KRD16$krd001", "MAIN$APPFRAME", nullptr);
   Procedure procedure(Procedure::SongFileUse::kNone);
   ClearPendingRightClick();
   if (!w::OpenWindow(frame)) return;

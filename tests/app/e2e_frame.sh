@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# End to end on the real program under Xvfb: the frame shows with its menu, the splash
+# closes by itself after five seconds, Help > About opens the about box and its OK button
+# closes it, File > Exit ends the process with status 0. A screenshot of the frame is left
+# in $CANTARO_E2E_SHOTS (default: the test's temporary folder, printed at the end).
+# Exit 77 (skipped) when xvfb-run, xdotool, xwd or python3 are missing.
+set -uo pipefail
+program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO}")
+here=$(cd "$(dirname "$0")" && pwd)
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/e2e_lsan.supp}
+for tool in xvfb-run xdotool xwd python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed"
+    exit 77
+  fi
+done
+
+if [ -z "${CANTARO_E2E_INNER:-}" ]; then
+  export CANTARO_E2E_INNER=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/cantaro_e2e_XXXXXX)
+shots=${CANTARO_E2E_SHOTS:-$work}
+mkdir -p "$shots"
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+cd "$work" || exit 1
+
+fail() {
+  echo "FAILED: $*"
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  echo "--- program output"; cat "$work/out.txt" 2>/dev/null
+  exit 1
+}
+colours() {  # colours DUMP X Y W H: distinct colours in a box of the dump
+  python3 "$here/xwd_tool.py" colours "$@"
+}
+# Waits up to $2 tenths of a second for the condition $1 (a command) to hold.
+wait_for() {
+  local i
+  for ((i = 0; i < $2; i++)); do
+    eval "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+top_windows() {  # the program's visible top-level windows
+  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort -u
+}
+
+"$program" >"$work/out.txt" 2>&1 &
+pid=$!
+wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
+  fail "the frame \"Cantaro Pro\" did not appear"
+started=$(date +%s.%N)
+eval "$(xdotool getwindowgeometry --shell "$frame")"
+fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
+echo "frame $frame at $fx,$fy size ${fw}x$fh"
+
+# The splash stands in the frame's client area (between the menu bar and the status bar):
+# a window with a picture, many colours where the empty area has one or two.
+sleep 1
+xwd -root -silent >"$work/splash.xwd" || fail "no screenshot"
+python3 "$here/xwd_tool.py" png "$work/splash.xwd" "$shots/frame_with_splash.png"
+box="$((fx + 4)) $((fy + 24)) $((fw - 8)) $((fh - 54))"
+with_splash=$(colours "$work/splash.xwd" $box)
+[ "$with_splash" -gt 8 ] || fail "no splash picture in the frame ($with_splash colours)"
+
+# Five seconds after it opened it has closed by itself: the client area is plain again.
+left=$(python3 -c "print(max(0.0, $started + 5.8 - $(date +%s.%N)))")
+sleep "$left"
+wait_for 'xwd -root -silent >"$work/frame.xwd"; [ "$(colours "$work/frame.xwd" $box)" -le 4 ]' 30 ||
+  fail "the splash did not close by itself after five seconds"
+python3 "$here/xwd_tool.py" png "$work/frame.xwd" "$shots/frame.png"
+# The menu bar shows its six titles: the strip under the caption is not plain.
+menu=$(colours "$work/frame.xwd" "$fx" "$fy" 260 20)
+[ "$menu" -gt 2 ] || fail "no menu bar at the top of the frame"
+
+# Help > About through the menu's key letters: a second top-level window opens.
+before=$(top_windows | wc -l)
+xdotool windowfocus --sync "$frame" 2>/dev/null
+xdotool key alt+h
+sleep 0.5
+xdotool key a
+wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Help > About opened no window"
+about=$(comm -13 <(xdotool search --onlyvisible --name "^Cantaro Pro$" | sort -u) <(top_windows) | head -1)
+[ -n "$about" ] || fail "the about window was not found"
+eval "$(xdotool getwindowgeometry --shell "$about")"
+echo "about $about at $X,$Y size ${WIDTH}x$HEIGHT"
+xwd -root -silent >"$work/about.xwd" && python3 "$here/xwd_tool.py" png "$work/about.xwd" "$shots/about.png"
+# OK: the button at 106,165 (55 x 14) of the 267 x 185 window, in dialog units.
+xdotool mousemove $((X + WIDTH * 1335 / 2670)) $((Y + HEIGHT * 172 / 185)) click 1
+wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "OK did not close the about window"
+
+# File > Exit ends the program with status 0.
+xdotool windowfocus --sync "$frame" 2>/dev/null
+xdotool key alt+f
+sleep 0.5
+xdotool key x
+wait_for '! kill -0 "$pid" 2>/dev/null' 100 || fail "File > Exit did not end the program"
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "the program ended with status $status"
+
+# A second start: a key press leaves the splash up, a click on it closes it at once.
+"$program" >"$work/out.txt" 2>&1 &
+pid=$!
+wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
+  fail "the frame did not appear the second time"
+started=$(date +%s.%N)
+wait_for 'xwd -root -silent >"$work/again.xwd"; [ "$(colours "$work/again.xwd" $box)" -gt 8 ]' 30 ||
+  fail "no splash the second time"
+xdotool windowfocus --sync "$frame" 2>/dev/null
+xdotool key space
+sleep 1
+xwd -root -silent >"$work/key.xwd"
+[ "$(colours "$work/key.xwd" $box)" -gt 8 ] || fail "a key press closed the splash"
+xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 1
+wait_for 'xwd -root -silent >"$work/click.xwd"; [ "$(colours "$work/click.xwd" $box)" -le 4 ]' 15 ||
+  fail "a click on the splash did not close it"
+elapsed=$(python3 -c "print($(date +%s.%N) - $started)")
+python3 -c "import sys; sys.exit(0 if $elapsed < 4.5 else 1)" ||
+  fail "the splash closed only after ${elapsed}s, not at the click"
+kill "$pid"
+wait "$pid" 2>/dev/null
+
+echo "screenshots: $shots/frame.png $shots/frame_with_splash.png $shots/about.png"
+echo "PASSED"
