@@ -87,7 +87,9 @@ Status CreateTable(VdbTable& table) {
 Status CloseTable(VdbTable& table) {
   ClearCurrent(table);
   table.state &= ~(kStateOpen | kStateIndexBuilt);
-  Status status = DetachFile(table, /*write_back=*/true);
+  // Changes of a file in the LOGOUT transaction (made through another table on it) wait
+  // for the commit or rollback; the table that joined cannot close before that.
+  Status status = DetachFile(table, /*write_back=*/!InTransaction(table));
   table.file = nullptr;
   return status;
 }

@@ -201,5 +201,20 @@ TEST_F(SequenceTest, LogoutCommitKeepsAndRollbackDropsChanges) {
   EXPECT_EQ(Error(), 5);  // opened read-only
 }
 
+TEST_F(SequenceTest, ClosingAnotherTableOfTheFileDoesNotWriteTheTransaction) {
+  auto other = access::CopyDeclaration(*app::SongFile(), dir_ + "/songs", 0x10);
+  access::CallFile(kOpOpenFile, &other->file, {0x40});
+  ASSERT_EQ(Error(), 0);
+  access::Logout(1, {file_});
+  Add("X", "uncommitted");
+  access::CallFile(kOpCloseFile, &other->file);
+  ASSERT_EQ(Error(), 0);
+  access::Rollback();
+  EXPECT_EQ(Call(kOpCountRecords), 4);
+  Call(kOpCloseFile);
+  Call(kOpOpenFile, {0x42});
+  EXPECT_EQ(Call(kOpCountRecords), 4);
+}
+
 }  // namespace
 }  // namespace cantaro::testing
