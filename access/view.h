@@ -1,0 +1,100 @@
+// Views: ordered, optionally filtered sequences of a file's records, read one record at a
+// time into the primary file's record buffer. A view declaration is sent the record
+// operations by code like a file (vdb/driver.h names the codes); its entry is the view
+// engine, ViewEntry, which reads the file through its driver.
+//
+// View declaration (packed):
+//
+//   member        width     meaning
+//   driver        pointer   the view engine (ViewEntry)
+//   description   pointer   kind byte (0; 0xFF: a NUL-terminated name follows), 16-bit
+//                           count n, n 16-bit field numbers of the primary file (1-based)
+//                           that the view projects, closing byte 0; integers LE
+//   files         pointer   array of file declarations; the first is the primary file
+//   filter        pointer   a declared filter expression (NUL-terminated), or null
+//   order         pointer   a declared order list (NUL-terminated), or null
+//
+// Operations (every one first clears the error state):
+//
+//   25 open      discards any reader built before; the reader is built by the first read
+//   7  close     discards the view object (reader, filter, order)
+//   71 property  string stack: the property number (decimal text) pushed first, then the
+//                value: kViewFilter (an expression, empty removes it) or kViewOrder (bound
+//                names separated by commas, each optionally after "+" or "-"); others
+//                are ignored
+//   24, 31       next, previous: the next record of the view in that direction; at the
+//                end 33 is posted and the following read starts over from the start
+//   49 n         n reads forward (n > 0) or backward, stopping at the first error
+//   81 k         the next read starts at the values the first k order items have in the
+//                record buffer now (k cut to the number of items; 0: at the start)
+//   61           pushes a position string for the current record (33 when none)
+//   63           pops a position string; the next read, in either direction, returns that
+//                record
+//   66           pops a position string and reads that record again
+//   32           record count: the key's entries or the file's records without filter
+//                and order, -1 with either
+//   11 30 18 19 36 58   passed on to the primary file unchanged
+//   others       80
+//
+// The reader: the base source reads the primary file through its current key (from where
+// the key was positioned before the open) or, with no key, in record order from the
+// first record; with an order set, always in record order. A filter stage skips records
+// at the first false AND-term of the filter. With an order set, a sort stage delivers the
+// records that pass the filter in order of the order items (compared as their values,
+// each ascending or descending); records equal in every item come in record order. The
+// sort works in bounded memory (SetViewSortMemory), spilling sorted runs to temporary
+// files and merging them; the sorted records are read again from the file by record
+// number when delivered, and records deleted since are passed over.
+//
+// View objects are per declaration and thread; the list of them is process-wide and used
+// by the thread that holds the run lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+
+#include "access/declarations.h"
+
+namespace cantaro::access {
+
+struct ViewDecl;
+
+using ViewDriverEntry = int32_t (*)(int32_t operation, ViewDecl* view, const DriverArg* args,
+                                    int arg_count);
+
+#pragma pack(push, 1)
+struct ViewDecl {
+  ViewDriverEntry driver = nullptr;
+  const uint8_t* description = nullptr;
+  FileDecl* const* files = nullptr;
+  const char* filter = nullptr;
+  const char* order = nullptr;
+};
+#pragma pack(pop)
+
+// Property numbers.
+inline constexpr int32_t kViewFilter = 31928;  // 0x7CB8
+inline constexpr int32_t kViewOrder = 31974;   // 0x7CE6
+
+// View-only operation codes.
+inline constexpr int32_t kOpStartAtOrderValues = 81;
+
+// The view engine's entry.
+int32_t ViewEntry(int32_t operation, ViewDecl* view, const DriverArg* args, int arg_count);
+
+// Sends `operation` to the view's entry (the view engine).
+int32_t CallView(int32_t operation, ViewDecl* view, std::initializer_list<DriverArg> args = {});
+
+// Sets a property: pushes the number and the value and sends operation 71.
+void SetViewProperty(ViewDecl* view, int32_t property, std::string_view value);
+
+// The bytes of entries the sort stage holds in memory before it spills a run to disk
+// (default 4 MiB). Applies to readers built afterwards.
+void SetViewSortMemory(size_t bytes);
+size_t ViewSortMemory();
+
+// The number of sorted runs the last sort stage built on this thread wrote to disk.
+size_t LastViewSortRuns();
+
+}  // namespace cantaro::access

@@ -1,0 +1,259 @@
+#include "access/view_sort.h"
+
+#include <algorithm>
+
+#include "platform/file.h"
+
+namespace cantaro::access {
+namespace {
+
+constexpr size_t kIoChunk = 64 * 1024;
+constexpr size_t kEntryOverhead = 32;  // what an entry costs in memory beyond its bytes
+
+void AppendLength(std::string& out, uint32_t n) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(n >> (8 * i)));
+}
+
+uint32_t LengthAt(const char* p) {
+  uint32_t n = 0;
+  for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<uint8_t>(p[i]);
+  return n;
+}
+
+// A temporary file, deleted with its owner.
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  ~TempFile() {
+    file_.Close();
+    if (!path_.empty()) (void)platform::DeleteFile(path_);
+  }
+  [[nodiscard]] bool Create() {
+    path_ = platform::CreateTempFile("VWS");
+    return !path_.empty() && file_.Open(path_, platform::kAccessReadWrite | platform::kShareDenyAll);
+  }
+  platform::File& file() { return file_; }
+
+ private:
+  std::string path_;
+  platform::File file_;
+};
+
+// Appends bytes to a file through a buffer.
+class Writer {
+ public:
+  explicit Writer(platform::File& file) : file_(file) {}
+  [[nodiscard]] bool Put(std::string_view bytes) {
+    buffer_.append(bytes);
+    return buffer_.size() < kIoChunk || Flush();
+  }
+  [[nodiscard]] bool Flush() {
+    if (buffer_.empty()) return true;
+    if (!file_.WriteAt(offset_, buffer_.data(), buffer_.size())) return false;
+    offset_ += buffer_.size();
+    buffer_.clear();
+    return true;
+  }
+  uint64_t Size() const { return offset_ + buffer_.size(); }
+
+ private:
+  platform::File& file_;
+  std::string buffer_;
+  uint64_t offset_ = 0;
+};
+
+// Reads length-framed entries from the start of a run file, through a buffer.
+class RunReader {
+ public:
+  RunReader(platform::File& file, uint64_t size) : file_(file), size_(size) {}
+  // The next entry; false at the end (`*failed` tells a read failure from the end).
+  bool Next(std::string* entry, bool* failed) {
+    char head[4];
+    if (!Take(head, 4, failed)) return false;
+    entry->resize(LengthAt(head));
+    return Take(entry->data(), entry->size(), failed);
+  }
+
+ private:
+  bool Take(char* out, size_t n, bool* failed) {
+    while (n > 0) {
+      if (at_ == buffer_.size()) {
+        if (offset_ >= size_) return false;
+        buffer_.resize(std::min<uint64_t>(kIoChunk, size_ - offset_));
+        int64_t got = file_.ReadAt(offset_, buffer_.data(), buffer_.size());
+        if (got != static_cast<int64_t>(buffer_.size())) {
+          *failed = true;
+          return false;
+        }
+        offset_ += buffer_.size();
+        at_ = 0;
+      }
+      size_t k = std::min(n, buffer_.size() - at_);
+      std::copy_n(buffer_.data() + at_, k, out);
+      at_ += k;
+      out += k;
+      n -= k;
+    }
+    return true;
+  }
+
+  platform::File& file_;
+  uint64_t size_;
+  uint64_t offset_ = 0;
+  std::string buffer_;
+  size_t at_ = 0;
+};
+
+class MemoryEntries final : public SortedEntries {
+ public:
+  explicit MemoryEntries(std::vector<std::string> entries) : entries_(std::move(entries)) {}
+  uint64_t End() const override { return entries_.size(); }
+  uint64_t Count() const override { return entries_.size(); }
+  bool Read(uint64_t token, std::string* entry, uint64_t* next) override {
+    if (token >= entries_.size()) return false;
+    *entry = entries_[token];
+    *next = token + 1;
+    return true;
+  }
+  bool Before(uint64_t token, uint64_t* previous) override {
+    if (token == 0) return false;
+    *previous = token - 1;
+    return true;
+  }
+
+ private:
+  std::vector<std::string> entries_;
+};
+
+// The merged result: entries framed as length, bytes, length.
+class FileEntries final : public SortedEntries {
+ public:
+  FileEntries(std::unique_ptr<TempFile> file, uint64_t size, uint64_t count)
+      : file_(std::move(file)), size_(size), count_(count) {}
+  uint64_t End() const override { return size_; }
+  uint64_t Count() const override { return count_; }
+  bool Read(uint64_t token, std::string* entry, uint64_t* next) override {
+    char head[4];
+    if (token + 8 > size_ || file_->file().ReadAt(token, head, 4) != 4) return false;
+    uint32_t n = LengthAt(head);
+    if (token + 8 + n > size_) return false;
+    entry->resize(n);
+    if (n > 0 && file_->file().ReadAt(token + 4, entry->data(), n) != n) return false;
+    *next = token + 8 + n;
+    return true;
+  }
+  bool Before(uint64_t token, uint64_t* previous) override {
+    char tail[4];
+    if (token < 8 || token > size_ || file_->file().ReadAt(token - 4, tail, 4) != 4) return false;
+    uint64_t n = LengthAt(tail);
+    if (n + 8 > token) return false;
+    *previous = token - 8 - n;
+    return true;
+  }
+
+ private:
+  std::unique_ptr<TempFile> file_;
+  uint64_t size_;
+  uint64_t count_;
+};
+
+}  // namespace
+
+struct ExternalSorter::Run {
+  std::unique_ptr<TempFile> file;
+  uint64_t size = 0;
+};
+
+ExternalSorter::ExternalSorter(EntryLess less, size_t memory_budget)
+    : less_(std::move(less)), budget_(memory_budget) {}
+
+ExternalSorter::~ExternalSorter() = default;
+
+bool ExternalSorter::Add(std::string entry) {
+  held_bytes_ += entry.size() + kEntryOverhead;
+  memory_.push_back(std::move(entry));
+  if (held_bytes_ > budget_) return SpillRun();
+  return true;
+}
+
+bool ExternalSorter::SpillRun() {
+  std::stable_sort(memory_.begin(), memory_.end(), less_);
+  auto run = std::make_unique<Run>();
+  run->file = std::make_unique<TempFile>();
+  if (!run->file->Create()) return false;
+  Writer writer(run->file->file());
+  std::string head;
+  for (const std::string& e : memory_) {
+    head.clear();
+    AppendLength(head, static_cast<uint32_t>(e.size()));
+    if (!writer.Put(head) || !writer.Put(e)) return false;
+  }
+  if (!writer.Flush()) return false;
+  run->size = writer.Size();
+  runs_.push_back(std::move(run));
+  ++runs_written_;
+  memory_.clear();
+  memory_.shrink_to_fit();
+  held_bytes_ = 0;
+  return true;
+}
+
+std::unique_ptr<SortedEntries> ExternalSorter::Finish() {
+  if (runs_.empty()) {
+    std::stable_sort(memory_.begin(), memory_.end(), less_);
+    return std::make_unique<MemoryEntries>(std::move(memory_));
+  }
+  if (!memory_.empty() && !SpillRun()) return nullptr;
+  // Merges runs [first, last) into one file; `both_ends` frames for the final result.
+  auto merge = [&](size_t first, size_t last, bool both_ends, uint64_t* count)
+      -> std::unique_ptr<Run> {
+    auto out = std::make_unique<Run>();
+    out->file = std::make_unique<TempFile>();
+    if (!out->file->Create()) return nullptr;
+    Writer writer(out->file->file());
+    std::vector<RunReader> readers;
+    std::vector<std::string> heads(last - first);
+    std::vector<bool> live(last - first, false);
+    for (size_t i = first; i < last; ++i) readers.emplace_back(runs_[i]->file->file(), runs_[i]->size);
+    bool failed = false;
+    for (size_t i = 0; i < readers.size(); ++i) live[i] = readers[i].Next(&heads[i], &failed);
+    std::string frame;
+    *count = 0;
+    for (;;) {
+      if (failed) return nullptr;
+      // The smallest head; the earliest run wins ties, which keeps the sort stable.
+      size_t best = readers.size();
+      for (size_t i = 0; i < readers.size(); ++i)
+        if (live[i] && (best == readers.size() || less_(heads[i], heads[best]))) best = i;
+      if (best == readers.size()) break;
+      frame.clear();
+      AppendLength(frame, static_cast<uint32_t>(heads[best].size()));
+      if (!writer.Put(frame) || !writer.Put(heads[best])) return nullptr;
+      if (both_ends && !writer.Put(frame)) return nullptr;
+      ++*count;
+      live[best] = readers[best].Next(&heads[best], &failed);
+    }
+    if (!writer.Flush()) return nullptr;
+    out->size = writer.Size();
+    return out;
+  };
+  uint64_t count = 0;
+  while (runs_.size() > kMergeFanIn) {
+    std::vector<std::unique_ptr<Run>> next;
+    for (size_t first = 0; first < runs_.size(); first += kMergeFanIn) {
+      size_t last = std::min(runs_.size(), first + kMergeFanIn);
+      std::unique_ptr<Run> merged = merge(first, last, false, &count);
+      if (!merged) return nullptr;
+      next.push_back(std::move(merged));
+    }
+    runs_ = std::move(next);
+  }
+  std::unique_ptr<Run> final_run = merge(0, runs_.size(), true, &count);
+  runs_.clear();
+  if (!final_run) return nullptr;
+  return std::make_unique<FileEntries>(std::move(final_run->file), final_run->size, count);
+}
+
+}  // namespace cantaro::access

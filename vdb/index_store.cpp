@@ -1,0 +1,36 @@
+#include "vdb/index_store.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace cantaro::vdb {
+namespace {
+
+using IndexMap = std::map<std::pair<const VdbTable*, uint8_t>, std::unique_ptr<RuntimeIndex>>;
+
+IndexMap& Indexes() {
+  static IndexMap indexes;
+  return indexes;
+}
+
+}  // namespace
+
+RuntimeIndex* FindRuntimeIndex(const VdbTable& table, const VdbKey& key) {
+  auto it = Indexes().find({&table, key.number});
+  return it == Indexes().end() ? nullptr : it->second.get();
+}
+
+RuntimeIndex& FreshRuntimeIndex(const VdbTable& table, const VdbKey& key) {
+  auto& slot = Indexes()[{&table, key.number}];
+  slot = std::make_unique<RuntimeIndex>();
+  return *slot;
+}
+
+void DropRuntimeIndexes(const VdbTable& table) {
+  IndexMap& indexes = Indexes();
+  auto it = indexes.lower_bound({&table, 0});
+  while (it != indexes.end() && it->first.first == &table) it = indexes.erase(it);
+}
+
+}  // namespace cantaro::vdb
