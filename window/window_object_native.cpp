@@ -230,7 +230,10 @@ bool WindowObject::CreateNative(const OpenPlace& place) {
     mdi_client_ = gui::CreateNativeWindow(mdi);
     if (mdi_client_ == gui::kNoWindow) return false;
   } else if (kind_ == WindowObjectKind::kMdiChild) {
+    // The size asked for: the child's client area may not be laid out yet.
     gui::Size size = gui::GetClientSize(native_);
+    if (placed_.width_given) size.width = placed_.width;
+    if (placed_.height_given) size.height = placed_.height;
     gui::WindowSpec inner;
     inner.kind = gui::WindowKind::kContainer;
     inner.class_name = "OrvChildClient";

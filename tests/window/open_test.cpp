@@ -70,6 +70,9 @@ TEST_F(OpenTest, FrameWithMenusStatusBarAndMdiClient) {
   ASSERT_TRUE(browse.Open({frame.mdi_client()}));
   EXPECT_EQ(gui::KindOf(browse.native()), gui::WindowKind::kMdiChild);
   EXPECT_EQ(gui::ClassName(browse.client()), "OrvChildClient");
+  // The inner client fills the child, although the child was not laid out when it was made.
+  EXPECT_EQ(gui::GetClientSize(browse.client()), gui::GetClientSize(browse.native()));
+  EXPECT_EQ(gui::GetClientSize(browse.client()), (gui::Size{X(380, browse), Y(189, browse)}));
   struct Control {
     int field;
     const char* class_name;
