@@ -99,5 +99,22 @@ window { label "BROWSECANTARO$QUICKWINDOW" title "late" })",
   EXPECT_EQ(TitleOf(*late), "late");
 }
 
+TEST_F(LoaderTest, DamagedResourcesCountAsNoMatch) {
+  static const uint8_t kNoReference[] = {'K', 'R', 'D'};  // no NUL after the reference
+  static const uint8_t kShortBody[] = {'B', 'A', 'D', '$', 'x', 0, 6};  // body too short
+  static const uint8_t kWildChain[] = {'W', 'I', 'L', 'D', '$', 'x', 0, 0xff, 0xff, 0, 0};
+  static const platform::ResourceEntry kTable[] = {
+      {"DABDUMP", "KRD_RSC", kNoReference, sizeof kNoReference, "KRD"},
+      {"DABDUMP", "X_RSC", kShortBody, sizeof kShortBody, "BAD"},
+      {"DABDUMP", "X_RSC", kWildChain, sizeof kWildChain, "WILD"},
+      {"DABDUMP", "EMPTY_RSC", nullptr, 0, ""},
+  };
+  platform::RegisterResources(kTable);
+  EXPECT_FALSE(LoadDefinition("KRD", "W").has_value());
+  EXPECT_FALSE(LoadDefinition("BAD$x", "W").has_value());
+  EXPECT_FALSE(LoadDefinition("WILD$x", "W").has_value());
+  EXPECT_FALSE(LoadDefinition("EMPTY", "W").has_value());
+}
+
 }  // namespace
 }  // namespace cantaro::window
