@@ -28,4 +28,8 @@ printf 'SNG:TITLE,SNG:RELEASEDATE\r\nx,12y\r\n' > "$dir/nan.csv"
 cp "$dir/songs.VDB" "$dir/damaged.VDB"
 printf '\377\377\377\377' | dd of="$dir/damaged.VDB" bs=1 seek=600 conv=notrunc 2>/dev/null
 "$vdbtool" check "$dir/damaged" > /dev/null 2>&1 && fail "damage not found"
+# Not a VDB file at all: a clear error, no crash.
+head -c 3000 /dev/urandom > "$dir/garbage.VDB"
+"$vdbtool" check "$dir/garbage" > /dev/null 2>&1; [ $? -eq 1 ] || fail "garbage not reported by check"
+"$vdbtool" export "$dir/garbage" > /dev/null 2>&1; [ $? -eq 2 ] || fail "garbage not refused by export"
 echo "ok"

@@ -31,6 +31,7 @@
 #include "platform/path.h"
 #include "tools/vdbtool/command.h"
 #include "values/error.h"
+#include "values/messages.h"
 #include "values/string_stack.h"
 #include "vdb/driver.h"
 #include "vdb/file_ops.h"
@@ -156,8 +157,8 @@ vdb::Status OpenRaw(const std::string& path, unsigned mode, RawFile* out) {
 
 std::string Describe(const vdb::Status& s) {
   if (s.IsInternal()) return s.ToString();
-  if (s.kind() == vdb::Status::Kind::kSystem) return Format("system error %d", s.code());
-  return Format("error %d", s.code());
+  int code = s.kind() == vdb::Status::Kind::kSystem ? 300 + s.code() : s.code();
+  return Format("error %d, %s", code, values::PostedErrorText(code).c_str());
 }
 
 // --- A table through the driver ------------------------------------------------------------
