@@ -3,6 +3,8 @@
 
 #include "tests/driver/song_fixture.h"
 #include "vdb/driver_preconditions.h"
+#include "vdb/file_ops_storage.h"
+#include "vdb/table_headers.h"
 
 namespace cantaro::testing {
 namespace {
@@ -184,6 +186,31 @@ TEST_F(SongFileTest, OptionsAndOperationsWithoutAFile) {
   Call(kOpReadNext);
   EXPECT_EQ(Error(), 33);
   Call(kOpCloseFile);
+}
+
+TEST_F(SongFileTest, TextsOfTheOemFileAreStoredInTheOemSet) {
+  CreateAndOpen();
+  Fill("Bj\xF6rk", "Army");  // ANSI o with diaeresis
+  std::memset(Notes(), ' ', app::kSongNotesSize);
+  Notes()[0] = '\xE9';      // ANSI e with acute
+  Call(kOpAddRecord);
+  ASSERT_EQ(Error(), 0);
+  uint32_t number = static_cast<uint32_t>(Call(kOpGetPointer));
+  auto* table = static_cast<VdbTable*>(file_->driver_object);
+  Record data;
+  ASSERT_TRUE(*TreeOf(*table).Find(DataHeader(table->table_id, number), &data));
+  EXPECT_EQ(static_cast<uint8_t>(data.Data()[2]), 0x94);  // the same letter in CP437
+  Record memo;
+  std::string memo_header = KindPrefix(table->table_id, 0xFC);
+  AppendId(memo_header, number);
+  memo_header += std::string("\0\0\0", 3);
+  ASSERT_TRUE(*TreeOf(*table).Find(memo_header, &memo));
+  EXPECT_EQ(memo.Data(), "\x82");  // CP437, trailing blanks not stored
+  // Read back in ANSI.
+  Fill("", "");
+  Call(kOpGetByPointer, {static_cast<int32_t>(number)});
+  EXPECT_EQ(Song().artist[2], '\xF6');
+  EXPECT_EQ(Notes()[0], '\xE9');
 }
 
 TEST_F(SongFileTest, AppendWritesNoKeyEntries) {
