@@ -37,6 +37,7 @@ Status BTree::EnsureRoot() {
 }
 
 Result<bool> BTree::Find(std::string_view header, Record* out) {
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot() || header.empty()) return false;
   auto leaf = Descend(header, 0);
@@ -92,6 +93,7 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, Record* out) {
 }
 
 Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return false;
   auto root = store_->GetPage(store_->RootNumber());
@@ -120,6 +122,7 @@ Result<bool> BTree::PrevIn(Page* page, std::string_view header, Record* out) {
 }
 
 Result<bool> BTree::PreviousBefore(std::string_view header, Record* out) {
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return false;
   auto root = store_->GetPage(store_->RootNumber());
@@ -131,6 +134,7 @@ Result<bool> BTree::PreviousBefore(std::string_view header, Record* out) {
 }
 
 Status BTree::Insert(Record record) {
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
   if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
   if (record.Length() >= kSplitHard) return Status::Internal(kCheckRecordTooLong);
   store_->MarkChanged();
@@ -179,6 +183,7 @@ Status BTree::SplitIfNeeded(Page* p) {
 // split an index page), with the deleted header as the search key: it still leads to
 // every page on the original path.
 Result<bool> BTree::Delete(std::string_view header) {
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
   if (!store_->HasRoot() || header.empty()) return false;
@@ -239,6 +244,7 @@ Page* BTree::HintPage(const Hint& hint) {
 }
 
 Result<bool> BTree::RefreshHint(Hint* hint, Record* out) {
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (Page* p = HintPage(*hint)) {
     *out = p->RecordAt(hint->node);
@@ -265,6 +271,7 @@ Result<bool> BTree::RefreshHint(Hint* hint, Record* out) {
 }
 
 Status BTree::AppendAtHint(Hint* hint, Record record) {
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
   if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
   if (record.Length() >= kSplitHard) return Status::Internal(kCheckRecordTooLong);
   std::string header(record.Header());
@@ -297,6 +304,7 @@ Status BTree::AppendAtHint(Hint* hint, Record record) {
 }
 
 Status BTree::DeleteAtHint(Hint* hint) {
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
   if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
   Page* p = HintPage(*hint);
   if (p && p->Count() > 1 && hint->node != p->First()) {
@@ -364,6 +372,7 @@ Status BTree::VerifyPage(Page* page, std::string* last, bool* have_last, uint64_
 }
 
 Status BTree::Verify(uint64_t* record_count) {
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
   uint64_t count = 0;
   if (store_->HasRoot()) {
     auto root = store_->GetPage(store_->RootNumber());

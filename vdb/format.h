@@ -135,6 +135,18 @@ inline constexpr size_t kMemoSegmentSize = 256;
 inline constexpr size_t kBlobLengthSize = 4;
 inline constexpr uint8_t kIdCounterTopLimit = 0xFD;
 
+// --- Lock area (byte-range locks far beyond any data) -----------------------------------
+//
+//   lock          offset                    length   held by
+//   writer lock   0x80000000                1023     a station writing a shared file
+//   reader slot   0x80000000 + slot (0..1022)  1     a station reading a shared file
+//   id lock       0x80000401 + K (64-bit)   1        a held record or a locked table; K is
+//                                                    the id's 4 header bytes read LE
+inline constexpr uint64_t kLockBase = 0x80000000;
+inline constexpr uint64_t kWriterLockLength = 1023;
+inline constexpr uint32_t kReaderSlots = 1023;
+inline constexpr uint64_t kIdLockBase = 0x80000401;
+
 // --- Cache -------------------------------------------------------------------------------
 inline constexpr int kCacheBuckets = 100;
 inline constexpr size_t kCacheMinClean = 20;   // trimming never goes below this

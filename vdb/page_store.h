@@ -32,6 +32,10 @@ class PageStore {
   // back). `page` is invalid afterwards.
   virtual Status FreePage(Page* page) = 0;
 
+  // Called at the start of every tree operation, before the root is looked at: a file
+  // shared between stations takes its access lock and refreshes its header here.
+  virtual Status BeginUse() { return Status::Ok(); }
+
   // Changes are allowed (the file is in write mode).
   virtual bool WriteMode() const = 0;
   // Notes that the tree changed (the file must be written back).

@@ -1,6 +1,8 @@
 #include "vdb/vdb_file.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -34,7 +36,15 @@ Result<std::unique_ptr<VdbFile>> VdbFile::Open(const std::string& path, unsigned
   if (!f->file_.Open(path, mode)) return Status::System(platform::LastError());
   f->undecided_ = undecided ? std::move(undecided) : DefaultUndecided();
   f->write_mode_ = f->Writable();
-  VDB_RETURN_IF_ERROR(f->Refresh());
+  unsigned share = mode & platform::kShareMask;
+  f->shared_ = share == platform::kShareDenyNone || share == platform::kShareCompat;
+  f->read_mode_ = !f->Writable();
+  f->slot_ = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       .count() / 10 % 1024);
+  if (f->slot_ >= kReaderSlots) f->slot_ = 0;
+  VDB_RETURN_IF_ERROR(f->BeginAccess());
+  VDB_RETURN_IF_ERROR(f->ReleaseAccess());
   return f;
 }
 
@@ -80,7 +90,14 @@ Status VdbFile::Flush() {
   return Status::Ok();
 }
 
+Status VdbFile::BeginUse() {
+  if (shared_ && !access_held_) return BeginAccess();
+  return Status::Ok();
+}
+
 Result<uint32_t> VdbFile::NextId() {
+  VDB_RETURN_IF_ERROR(BeginUse());
+  if (!WriteMode()) return Status::Internal(kCheckReadOnlyChange);
   uint32_t next = header_.id_counter + 1;
   if ((next >> 24) > kIdCounterTopLimit) return Status::Internal(kCheckIdCounter);
   header_.id_counter = next;
@@ -145,6 +162,56 @@ Status VdbFile::MovePage(uint32_t from_unit, uint32_t to_unit) {
   MarkDirty(p);
   return tree_.UpdateReference(p, static_cast<int32_t>(from_unit));
 }
+
+// --- Access between stations -------------------------------------------------------------
+
+Status VdbFile::BeginAccess() {
+  if (shared_ && !access_held_) {
+    bool exclusive = !read_mode_ && Writable();
+    while (true) {
+      bool granted = exclusive ? file_.Lock(kLockBase, kWriterLockLength, true)
+                               : file_.Lock(kLockBase + slot_, 1, Writable());
+      if (granted) break;
+      if (!exclusive) slot_ = slot_ + 1 >= kReaderSlots ? 0 : slot_ + 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    access_held_ = true;
+    access_exclusive_ = exclusive;
+  }
+  return Refresh();
+}
+
+Status VdbFile::ReleaseAccess() {
+  if (!access_held_) return Status::Ok();
+  access_held_ = false;
+  bool released = access_exclusive_ ? file_.Unlock(kLockBase, kWriterLockLength)
+                                    : file_.Unlock(kLockBase + slot_, 1);
+  if (!released) return Status::Internal(kCheckLockRelease);
+  return Status::Ok();
+}
+
+Status VdbFile::EnterWriteMode() {
+  if (!shared_ || !read_mode_) return Status::Ok();
+  VDB_RETURN_IF_ERROR(EndAccess());
+  read_mode_ = false;
+  return Status::Ok();
+}
+
+Status VdbFile::EndAccess() {
+  Status written = WriteBack();
+  Status released = ReleaseAccess();
+  if (shared_) read_mode_ = true;
+  return written.ok() ? released : written;
+}
+
+uint64_t VdbFile::IdLockOffset(uint32_t id) {
+  uint32_t k = (id >> 24) | ((id >> 8) & 0xFF00) | ((id << 8) & 0xFF0000) | (id << 24);
+  return kIdLockBase + k;
+}
+
+bool VdbFile::LockId(uint32_t id) { return file_.Lock(IdLockOffset(id), 1, Writable()); }
+
+void VdbFile::UnlockId(uint32_t id) { (void)file_.Unlock(IdLockOffset(id), 1); }
 
 // --- Write-back -------------------------------------------------------------------------
 

@@ -90,6 +90,33 @@ class VdbFile final : public PageStore {
   // Does nothing while changes are pending. Error(36) when the header is not valid.
   Status Refresh();
 
+  // --- Access between stations -----------------------------------------------------
+  //
+  // A shared file (opened letting others read and write) brackets every operation with a
+  // lock in the area from 0x80000000 (format.h): a reader slot (one byte at 0x80000000 +
+  // slot) in read mode, else the writer lock over all 1023 slot bytes, so that a writer
+  // excludes readers and writers while readers exclude only writers. The locks are the
+  // platform's open-file-description locks: POSIX record locks belong to the process and
+  // vanish when any descriptor of the file is closed, and never conflict inside one
+  // process; these behave like a station each. A file opened without sharing takes no
+  // locks. Waiting is by retrying every millisecond.
+
+  // Takes the access lock if not held (waiting until granted), then Refresh. Every tree
+  // operation and NextId do this first (BeginUse), so callers need not.
+  Status BeginAccess();
+  // Leaves read mode before an operation's first change: the reader slot is released and
+  // the next page access takes the writer lock.
+  Status EnterWriteMode();
+  // Writes back, releases the access lock and puts a shared file in read mode.
+  Status EndAccess();
+  // Id locks (held records, locked tables): one byte at 0x80000401 + K, K the id's header
+  // bytes (most significant first) read as a little-endian number. Without waiting; false
+  // when another station holds it.
+  bool LockId(uint32_t id);
+  void UnlockId(uint32_t id);
+  bool Shared() const { return shared_; }
+  bool AccessHeld() const { return access_held_; }
+
   // The tree over this file's pages.
   BTree& tree() { return tree_; }
   const FileHeader& header() const { return header_; }
@@ -97,6 +124,9 @@ class VdbFile final : public PageStore {
   // Changes (inserts, deletes) are allowed only in write mode; a writable file starts in
   // it. The access layer switches it around its locks.
   void SetWriteMode(bool on) { write_mode_ = on; }
+  // Whether other stations share the file (its locks are taken); set from the open mode
+  // (deny none or compatibility sharing), changeable by the driver.
+  void SetShared(bool shared) { shared_ = shared; }
 
   // The id counter incremented (table ids and record numbers); kCheckIdCounter when its
   // top byte would pass 0xFD.
@@ -137,7 +167,8 @@ class VdbFile final : public PageStore {
   Page* NewPage(uint8_t level) override;
   void MarkDirty(Page* page) override;
   Status FreePage(Page* page) override;
-  bool WriteMode() const override { return write_mode_; }
+  Status BeginUse() override;
+  bool WriteMode() const override { return write_mode_ && !(shared_ && read_mode_); }
   void MarkChanged() override { changed_ = true; }
 
  private:
@@ -155,6 +186,8 @@ class VdbFile final : public PageStore {
   Result<bool> ReadShadowArea(const FileHeader& at_zero, std::map<uint64_t, uint64_t>* images,
                               FileHeader* image_header);
   Result<bool> CommitIsUndecided();
+  Status ReleaseAccess();
+  static uint64_t IdLockOffset(uint32_t id);
 
   platform::File file_;
   FileHeader header_;
@@ -163,6 +196,11 @@ class VdbFile final : public PageStore {
   int32_t root_ = 0;
   bool write_mode_ = false;
   bool changed_ = false;
+  bool shared_ = false;
+  bool read_mode_ = false;
+  bool access_held_ = false;
+  bool access_exclusive_ = false;
+  uint32_t slot_ = 0;
   int32_t next_provisional_ = -1;
   PageCache cache_;
   BTree tree_;

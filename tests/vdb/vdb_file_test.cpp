@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "vdb/page_codec.h"
 #include "vdb/units.h"
@@ -110,20 +113,62 @@ TEST(VdbFileWriteBack, UnchangedCounterKeepsTheCacheAndAChangeDropsIt) {
   std::string path = dir.File("shared.VDB");
   auto writer = OpenOrDie(path, kCreate);
   for (uint32_t i = 0; i < 500; ++i) ASSERT_TRUE(writer->tree().Insert(Record(Key(i), std::string(100, 'r'))).ok());
-  ASSERT_TRUE(writer->WriteBack().ok());
+  ASSERT_TRUE(writer->EndAccess().ok());
   auto reader = OpenOrDie(path, kReadOnly);
   EXPECT_EQ(Contents(*reader).size(), 500u);
+  ASSERT_TRUE(reader->EndAccess().ok());
   size_t cached = reader->CachedPageCount();
   ASSERT_GT(cached, 0u);
-  ASSERT_TRUE(reader->Refresh().ok());
-  EXPECT_EQ(reader->CachedPageCount(), cached);
+  ASSERT_TRUE(reader->BeginAccess().ok());
+  EXPECT_EQ(reader->CachedPageCount(), cached);  // only the header was read
+  ASSERT_TRUE(reader->EndAccess().ok());
+  ASSERT_TRUE(writer->EnterWriteMode().ok());
   ASSERT_TRUE(*writer->tree().Delete(Key(7)));
-  ASSERT_TRUE(writer->WriteBack().ok());
-  ASSERT_TRUE(reader->Refresh().ok());
-  EXPECT_EQ(reader->CachedPageCount(), 0u);
+  ASSERT_TRUE(writer->EndAccess().ok());
+  ASSERT_TRUE(reader->BeginAccess().ok());
+  EXPECT_EQ(reader->CachedPageCount(), 0u);  // the change counter rose
   Record r;
   EXPECT_FALSE(*reader->tree().Find(Key(7), &r));
   EXPECT_TRUE(*reader->tree().Find(Key(8), &r));
+  ASSERT_TRUE(reader->EndAccess().ok());
+}
+
+TEST(VdbFileAccess, ReadersShareAndAWriterWaitsForThem) {
+  TempDir dir;
+  std::string path = dir.File("locks.VDB");
+  auto writer = OpenOrDie(path, kCreate);
+  ASSERT_TRUE(writer->tree().Insert(Record("a", "1")).ok());
+  ASSERT_TRUE(writer->EndAccess().ok());
+  auto reader1 = OpenOrDie(path, kReadOnly);
+  auto reader2 = OpenOrDie(path, kReadOnly);
+  Record r;
+  ASSERT_TRUE(*reader1->tree().Find("a", &r));  // both hold a reader slot now
+  ASSERT_TRUE(*reader2->tree().Find("a", &r));
+  EXPECT_TRUE(reader1->AccessHeld() && reader2->AccessHeld());
+  std::atomic<bool> written{false};
+  std::thread station([&] {
+    ASSERT_TRUE(writer->EnterWriteMode().ok());
+    ASSERT_TRUE(writer->tree().Insert(Record("b", "2")).ok());  // waits for the writer lock
+    written = true;
+    ASSERT_TRUE(writer->EndAccess().ok());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(written);
+  ASSERT_TRUE(reader1->EndAccess().ok());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(written);
+  ASSERT_TRUE(reader2->EndAccess().ok());
+  station.join();
+  EXPECT_TRUE(written);
+  EXPECT_TRUE(*reader1->tree().Find("b", &r));
+  ASSERT_TRUE(reader1->EndAccess().ok());
+  // Id locks: refused to another station, granted again after the release.
+  EXPECT_TRUE(writer->LockId(256));
+  EXPECT_FALSE(reader1->LockId(256));
+  writer->UnlockId(256);
+  EXPECT_TRUE(reader1->LockId(256));
+  // A change in read mode is refused.
+  EXPECT_EQ(reader1->tree().Insert(Record("c", "3")), Status::Internal(kCheckReadOnlyChange));
 }
 
 TEST(VdbFileWriteBack, ReadOnlyFileRefusesChanges) {
