@@ -10,6 +10,9 @@
 namespace cantaro::access {
 namespace {
 
+// Thread files that reach the VDB driver's entry directly are resolved the same way.
+const bool kResolverInstalled = (vdb::SetInstanceResolver(&ThreadInstance), true);
+
 int32_t Dispatch(int32_t operation, FileDecl* file, const std::vector<DriverArg>& args) {
   if (file == nullptr || file->driver == nullptr) {
     values::PostError(80);

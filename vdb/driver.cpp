@@ -30,6 +30,19 @@ std::map<const FileDecl*, std::unique_ptr<VdbTable>>& Tables() {
   return tables;
 }
 
+InstanceResolver& Resolver() {
+  static InstanceResolver resolver = nullptr;
+  return resolver;
+}
+
+// The key of `instance` that stands where `key` stands in the declaration it came from.
+const KeyDecl* InstanceKey(const KeyDecl* key, const FileDecl* original, const FileDecl* instance) {
+  if (key == nullptr || original == instance || key->file != original) return key;
+  for (unsigned k = 0; k < original->key_count && k < instance->key_count; ++k)
+    if (original->keys[k] == key) return instance->keys[k];
+  return key;
+}
+
 std::string& ErrorFile() {
   static std::string name;
   return name;
@@ -92,6 +105,8 @@ Status Perform(DriverCall& call, bool& discard_after) {
 
 const DriverRegistration& Registration() { return kRegistration; }
 
+void SetInstanceResolver(InstanceResolver resolver) { Resolver() = resolver; }
+
 VdbMemo* FindMemoByHandle(uintptr_t handle) {
   for (auto& [decl, table] : Tables())
     for (VdbMemo& memo : table->memos)
@@ -104,6 +119,8 @@ const std::string& ErrorFileName() { return ErrorFile(); }
 int32_t VantorEntry(int32_t op, FileDecl* decl, const DriverArg* args, int arg_count) {
   if (op == kOpGetViewEngine) return 0;
   const PreconditionRow& row = PreconditionFor(op);
+  FileDecl* declared = decl;
+  if (decl && (decl->attributes & kFileThread) && Resolver()) decl = Resolver()(decl);
   DriverCall call;
   call.operation = op;
   call.args = args;
@@ -130,7 +147,8 @@ int32_t VantorEntry(int32_t op, FileDecl* decl, const DriverArg* args, int arg_c
     call.table = table;
     bool unbuilt_index = false;
     if ((row.flags & kAfterKeyArg)) {
-      const KeyDecl* key_decl = arg_count > 0 ? reinterpret_cast<const KeyDecl*>(args[0]) : nullptr;
+      const KeyDecl* key_decl = InstanceKey(
+          arg_count > 0 ? reinterpret_cast<const KeyDecl*>(args[0]) : nullptr, declared, decl);
       call.key = table->FindKey(key_decl);
       if (call.key == nullptr) {
         check = {PreconditionResult::kError, 47};

@@ -103,6 +103,12 @@ enum Operation : int32_t {
 // The driver entry (a DriverEntry).
 int32_t VantorEntry(int32_t operation, FileDecl* file, const DriverArg* args, int arg_count);
 
+// Resolves a declaration with the per-thread attribute to the calling thread's instance.
+// The record access layer installs it (the driver cannot reach that layer itself), so
+// that a thread file reaching the entry directly is switched to its instance as well.
+using InstanceResolver = FileDecl* (*)(FileDecl* file);
+void SetInstanceResolver(InstanceResolver resolver);
+
 // The driver registration record, reported through the "REGISTER" option only.
 struct DriverRegistration {
   const char* name;               // "VANTOR"

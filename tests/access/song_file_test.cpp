@@ -73,6 +73,13 @@ TEST_F(SongFileThreads, EachThreadOpensItsOwnInstanceAndRegistersIt) {
   EXPECT_TRUE(OpenFiles()[1].capabilities.commit);
   // Both instances see both songs: they share the one physical file.
   EXPECT_EQ(CallFile(vdb::kOpCountRecords, app::SongFile()), 2);
+  // The template reaching the driver's entry directly is switched to this thread's
+  // instance too, for key operations as well.
+  DriverArg key = KeyArg(app::SongsByTitle());
+  EXPECT_EQ(vdb::VantorEntry(vdb::kOpCountKeyEntries, app::SongFile(), &key, 1), 2);
+  EXPECT_EQ(values::GetErrorCode(), 0);
+  void* template_object = app::SongFile()->driver_object;
+  EXPECT_EQ(template_object, nullptr);
   // Closing at program end closes both (the other thread's too).
   CloseAllFiles();
   EXPECT_TRUE(OpenFiles().empty());
