@@ -38,30 +38,33 @@ size_t SharedPrefix(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-bool CompressStream(std::string_view stream, std::string* out) {
+bool CompressStream(std::string_view stream, std::string* out, size_t limit) {
   out->clear();
   size_t pending = 0;
   bool any_run = false;
   size_t p = 0;
-  while (p < stream.size()) {
+  const size_t n = stream.size();
+  while (p < n) {
     size_t k = 1;
-    while (p + k < stream.size() && stream[p + k] == stream[p]) ++k;
+    while (p + k < n && stream[p + k] == stream[p]) ++k;
     if (k >= 4) {
       AppendCount(out, p + 1 - pending);
       out->append(stream.substr(pending, p + 1 - pending));
       AppendCount(out, k - 1);
       pending = p + k;
       any_run = true;
+      // What is emitted plus the literals still pending is a lower bound of the result.
+      if (out->size() > limit) break;
     }
     p += k;
   }
-  if (!any_run) {
+  if (!any_run || out->size() + (n - pending) > limit) {
     out->clear();
     return false;
   }
-  AppendCount(out, stream.size() - pending);
+  AppendCount(out, n - pending);
   out->append(stream.substr(pending));
-  return true;
+  return out->size() <= limit || (out->clear(), false);
 }
 
 Status ExpandStream(std::string_view compressed, size_t expanded_size, std::string* out) {
@@ -151,8 +154,11 @@ Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size,
   size_t fixed = kPageHeaderSize + (level > 0 ? kChildSize * records.size() : 0);
   size_t expanded = fixed + stream.size();
   if (expanded > accounted_size) return Status::Internal(kCheckAccounted);
+  // Compression pays only when it saves a unit: the stream must end one unit earlier.
   std::string compressed;
-  bool use_compressed = CompressStream(stream, &compressed) &&
+  size_t units = static_cast<size_t>(ClassOfSize(expanded));
+  size_t limit = units > 1 && (units - 1) * kUnitSize > fixed ? (units - 1) * kUnitSize - fixed : 0;
+  bool use_compressed = limit > 0 && CompressStream(stream, &compressed, limit) &&
                         ClassOfSize(fixed + compressed.size()) < ClassOfSize(expanded);
   size_t stored = use_compressed ? fixed + compressed.size() : expanded;
   if (stored > kMaxPageSize) return Status::Internal(kCheckPageTooLarge);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,8 +18,9 @@
 namespace cantaro::vdb {
 
 // Compresses `stream`. Returns false (and leaves `out` empty) when the stream holds no
-// run of 4 or more equal bytes, so compression gains nothing.
-bool CompressStream(std::string_view stream, std::string* out);
+// run of 4 or more equal bytes, so compression gains nothing, or when the result would
+// be longer than `limit` bytes (then it would not be stored anyway).
+bool CompressStream(std::string_view stream, std::string* out, size_t limit = SIZE_MAX);
 
 // Expands `compressed` to exactly `expanded_size` bytes into `out`.
 Status ExpandStream(std::string_view compressed, size_t expanded_size, std::string* out);
