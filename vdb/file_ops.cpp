@@ -26,6 +26,29 @@ Status FailOpen(VdbTable& table, Status status) {
   return status;
 }
 
+// BuildKey, BuildKeys and PackFile. A table that is not open is opened for the build
+// with mode 0x22 (read and write, deny write) and closed afterwards; a close error is the
+// result when the build itself had none. Full build is switched off at the end.
+Status Build(DriverCall& call) {
+  VdbTable& t = *call.table;
+  bool opened_here = false;
+  if (!t.IsOpen()) {
+    if (Status s = OpenTable(t, 0x22); !s.ok()) return s;
+    t.state |= kStateOpen;
+    opened_here = true;
+  }
+  Status status = call.operation == kOpBuildKey ? BuildKey(t, *call.key) : BuildKeys(t);
+  if (status.ok() && call.operation == kOpPackFile) status = EndAccess(t);
+  if (status.ok() && call.operation == kOpPackFile) status = TruncateFile(t);
+  t.full_build = false;
+  if (opened_here) {
+    Status closed = CloseTable(t);
+    t.state &= ~(kStateWrite | kStateExclusive);
+    if (status.ok()) status = closed;
+  }
+  return status;
+}
+
 }  // namespace
 
 bool SplitFileName(const std::string& name, SplitName* out) {
@@ -165,6 +188,9 @@ Status PerformFileOperation(DriverCall& call) {
     case kOpCommitFile: return CommitFile(t);
     case kOpRollbackFile: return RollbackFile(t);
     case kOpBeginStream: return Status::Ok();  // the state bit is the whole effect
+    case kOpBuildKey:
+    case kOpBuildKeys:
+    case kOpPackFile: return Build(call);
     case kOpFlushFile: return FlushFile(t);
     default: break;
   }

@@ -193,6 +193,11 @@ Status EndAccess(VdbTable& table) {
   return status;
 }
 
+Status TruncateFile(VdbTable& table) {
+  if (table.file == nullptr || !table.file->Writable()) return Status::Ok();
+  return table.file->Truncate();
+}
+
 void DiscardChanges(VdbTable& table) {
   if (table.file) table.file->DiscardChanges();
 }

@@ -33,6 +33,8 @@ Status BeginAccess(VdbTable& table);
 Status EnterWriteMode(VdbTable& table);
 // After an operation: write back the changes and release the access lock.
 Status EndAccess(VdbTable& table);
+// Sets the operating-system file's size to its logical length.
+Status TruncateFile(VdbTable& table);
 // Drops the file's unwritten changes.
 void DiscardChanges(VdbTable& table);
 size_t DirtyPageCount(VdbTable& table);

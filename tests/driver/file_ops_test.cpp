@@ -228,6 +228,42 @@ TEST_F(SongFileTest, AppendWritesNoKeyEntries) {
   EXPECT_EQ(Walk(kOpReadNext), "one,two");
 }
 
+TEST_F(SongFileTest, BuildKeyIndexesAppendedRecordsOnce) {
+  decl_->keys[1].attributes = 4;  // by title: unique
+  CreateAndOpen();
+  Fill("a", "one");
+  Call(kOpAppendRecord);
+  Fill("b", "two");
+  Call(kOpAppendRecord);
+  CallKey(kOpBuildKey, 0);
+  EXPECT_EQ(Error(), 63);  // opened sharing: no exclusive access
+  Call(kOpCloseFile);
+  Call(kOpOpenFile, {0x22});
+  ASSERT_EQ(Error(), 0);
+  CallKey(kOpBuildKey, 0);
+  ASSERT_EQ(Error(), 0);
+  EXPECT_EQ(CallKey(kOpCountKeyEntries, 0), 2);
+  CallKey(kOpBuildKey, 0);  // complete: nothing to do
+  EXPECT_EQ(CallKey(kOpCountKeyEntries, 0), 2);
+  CallKey(kOpSetKeyStart, 0);
+  EXPECT_EQ(Walk(kOpReadNext), "one,two");
+  // A duplicate in the unique key: 40, the entries before it stay, a rebuild resumes there.
+  Fill("A", "ONE");  // by title is TITLE, ARTIST: the same value as a/one
+  Call(kOpAppendRecord);
+  Fill("d", "three");
+  Call(kOpAppendRecord);
+  Call(kOpBuildKeys);
+  EXPECT_EQ(Error(), 40);
+  EXPECT_EQ(CallKey(kOpCountKeyEntries, 1), 3);  // one, two, three
+  EXPECT_EQ(CallKey(kOpCountKeyEntries, 0), 4);
+  Call(kOpCloseFile);
+  // PackFile on a table that is not open opens it for the build and closes it again.
+  Call(kOpPackFile);
+  EXPECT_EQ(Error(), 40);  // the duplicate is still there
+  Call(kOpOpenFile, {0x42});
+  EXPECT_EQ(Error(), 0);
+}
+
 TEST_F(SongFileTest, WatchedRecordChangedByAnotherDeclarationPosts89) {
   CreateAndOpen();
   Add("a", "one");
