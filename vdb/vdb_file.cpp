@@ -92,6 +92,7 @@ Status VdbFile::Flush() {
 
 Status VdbFile::BeginUse() {
   if (shared_ && !access_held_) return BeginAccess();
+  if (!header_loaded_) return Refresh();  // after DiscardChanges
   return Status::Ok();
 }
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <thread>
 
+#include "values/fatal.h"
 #include "vdb/page_codec.h"
 #include "vdb/units.h"
 #include "vdb_test_util.h"
@@ -302,6 +303,11 @@ TEST(VdbFileCrash, WriteStoppedAfterAnyByteLeavesOldOrNewState) {
       platform::File::SetWriteLimitForTesting(k);
       finished = f->WriteBack().ok();
       platform::File::SetWriteLimitForTesting(-1);
+      if (!finished) {
+        // The same station goes on: its next access reloads the header from the file.
+        Model now = Contents(*f);
+        ASSERT_TRUE(now == before || now == after) << "k=" << k;
+      }
     }
     auto f = OpenOrDie(path, kReadWrite);
     ASSERT_TRUE(f);
@@ -433,6 +439,20 @@ TEST(VdbFileBadInput, DamagedPagesGiveInternalErrorsNotCrashes) {
     }
   }
   EXPECT_GT(refused, 100);
+}
+
+TEST(InternalError, IsReportedThroughTheFatalStopWithItsCheckNumber) {
+  std::string caption, text;
+  values::SetShutdownUnderway(true);  // so that the fatal stop returns
+  values::SetStopBoxHandler([&](std::string_view c, std::string_view t) {
+    caption = c;
+    text = t;
+  });
+  ReportInternalError(Status::Internal(kCheckPageFill));
+  values::SetStopBoxHandler({});
+  values::SetShutdownUnderway(false);
+  EXPECT_EQ(caption, "Runtime error");
+  EXPECT_EQ(text, "Internal error : vdbbt line 104");
 }
 
 }  // namespace
