@@ -49,6 +49,42 @@ Status Build(DriverCall& call) {
   return status;
 }
 
+// EmptyTable (13): every record of the table goes, its name stays, and the definition
+// and counters are written again, so that the table is as after CreateTable.
+Status EmptyTable(VdbTable& t) {
+  if (Status s = EnterWriteMode(t); !s.ok()) return s;
+  ClearCurrent(t);
+  if (Status s = EraseTableRecords(t, t.table_id, ""); !s.ok()) return s;
+  t.counter_hints.clear();
+  t.state &= ~kStateIndexBuilt;
+  return WriteDefinitionAndCounters(t);
+}
+
+// RemoveTable (37), on a table that is not open: its name record and records are
+// deleted; a file left without any table is deleted. A table whose stored definition
+// differs from the declaration is removed all the same.
+Status RemoveTable(VdbTable& t) {
+  SplitName split;
+  if (!t.name_text || !SplitFileName(*t.name_text, &split)) return Status::Error(45);
+  if (Status s = AttachFile(t, split.path, 0x42); !s.ok()) return s;
+  auto fail = [&](Status s) {
+    DiscardChanges(t);
+    (void)DetachFile(t, false);
+    return s;
+  };
+  if (Status s = BeginAccess(t); !s.ok()) return fail(s);
+  Result<uint32_t> id = LookUpTableId(t, split.table);
+  if (!id.ok()) return fail(id.status());
+  if (*id == 0) return fail(Status::Error(2));
+  if (Status s = EnterWriteMode(t); !s.ok()) return fail(s);
+  if (Status s = EraseTableRecords(t, *id, split.table); !s.ok()) return fail(s);
+  Result<bool> others = AnyTableName(t);
+  if (!others.ok()) return fail(others.status());
+  t.table_id = 0;
+  if (!*others) return DetachAndDeleteFile(t);
+  return DetachFile(t, /*write_back=*/true);
+}
+
 }  // namespace
 
 bool SplitFileName(const std::string& name, SplitName* out) {
@@ -188,6 +224,8 @@ Status PerformFileOperation(DriverCall& call) {
     case kOpCommitFile: return CommitFile(t);
     case kOpRollbackFile: return RollbackFile(t);
     case kOpBeginStream: return Status::Ok();  // the state bit is the whole effect
+    case kOpEmptyTable: return EmptyTable(t);
+    case kOpRemoveTable: return RemoveTable(t);
     case kOpBuildKey:
     case kOpBuildKeys:
     case kOpPackFile: return Build(call);

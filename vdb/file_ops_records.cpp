@@ -264,9 +264,15 @@ Status WriteNewTableStructure(VdbTable& table) {
   std::string id_bytes;
   AppendId(id_bytes, *id);
   if (Status s = tree.Insert(Record(name_header, id_bytes)); !s.ok()) return s;
+  return WriteDefinitionAndCounters(table);
+}
+
+Status WriteDefinitionAndCounters(VdbTable& table) {
+  BTree& tree = TreeOf(table);
+  const uint32_t id = table.table_id;
   std::string stream = EncodeStoredDefinition(StoredDefinitionOf(table));
   for (size_t block = 0, at = 0; at < stream.size() || block == 0; ++block, at += kDefinitionBlockSize) {
-    std::string header = KindPrefix(*id, kKindDefinition);
+    std::string header = KindPrefix(id, kKindDefinition);
     header.push_back(static_cast<char>(block & 0xFF));
     header.push_back(static_cast<char>(block >> 8));
     if (Status s = tree.Insert(Record(header, stream.substr(at, kDefinitionBlockSize))); !s.ok())

@@ -282,10 +282,12 @@ Status WriteFreshCounters(VdbTable& table) {
 
 Status EraseTableRecords(VdbTable& table, uint32_t table_id, std::string_view name) {
   BTree& tree = TreeOf(table);
-  std::string name_header(1, static_cast<char>(kKindTableName));
-  name_header.append(name);
-  Result<bool> gone = tree.Delete(name_header);
-  if (!gone.ok()) return gone.status();
+  if (!name.empty()) {
+    std::string name_header(1, static_cast<char>(kKindTableName));
+    name_header.append(name);
+    Result<bool> gone = tree.Delete(name_header);
+    if (!gone.ok()) return gone.status();
+  }
   // Every record of the table, from its last backwards.
   std::string bound;
   AppendId(bound, table_id + 1);
@@ -299,6 +301,26 @@ Status EraseTableRecords(VdbTable& table, uint32_t table_id, std::string_view na
     if (!deleted.ok()) return deleted.status();
   }
   return Status::Ok();
+}
+
+Status DetachAndDeleteFile(VdbTable& table) {
+  OpenVdbFile* entry = EntryOf(table.file);
+  if (entry == nullptr) return Status::Ok();
+  if (entry->users > 1) return DetachFile(table, /*write_back=*/true);
+  std::string path = entry->path;
+  table.file->DiscardChanges();
+  Status status = DetachFile(table, /*write_back=*/false);  // closes the file
+  if (status.ok() && !platform::DeleteFile(path)) status = SystemError();
+  return status;
+}
+
+Result<bool> AnyTableName(VdbTable& table) {
+  Record record;
+  Result<bool> found =
+      TreeOf(table).NextAfter(std::string(1, static_cast<char>(kKindTableName)), &record);
+  if (!found.ok() || !*found) return found;
+  std::string_view h = record.Header();
+  return !h.empty() && static_cast<uint8_t>(h[0]) == kKindTableName;
 }
 
 }  // namespace cantaro::vdb

@@ -53,8 +53,15 @@ Result<uint32_t> LookUpTableId(VdbTable& table, std::string_view name);  // 0 wh
 Result<std::string> TableNameAfter(VdbTable& table, std::string_view after);
 // Creates the table's structure (name record, definition, counters) under a new id.
 Status WriteNewTableStructure(VdbTable& table);
-// Deletes every record of the table and its name record.
+// Deletes every record of the table `table_id`, and its name record unless `name` is empty.
 Status EraseTableRecords(VdbTable& table, uint32_t table_id, std::string_view name);
+// True when the file still holds a table name record.
+Result<bool> AnyTableName(VdbTable& table);
+// Releases the table's use of its file and, when it was the last user, deletes the
+// operating-system file (its unwritten changes are dropped).
+Status DetachAndDeleteFile(VdbTable& table);
+// Writes the table's definition blocks and fresh counter records under its table id.
+Status WriteDefinitionAndCounters(VdbTable& table);
 // Compares the stored definition with the declaration: 0 same, 47 structural difference.
 Status CompareStoredDefinition(VdbTable& table);
 // The stored definition stream of table `table_id` of the table's file.

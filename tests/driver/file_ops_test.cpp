@@ -264,6 +264,40 @@ TEST_F(SongFileTest, BuildKeyIndexesAppendedRecordsOnce) {
   EXPECT_EQ(Error(), 0);
 }
 
+TEST_F(SongFileTest, EmptyAndRemoveTables) {
+  CreateAndOpen();
+  Add("a", "one");
+  Call(kOpEmptyTable);
+  EXPECT_EQ(Error(), 63);  // needs exclusive access
+  Call(kOpCloseFile);
+  Call(kOpOpenFile, {0x22});
+  Call(kOpEmptyTable);
+  ASSERT_EQ(Error(), 0);
+  EXPECT_EQ(Call(kOpCountRecords), 0);
+  EXPECT_EQ(CallKey(kOpCountKeyEntries, 0), 0);
+  Add("b", "two");
+  EXPECT_EQ(Call(kOpCountRecords), 1);
+  Call(kOpCloseFile);
+  Call(kOpOpenFile, {0x42});  // still opens with its declaration
+  ASSERT_EQ(Error(), 0);
+  Call(kOpRemoveTable);
+  EXPECT_EQ(Error(), 52);  // open
+  Call(kOpCloseFile);
+
+  auto second = access::CopyDeclaration(*app::SongFile(), dir_ + "/songs\\!second", 0x10);
+  access::CallFile(kOpCreateTable, &second->file);
+  Call(kOpRemoveTable);
+  ASSERT_EQ(Error(), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/songs.VDB"));  // "SECOND" is still in it
+  Call(kOpOpenFile, {0x42});
+  EXPECT_EQ(Error(), 2);
+  access::CallFile(kOpRemoveTable, &second->file);
+  ASSERT_EQ(Error(), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/songs.VDB"));  // the only table went
+  Call(kOpRemoveTable);
+  EXPECT_EQ(Error(), 2);
+}
+
 TEST_F(SongFileTest, WatchedRecordChangedByAnotherDeclarationPosts89) {
   CreateAndOpen();
   Add("a", "one");
