@@ -12,7 +12,7 @@
 #include "vdb/table_headers.h"
 #include "vdb/vdb_file.h"
 
-namespace cantaro::vdb {
+namespace cantaro::vdb::build {
 namespace {
 
 constexpr size_t kWriteBackDirtyPages = 40;
@@ -271,4 +271,4 @@ Status PackFile(VdbTable& table) {
   return first.ok() ? cut : first;
 }
 
-}  // namespace cantaro::vdb
+}  // namespace cantaro::vdb::build

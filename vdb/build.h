@@ -28,7 +28,8 @@
 #include "vdb/status.h"
 #include "vdb/table.h"
 
-namespace cantaro::vdb {
+// The functions live in vdb::build (the record layer has functions of the same names).
+namespace cantaro::vdb::build {
 
 // Records per batch: 1,000,000 / (key length + 38), at least 1.
 uint32_t BuildBatchSize(uint32_t key_length);
@@ -64,4 +65,4 @@ Status BuildIndexFromText(VdbTable& table, VdbKey& key, std::string_view compone
 Status BuildIndexFiltered(VdbTable& table, VdbKey& key, std::string_view components,
                           std::string_view filter);
 
-}  // namespace cantaro::vdb
+}  // namespace cantaro::vdb::build

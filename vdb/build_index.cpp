@@ -8,7 +8,7 @@
 #include "vdb/format.h"
 #include "vdb/index_store.h"
 
-namespace cantaro::vdb {
+namespace cantaro::vdb::build {
 namespace {
 
 std::string Upper(std::string_view text) {
@@ -94,4 +94,4 @@ Status BuildIndexFiltered(VdbTable& table, VdbKey& key, std::string_view compone
   return status;  // the filter is discarded here
 }
 
-}  // namespace cantaro::vdb
+}  // namespace cantaro::vdb::build

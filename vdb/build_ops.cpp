@@ -30,19 +30,19 @@ Result<bool> PerformBuildOperation(DriverCall& call) {
   Status status = Status::Ok();
   switch (call.operation) {
     case kOpBuildKey:
-      status = WithTableOpen(t, [&] { return BuildKey(t, *call.key); });
+      status = WithTableOpen(t, [&] { return build::BuildKey(t, *call.key); });
       break;
     case kOpBuildKeys:
-      status = WithTableOpen(t, [&] { return BuildKeys(t); });
+      status = WithTableOpen(t, [&] { return build::BuildKeys(t); });
       break;
     case kOpPackFile:
-      status = WithTableOpen(t, [&] { return PackFile(t); });
+      status = WithTableOpen(t, [&] { return build::PackFile(t); });
       break;
     case kOpBuildIndexFromText:
-      status = BuildIndexFromText(t, *call.key, call.texts[0]);
+      status = build::BuildIndexFromText(t, *call.key, call.texts[0]);
       break;
     case kOpBuildIndexFiltered:
-      status = BuildIndexFiltered(t, *call.key, call.texts[0], call.texts[1]);
+      status = build::BuildIndexFiltered(t, *call.key, call.texts[0], call.texts[1]);
       break;
     case kOpEmptyTable: status = EmptyTable(t); break;
     case kOpRemoveTable: status = RemoveTable(t); break;

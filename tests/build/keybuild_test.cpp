@@ -19,9 +19,9 @@ namespace {
 using namespace vdb;
 
 TEST(BuildBatch, HoldsAMillionBytesOfEntriesAndHeaders) {
-  EXPECT_EQ(BuildBatchSize(30), 14705u);
-  EXPECT_EQ(BuildBatchSize(4), 23809u);
-  EXPECT_EQ(BuildBatchSize(2000000), 1u);
+  EXPECT_EQ(build::BuildBatchSize(30), 14705u);
+  EXPECT_EQ(build::BuildBatchSize(4), 23809u);
+  EXPECT_EQ(build::BuildBatchSize(2000000), 1u);
 }
 
 TEST_F(BuildTest, AppendedRecordsAreIndexedFromTheBuildPoint) {
