@@ -200,9 +200,8 @@ Status VdbFile::EnterWriteMode() {
 
 Status VdbFile::EndAccess() {
   Status written = WriteBack();
-  Status released = ReleaseAccess();
   if (shared_) read_mode_ = true;
-  return written.ok() ? released : written;
+  return written;
 }
 
 uint64_t VdbFile::IdLockOffset(uint32_t id) {
@@ -256,9 +255,13 @@ Status VdbFile::AssignUnits() {
 }
 
 Status VdbFile::WriteBack() {
-  if (!HasChanges()) return Status::Ok();
-  VDB_RETURN_IF_ERROR(WriteBackPhase1());
-  return WriteBackPhase2();
+  Status st;
+  if (HasChanges()) {
+    st = WriteBackPhase1();
+    if (st.ok()) st = WriteBackPhase2();
+  }
+  Status released = ReleaseAccess();
+  return st.ok() ? released : st;
 }
 
 Status VdbFile::WriteBackPhase1() {

@@ -136,7 +136,9 @@ class VdbFile final : public PageStore {
   size_t DirtyPageCount() const { return cache_.DirtyCount(); }
   size_t CachedPageCount() const { return cache_.CleanCount() + cache_.DirtyCount(); }
 
-  // Both phases of the write-back; nothing when there are no changes.
+  // Both phases of the write-back (nothing to write when there are no changes), then the
+  // access lock is released: the end of an operation's access. The file stays in write
+  // mode; EndAccess also puts a shared file in read mode.
   Status WriteBack();
   // Phase 1 (units assigned, shadow area written and announced) and phase 2 (pages home,
   // header done). A multi-file commit runs phase 1 on every file first. After a failed
