@@ -27,6 +27,7 @@
 #include "access/transaction.h"
 #include "app/song_file.h"
 #include "platform/charset.h"
+#include "platform/error.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "tools/vdbtool/command.h"
@@ -818,10 +819,15 @@ CommandResult RunCheck(const CommandArgs& args) {
   Target target;
   if (!ParseTarget(args[0], &target)) return Fail("no file name");
   RawFile raw;
-  // Opened for writing so that an interrupted write is completed or abandoned.
-  unsigned mode = kWriteShared;
-  if (auto s = OpenRaw(target.path, mode, &raw); !s.ok())
-    return CommandResult{1, "", target.path + ": " + Describe(s)};
+  // Opened for writing so that an interrupted write is completed or abandoned; a file
+  // this user may only read is checked as it stands (pages read from the shadow images).
+  auto opened = OpenRaw(target.path, kWriteShared, &raw);
+  if (!opened.ok() && opened.kind() == vdb::Status::Kind::kSystem &&
+      opened.code() == platform::kErrAccessDenied) {
+    raw = RawFile{};
+    opened = OpenRaw(target.path, kReadShared, &raw);
+  }
+  if (!opened.ok()) return CommandResult{1, "", target.path + ": " + Describe(opened)};
   Problems problems;
   uint64_t records = 0;
   if (auto s = raw.file->CheckAll(&records); !s.ok()) problems.Add("pages and tree: " + Describe(s));
