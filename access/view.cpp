@@ -41,7 +41,9 @@ class ViewObject {
 
  private:
   FileDecl* Primary() const { return decl_->files[0]; }
-  void Bind() const { BindProjectedFields(*ThreadInstance(Primary()), decl_->description); }
+  std::vector<FieldBinding> Bind() const {
+    return BindProjectedFields(*ThreadInstance(Primary()), decl_->description);
+  }
   void SetFilter(std::string_view text);
   void SetOrder(std::string_view text);
   void SetProperty();
@@ -66,7 +68,7 @@ void ViewObject::SetFilter(std::string_view text) {
   filter_.terms.clear();
   has_filter_ = false;
   if (text.find_first_not_of(" \t") == std::string_view::npos) return;
-  Bind();
+  filter_.bindings = Bind();
   std::unique_ptr<values::Expression> compiled = values::CompileExpression(text);
   if (!compiled) return;  // a text that does not compile leaves the view unfiltered
   filter_.terms = SplitAndTerms(*compiled);

@@ -158,10 +158,13 @@ std::vector<std::unique_ptr<values::Expression>> SplitAndTerms(const values::Exp
   return terms;
 }
 
-void BindProjectedFields(const FileDecl& file, const uint8_t* description) {
-  if (file.field_list == nullptr || file.record == nullptr) return;
+std::vector<std::pair<size_t, std::shared_ptr<const values::BoundVariable>>> BindProjectedFields(
+    const FileDecl& file, const uint8_t* description) {
+  std::vector<std::pair<size_t, std::shared_ptr<const values::BoundVariable>>> bound;
+  if (file.field_list == nullptr || file.record == nullptr) return bound;
   vdb::FieldList list;
-  if (vdb::ParseFieldList(file.field_list, 1u << 20, &list) != vdb::FieldListError::kNone) return;
+  if (vdb::ParseFieldList(file.field_list, 1u << 20, &list) != vdb::FieldListError::kNone)
+    return bound;
   std::vector<size_t> fields;
   if (description == nullptr) {
     for (size_t i = 0; i < list.entries.size(); ++i) fields.push_back(i);
@@ -192,7 +195,10 @@ void BindProjectedFields(const FileDecl& file, const uint8_t* description) {
                                                           : f.type,
                               size, f.picture.value_or(""));
     values::Bind(*f.name, *ref);
+    if (const values::NameEntry* entry = values::LookupName(*f.name); entry && entry->variable)
+      bound.emplace_back(index, entry->variable);
   }
+  return bound;
 }
 
 }  // namespace cantaro::access

@@ -40,7 +40,9 @@ int CompareOrderValues(std::string_view a, std::string_view b, const std::vector
 std::vector<std::unique_ptr<values::Expression>> SplitAndTerms(const values::Expression& filter);
 
 // Binds the fields that `description` projects (all fields when it is null) of the
-// record buffer of `file` under their field-list names.
-void BindProjectedFields(const FileDecl& file, const uint8_t* description);
+// record buffer of `file` under their field-list names; answers each field bound (0-based
+// in the field list) with its variable.
+std::vector<std::pair<size_t, std::shared_ptr<const values::BoundVariable>>> BindProjectedFields(
+    const FileDecl& file, const uint8_t* description);
 
 }  // namespace cantaro::access

@@ -45,7 +45,9 @@ int FetchByNumber(FileDecl* file, uint32_t number) {
 class BaseReader final : public ViewReader {
  public:
   BaseReader(FileDecl* file, KeyDecl* key, const ViewFilter* filter)
-      : file_(file), key_(key), filter_(filter) {}
+      : file_(file), key_(key), filter_(filter) {
+    if (key && filter) range_ = DeriveKeyRange(file, key, filter->terms, filter->bindings);
+  }
 
   int Start() override {
     if (key_) CallKey(vdb::kOpSetKeyStart, key_);
@@ -54,9 +56,24 @@ class BaseReader final : public ViewReader {
   }
 
   int Read(bool forward) override {
+    if (range_.active && range_.empty) return 33;
+    bool jumped = false;
     for (;;) {
       CallFile(forward ? vdb::kOpReadNext : vdb::kOpReadPrevious, file_);
       if (int e = Error(); e != 0) return e;
+      if (range_.active) {
+        int place = range_.Place(values::ToInteger(range_.variable->Read()));
+        if (!forward) place = -place;
+        if (place > 0) return 33;  // past the range: no later record can pass
+        if (place < 0 && !jumped) {
+          // Before the range: go to its start instead of reading up to it.
+          jumped = true;
+          values::PushCopy(forward ? range_.forward_start : range_.backward_start);
+          CallKey(vdb::kOpResetKeyPosition, key_);
+          if (int e = Error(); e != 0) return e;
+          continue;
+        }
+      }
       if (filter_ == nullptr || filter_->Passes()) return 0;
     }
   }
@@ -87,6 +104,7 @@ class BaseReader final : public ViewReader {
   FileDecl* file_;
   KeyDecl* key_;
   const ViewFilter* filter_;
+  KeyRange range_;
 };
 
 uint32_t NextGeneration() {

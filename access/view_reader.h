@@ -18,6 +18,7 @@
 
 #include "access/declarations.h"
 #include "access/view_order.h"
+#include "access/view_range.h"
 #include "access/view_sort.h"
 #include "values/expr.h"
 
@@ -26,6 +27,7 @@ namespace cantaro::access {
 // The filter stage: AND terms, each tested in turn.
 struct ViewFilter {
   std::vector<std::unique_ptr<values::Expression>> terms;
+  std::vector<FieldBinding> bindings;  // the fields as bound when the terms were compiled
   bool Passes() const;
 };
 
@@ -55,7 +57,8 @@ uint32_t PositionRecordNumber(std::string_view position);
 
 // Reads `file` (a template or instance declaration) through `key`, or in record order when
 // `key` is null, skipping the records `filter` (may be null) rejects. The reading starts
-// where the file's sequence stands.
+// where the file's sequence stands. Through a key whose leading component the filter
+// bounds (view_range.h) the records outside that range are jumped over.
 std::unique_ptr<ViewReader> MakeBaseReader(FileDecl* file, KeyDecl* key, const ViewFilter* filter);
 
 // Sorts the records of `file` that pass `filter` by `order` in bounded memory
