@@ -3,6 +3,7 @@
 
 #include "platform/charset.h"
 #include "platform/path.h"
+#include "vdb/build_ops.h"
 #include "vdb/driver.h"
 #include "vdb/driver_ops.h"
 #include "vdb/file_ops_storage.h"
@@ -24,65 +25,6 @@ Status FailOpen(VdbTable& table, Status status) {
   table.table_id = 0;
   table.full_name.clear();
   return status;
-}
-
-// BuildKey, BuildKeys and PackFile. A table that is not open is opened for the build
-// with mode 0x22 (read and write, deny write) and closed afterwards; a close error is the
-// result when the build itself had none. Full build is switched off at the end.
-Status Build(DriverCall& call) {
-  VdbTable& t = *call.table;
-  bool opened_here = false;
-  if (!t.IsOpen()) {
-    if (Status s = OpenTable(t, 0x22); !s.ok()) return s;
-    t.state |= kStateOpen;
-    opened_here = true;
-  }
-  Status status = call.operation == kOpBuildKey ? BuildKey(t, *call.key) : BuildKeys(t);
-  if (status.ok() && call.operation == kOpPackFile) status = EndAccess(t);
-  if (status.ok() && call.operation == kOpPackFile) status = TruncateFile(t);
-  t.full_build = false;
-  if (opened_here) {
-    Status closed = CloseTable(t);
-    t.state &= ~(kStateWrite | kStateExclusive);
-    if (status.ok()) status = closed;
-  }
-  return status;
-}
-
-// EmptyTable (13): every record of the table goes, its name stays, and the definition
-// and counters are written again, so that the table is as after CreateTable.
-Status EmptyTable(VdbTable& t) {
-  if (Status s = EnterWriteMode(t); !s.ok()) return s;
-  ClearCurrent(t);
-  if (Status s = EraseTableRecords(t, t.table_id, ""); !s.ok()) return s;
-  t.counter_hints.clear();
-  t.state &= ~kStateIndexBuilt;
-  return WriteDefinitionAndCounters(t);
-}
-
-// RemoveTable (37), on a table that is not open: its name record and records are
-// deleted; a file left without any table is deleted. A table whose stored definition
-// differs from the declaration is removed all the same.
-Status RemoveTable(VdbTable& t) {
-  SplitName split;
-  if (!t.name_text || !SplitFileName(*t.name_text, &split)) return Status::Error(45);
-  if (Status s = AttachFile(t, split.path, 0x42); !s.ok()) return s;
-  auto fail = [&](Status s) {
-    DiscardChanges(t);
-    (void)DetachFile(t, false);
-    return s;
-  };
-  if (Status s = BeginAccess(t); !s.ok()) return fail(s);
-  Result<uint32_t> id = LookUpTableId(t, split.table);
-  if (!id.ok()) return fail(id.status());
-  if (*id == 0) return fail(Status::Error(2));
-  if (Status s = EnterWriteMode(t); !s.ok()) return fail(s);
-  if (Status s = EraseTableRecords(t, *id, split.table); !s.ok()) return fail(s);
-  Result<bool> others = AnyTableName(t);
-  if (!others.ok()) return fail(others.status());
-  t.table_id = 0;
-  if (!*others) return DetachAndDeleteFile(t);
-  return DetachFile(t, /*write_back=*/true);
 }
 
 }  // namespace
@@ -224,11 +166,6 @@ Status PerformFileOperation(DriverCall& call) {
     case kOpCommitFile: return CommitFile(t);
     case kOpRollbackFile: return RollbackFile(t);
     case kOpBeginStream: return Status::Ok();  // the state bit is the whole effect
-    case kOpEmptyTable: return EmptyTable(t);
-    case kOpRemoveTable: return RemoveTable(t);
-    case kOpBuildKey:
-    case kOpBuildKeys:
-    case kOpPackFile: return Build(call);
     case kOpFlushFile: return FlushFile(t);
     default: break;
   }
@@ -236,7 +173,10 @@ Status PerformFileOperation(DriverCall& call) {
     return handled.status();
   if (Result<bool> handled = PerformPositionOperation(call); !handled.ok() || *handled)
     return handled.status();
-  return Status::Error(80);  // builds and table maintenance are not served yet
+  // Builds and whole-table maintenance (build_ops.h).
+  if (Result<bool> handled = PerformBuildOperation(call); !handled.ok() || *handled)
+    return handled.status();
+  return Status::Error(80);
 }
 
 }  // namespace cantaro::vdb

@@ -64,12 +64,6 @@ Result<bool> TestDuplicate(VdbTable& table, const VdbKey* only);
 // The search key of `key` for the record buffer (table id, key number, key value).
 std::string SearchKey(VdbTable& table, const VdbKey& key);
 
-// BuildKey (6) and BuildKeys (3), file_ops_build.cpp: entries for the records from the
-// key's build point on (from the first with full build); 40 when a key without
-// duplicates meets a duplicate (the build point then stays at it).
-Status BuildKey(VdbTable& table, const VdbKey& key);
-Status BuildKeys(VdbTable& table);
-
 // Locks, holds, transactions, stream mode (file_ops_txn.cpp).
 Status JoinLogout(VdbTable& table);
 Status CommitFile(VdbTable& table);

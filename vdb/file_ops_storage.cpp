@@ -193,11 +193,6 @@ Status EndAccess(VdbTable& table) {
   return status;
 }
 
-Status TruncateFile(VdbTable& table) {
-  if (table.file == nullptr || !table.file->Writable()) return Status::Ok();
-  return table.file->Truncate();
-}
-
 void DiscardChanges(VdbTable& table) {
   if (table.file) table.file->DiscardChanges();
 }
@@ -301,26 +296,6 @@ Status EraseTableRecords(VdbTable& table, uint32_t table_id, std::string_view na
     if (!deleted.ok()) return deleted.status();
   }
   return Status::Ok();
-}
-
-Status DetachAndDeleteFile(VdbTable& table) {
-  OpenVdbFile* entry = EntryOf(table.file);
-  if (entry == nullptr) return Status::Ok();
-  if (entry->users > 1) return DetachFile(table, /*write_back=*/true);
-  std::string path = entry->path;
-  table.file->DiscardChanges();
-  Status status = DetachFile(table, /*write_back=*/false);  // closes the file
-  if (status.ok() && !platform::DeleteFile(path)) status = SystemError();
-  return status;
-}
-
-Result<bool> AnyTableName(VdbTable& table) {
-  Record record;
-  Result<bool> found =
-      TreeOf(table).NextAfter(std::string(1, static_cast<char>(kKindTableName)), &record);
-  if (!found.ok() || !*found) return found;
-  std::string_view h = record.Header();
-  return !h.empty() && static_cast<uint8_t>(h[0]) == kKindTableName;
 }
 
 }  // namespace cantaro::vdb

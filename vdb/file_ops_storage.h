@@ -33,8 +33,6 @@ Status BeginAccess(VdbTable& table);
 Status EnterWriteMode(VdbTable& table);
 // After an operation: write back the changes and release the access lock.
 Status EndAccess(VdbTable& table);
-// Sets the operating-system file's size to its logical length.
-Status TruncateFile(VdbTable& table);
 // Drops the file's unwritten changes.
 void DiscardChanges(VdbTable& table);
 size_t DirtyPageCount(VdbTable& table);
@@ -55,11 +53,6 @@ Result<std::string> TableNameAfter(VdbTable& table, std::string_view after);
 Status WriteNewTableStructure(VdbTable& table);
 // Deletes every record of the table `table_id`, and its name record unless `name` is empty.
 Status EraseTableRecords(VdbTable& table, uint32_t table_id, std::string_view name);
-// True when the file still holds a table name record.
-Result<bool> AnyTableName(VdbTable& table);
-// Releases the table's use of its file and, when it was the last user, deletes the
-// operating-system file (its unwritten changes are dropped).
-Status DetachAndDeleteFile(VdbTable& table);
 // Writes the table's definition blocks and fresh counter records under its table id.
 Status WriteDefinitionAndCounters(VdbTable& table);
 // Compares the stored definition with the declaration: 0 same, 47 structural difference.

@@ -298,6 +298,36 @@ TEST_F(SongFileTest, EmptyAndRemoveTables) {
   EXPECT_EQ(Error(), 2);
 }
 
+TEST_F(SongFileTest, CopyAndRenameFilesAndTables) {
+  CreateAndOpen();
+  Add("a", "one");
+  Call(kOpCloseFile);
+  values::PushCopy(dir_ + "/copy");
+  Call(kOpCopyFile);
+  ASSERT_EQ(Error(), 0);
+  auto copy = access::CopyDeclaration(*app::SongFile(), dir_ + "/copy", 0x10);
+  access::CallFile(kOpOpenFile, &copy->file, {0x42});
+  ASSERT_EQ(Error(), 0);
+  EXPECT_EQ(access::CallFile(kOpCountRecords, &copy->file), 1);
+  access::CallFile(kOpCloseFile, &copy->file);
+  // Renaming a table inside its file keeps its records.
+  auto renamed = access::CopyDeclaration(*app::SongFile(), dir_ + "/copy\\!other", 0x10);
+  values::PushCopy(dir_ + "/copy\\!other");
+  access::CallFile(kOpRenameFile, &copy->file);
+  ASSERT_EQ(Error(), 0);
+  access::CallFile(kOpOpenFile, &copy->file, {0x42});
+  EXPECT_EQ(Error(), 2);  // no UNNAMED table any more
+  access::CallFile(kOpOpenFile, &renamed->file, {0x42});
+  ASSERT_EQ(Error(), 0);
+  EXPECT_EQ(access::CallFile(kOpCountRecords, &renamed->file), 1);
+  access::CallFile(kOpCloseFile, &renamed->file);
+  // A whole-file rename onto an existing file is refused.
+  values::PushCopy(dir_ + "/songs");
+  access::CallFile(kOpRenameFile, &copy->file);
+  EXPECT_EQ(Error(), 5);  // a rename never replaces a file
+  EXPECT_EQ(values::StringStackDepth(), 0u);
+}
+
 TEST_F(SongFileTest, WatchedRecordChangedByAnotherDeclarationPosts89) {
   CreateAndOpen();
   Add("a", "one");
