@@ -146,7 +146,9 @@ int Control::Update() {
     case f::kSpin: {
       std::optional<EntryRange> range;
       if (range_low_ && range_high_) range = EntryRange{*range_low_, *range_high_};
-      EntryVerdict verdict = CheckEntryText(gui::GetText(native_), picture_, range);
+      std::string text = gui::GetText(native_);
+      if (text.empty()) text = std::to_string(gui::GetValue(native_));
+      EntryVerdict verdict = CheckEntryText(text, picture_, range);
       if (!verdict.ok()) return verdict.reject;
       variable_->StoreText(verdict.value);
       return 0;
@@ -188,6 +190,14 @@ void Control::SetChoice(int choice) {
   if (type_ == f::kOption && choice >= 1 && static_cast<size_t>(choice) <= radios_.size())
     for (size_t i = 0; i < radios_.size(); ++i)
       gui::SetValue(radios_[i]->native(), static_cast<int>(i) + 1 == choice ? 1 : 0);
+}
+
+void Control::Detach() {
+  if (native_ != gui::kNoWindow) gui::DestroyNativeWindow(native_);
+  native_ = gui::kNoWindow;
+  field_ = 0;
+  is_field_ = false;
+  variable_.reset();
 }
 
 void Control::Enable(bool enabled) {

@@ -73,6 +73,10 @@ class Control {
   virtual std::optional<std::string> GetProperty(int property, int index) const;
   virtual bool SetProperty(int property, int index, const std::string& value);
 
+  // DESTROY: the native window goes and the control no longer answers to its number
+  // (the object stays so that the window's container indices stay valid).
+  void Detach();
+
   // Radio buttons of an option box, found by the window after creation.
   void AddRadio(Control* radio) { radios_.push_back(radio); }
 

@@ -51,6 +51,7 @@ struct InboxItem {
     kChildGone,       // an MDI child of this (frame) window closed
     kCloseCancelled,  // a child refused CloseDown: back to the normal state
     kContinue,        // program shutdown asks the thread to finish
+    kClose,           // CLOSE from another thread
   };
   Kind kind = Kind::kEvent;
   uint64_t window = 0;  // EngineWindow id; 0 = the thread's current window
@@ -65,6 +66,7 @@ struct EngineWindow {
   int slot = 0;
   WindowObject* object = nullptr;  // the application's window object
   std::deque<EventRecord> queue;
+  size_t front_count = 0;  // events at the front of the queue put there to run at once
   EventRecord current;
   bool has_current = false;
   bool loop_running = false;
@@ -82,9 +84,16 @@ struct EngineWindow {
   std::vector<uint64_t> children;  // frame: MDI children, oldest first
   std::vector<std::unique_ptr<Control>> controls;
   std::vector<int> alert_keys;
+  std::vector<int32_t> dirty;  // entries typed into since they were last accepted
+  int own_timer = 0;           // a timer started by the timer property
+  int timer_hundredths = -1;   // the timer property, -1: the definition's
+  std::vector<std::unique_ptr<Record>> created_records;        // CREATE
+  std::vector<std::unique_ptr<ControlLayout>> created_layouts;
+  std::map<int, std::string> status_texts;  // zone (1-based) -> text
+  std::map<int, std::string> stored;        // window properties kept as set
+  platform::gui::Size min_size, max_size;
   std::string menu_text;  // status bar: the highlighted menu item's message
   std::vector<platform::gui::WindowHandle> window_list_items;  // frame: the window menu
-  int cursor_name_set = 0;
 };
 
 struct ThreadSlot {
@@ -139,6 +148,9 @@ void Pump(bool wait);
 
 // Queues an event for a window of the calling thread (back or front).
 void Queue(EngineWindow& window, EventRecord event, bool front = false);
+
+// Takes the next queued event of a window.
+std::optional<EventRecord> TakeEvent(EngineWindow& window);
 
 // Registers / forgets native handles that belong to a window (for native input).
 void MapHandle(platform::gui::WindowHandle handle, int slot, uint64_t window);

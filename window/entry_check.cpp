@@ -14,6 +14,9 @@ EntryVerdict CheckEntryText(std::string_view text, const values::Picture& pictur
   if (kind == PictureKind::kString || kind == PictureKind::kKeyIn)
     return {0, std::string(text.substr(0, picture.width))};
 
+  // Typed text wider than the picture cannot be what the picture shows.
+  size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+  if (first != std::string_view::npos && last - first + 1 > picture.width) return {kRejectPicture, {}};
   std::string number = values::DeformatText(text, picture);
   if (number.empty()) return {kRejectPicture, {}};
   if (kind == PictureKind::kDate || kind == PictureKind::kTime) {

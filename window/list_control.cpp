@@ -34,7 +34,7 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
-std::string Choice(const char* choices, int index) {
+std::string ChoiceText(const char* choices, int index) {
   if (!choices) return {};
   std::string_view all(choices);
   for (int i = 0; i < index; ++i) {
@@ -108,7 +108,7 @@ int ListControl::RowCount() const {
 std::string ListControl::CellText(int row, const ListColumn& column) const {
   size_t index = static_cast<size_t>(&column - format_.columns.data());
   const values::Picture& pic = pictures_[index];
-  if (choices_) return column.field == 1 ? Choice(choices_, row) : std::string();
+  if (choices_) return column.field == 1 ? ChoiceText(choices_, row) : std::string();
   if (!source_) return {};
   CellValue value = source_->Cell(row, column.field);
   if (!pic.IsValid()) {

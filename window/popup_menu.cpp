@@ -80,3 +80,29 @@ std::vector<gui::PopupItem> ParsePopupText(std::string_view text) {
 }
 
 }  // namespace cantaro::window
+
+#include "window/definition_format.h"
+#include "window/engine_state.h"
+
+namespace cantaro::window {
+
+namespace gui = platform::gui;
+
+int Popup(std::string_view text, int x, int y) {
+  using namespace engine;
+  std::vector<gui::PopupItem> items = ParsePopupText(text);
+  if (items.empty()) return 0;
+  gui::WindowHandle owner = gui::kNoWindow;
+  if (EngineWindow* w = CurrentWindow(); w && w->object) owner = w->object->native();
+  else if (EngineWindow* frame = FindWindow(State().frame); frame && frame->object) owner = frame->object->native();
+  std::optional<gui::Point> at;
+  if (x != format::kNotGiven && y != format::kNotGiven) at = gui::Point{x, y};
+  else if (x != format::kNotGiven || y != format::kNotGiven) {
+    gui::Point mouse = gui::CursorPosition();
+    at = gui::Point{x != format::kNotGiven ? x : mouse.x, y != format::kNotGiven ? y : mouse.y};
+  }
+  if (CurrentSlot() < 0) return gui::ShowPopupMenu(owner, items, at);
+  return WithoutRunLock([&] { return gui::ShowPopupMenu(owner, items, at); });
+}
+
+}  // namespace cantaro::window

@@ -1,0 +1,167 @@
+// The application frame, MDI children on threads of their own, START's limits, the
+// modal state and the errors of opening windows.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/gui/gui.h"
+#include "platform/thread.h"
+#include "support.h"
+#include "values/error.h"
+#include "window/accept_loop.h"
+#include "window/engine.h"
+#include "window/event_codes.h"
+
+namespace cantaro::window {
+namespace {
+
+using testing::FatalCatcher;
+using testing::IsAnnouncement;
+using testing::kReference;
+using testing::WaitUntil;
+
+// State shared with the child procedures; read and written under the run lock.
+struct Children {
+  int opened = 0;
+  int closed = 0;
+  bool second_refuses = true;
+  std::vector<std::string> log;
+};
+Children* g_children = nullptr;
+
+void ChildProcedure(const std::string& name) {
+  char text[10];
+  std::memset(text, ' ', sizeof text);
+  void* vars[] = {text, nullptr};
+  Window child(WindowObjectKind::kMdiChild, kReference, "CHILD", vars);
+  if (!OpenWindow(child)) return;
+  ++g_children->opened;
+  for (AcceptLoop loop; loop.Next();) {
+    if (Event() == kEventCloseDown) {
+      g_children->log.push_back(name + " CloseDown");
+      if (name == "second" && g_children->second_refuses) {
+        loop.Cycle();
+        Post(kEventNotify);  // runs after the refusal has reached the frame
+      }
+    }
+    if (Event() == kEventNotify) Post(kEventNotify, 0, 1);
+  }
+  ++g_children->closed;
+}
+
+// CloseWindow on the frame with two children: each receives CloseDown in turn; the
+// second refuses, so the frame stays open and the first child is already gone.
+TEST(Frame, ClosingAsksEachChildAndAChildThatRefusesKeepsTheFrameOpen) {
+  testing::RegisterTestWindows();
+  Children children;
+  g_children = &children;
+  Window frame(WindowObjectKind::kFrame, kReference, "APPFRAME");
+  ASSERT_TRUE(OpenWindow(frame));
+  int notified = 0;
+  for (AcceptLoop loop; loop.Next();) {
+    if (Event() == kEventOpenWindow) {
+      EXPECT_EQ(Start(ChildProcedure, 1000, "first"), 2);  // thread numbers 2, 3
+      ASSERT_TRUE(WaitUntil([&] { return children.opened == 1; }));
+      EXPECT_EQ(Start(ChildProcedure, 1000, "second"), 3);
+      ASSERT_TRUE(WaitUntil([&] { return children.opened == 2; }));
+      Post(kEventCloseWindow);
+    }
+    if (Event() == kEventNotify && ++notified == 1) {
+      // The refusal: the first child has gone, the second is open, the frame goes on.
+      EXPECT_EQ(children.closed, 1);
+      EXPECT_EQ(children.log, (std::vector<std::string>{"first CloseDown", "second CloseDown"}));
+      children.second_refuses = false;
+      Post(kEventCloseWindow);
+    }
+  }
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(children.log.size(), 3u);
+  ASSERT_TRUE(WaitUntil([&] { return children.closed == 2; }));
+  CloseWindow(frame);
+}
+
+TEST(Frame, OpenErrors) {
+  testing::RegisterTestWindows();
+  Window frame(WindowObjectKind::kFrame, kReference, "APPFRAME");
+  {
+    FatalCatcher fatal;
+    Window child(WindowObjectKind::kMdiChild, kReference, "CHILD");
+    EXPECT_FALSE(OpenWindow(child));
+    EXPECT_EQ(values::GetErrorCode(), 530);  // no frame yet
+  }
+  ASSERT_TRUE(OpenWindow(frame));
+  {
+    FatalCatcher fatal;
+    Window second(WindowObjectKind::kFrame, kReference, "APPFRAME");
+    EXPECT_FALSE(OpenWindow(second));
+    EXPECT_EQ(values::GetErrorCode(), 526);
+    Window child(WindowObjectKind::kMdiChild, kReference, "CHILD");
+    EXPECT_FALSE(OpenWindow(child));  // on the frame's own thread
+    EXPECT_EQ(values::GetErrorCode(), 532);
+    EXPECT_NE(fatal.message().find("Unable to open MDI window on APPLICATION's thread"), std::string::npos)
+        << fatal.message();
+    EXPECT_FALSE(OpenWindow(frame));
+    EXPECT_EQ(values::GetErrorCode(), 535);
+  }
+  CloseWindow(frame);
+}
+
+std::atomic<bool> g_release{false};
+int g_running = 0;
+
+void Blocker(const std::string&) {
+  ++g_running;
+  // Waits without the run lock, as a procedure waiting for input does.
+  platform::RunLock().unlock();
+  while (!g_release) platform::SleepMs(5);
+  platform::RunLock().lock();
+  --g_running;
+}
+
+TEST(Start, TheSixtyFourthThreadAndAnyThreadWhileModalAreRefused) {
+  testing::RegisterTestWindows();
+  g_release = false;
+  std::vector<int> numbers;
+  for (int i = 0; i < 63; ++i) numbers.push_back(Start(Blocker, 100));
+  EXPECT_EQ(numbers.front(), 2);
+  EXPECT_EQ(numbers.back(), 64);
+  EXPECT_EQ(std::count(numbers.begin(), numbers.end(), 0), 0);
+  EXPECT_EQ(Start(Blocker), 0);  // all 64 slots in use
+  ASSERT_TRUE(WaitUntil([] { return g_running == 63; }));
+  g_release = true;
+  ASSERT_TRUE(WaitUntil([] { return g_running == 0; }));
+  ASSERT_TRUE(WaitUntil([] { return Start([](const std::string&) {}) != 0; }));  // slots free again
+
+  Window modal(WindowObjectKind::kWindow, kReference, "MODAL");
+  ASSERT_TRUE(OpenWindow(modal));
+  EXPECT_TRUE(SystemModal());
+  EXPECT_EQ(Start(Blocker), 0);
+  CloseWindow(modal);
+  EXPECT_FALSE(SystemModal());
+  EXPECT_EQ(ThreadNumber(), 1);
+}
+
+// A procedure that returns with its window still open has the window closed for it.
+TEST(Start, AChildThatReturnsHasItsWindowClosed) {
+  testing::RegisterTestWindows();
+  Window frame(WindowObjectKind::kFrame, kReference, "APPFRAME");
+  ASSERT_TRUE(OpenWindow(frame));
+  static platform::gui::WindowHandle child_native = platform::gui::kNoWindow;
+  static int thread_number = 0;
+  EXPECT_NE(Start([](const std::string&) {
+    char text[10];
+    void* vars[] = {text, nullptr};
+    Window child(WindowObjectKind::kMdiChild, kReference, "CHILD", vars);
+    if (!OpenWindow(child)) return;
+    child_native = child.object().native();
+    thread_number = ThreadNumber();
+  }), 0);
+  ASSERT_TRUE(WaitUntil([] { return thread_number != 0; }));
+  EXPECT_GT(thread_number, 1);
+  ASSERT_TRUE(WaitUntil([] { return !platform::gui::IsNativeWindow(child_native); }));
+  CloseWindow(frame);
+}
+
+}  // namespace
+}  // namespace cantaro::window

@@ -1,0 +1,234 @@
+// The ACCEPT loop of one window: the order of events, default actions, accept-all,
+// timers, keystrokes fed by PRESS and the errors of the loop.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/gui/gui.h"
+#include "platform/thread.h"
+#include "support.h"
+#include "values/error.h"
+#include "window/accept_loop.h"
+#include "window/control_ops.h"
+#include "window/engine.h"
+#include "window/event_codes.h"
+#include "window/list_source.h"
+#include "window/property.h"
+#include "window/property_numbers.h"
+
+namespace cantaro::window {
+namespace {
+
+using testing::FatalCatcher;
+using testing::IsAnnouncement;
+using testing::kReference;
+
+struct Seen {
+  int event;
+  int32_t field;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+  return out << EventName(s.event) << "(" << s.field << ")";
+}
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::RegisterTestWindows();
+    std::memset(name_, ' ', sizeof name_);
+    std::memset(other_, ' ', sizeof other_);
+  }
+  char name_[10];
+  int32_t date_ = 0;
+  char other_[10];
+  int32_t spin_ = 5;
+  void* vars_[5] = {name_, &date_, other_, &spin_, nullptr};
+};
+
+TEST_F(FormTest, EventOutsideAnyEventIsZeroAndCloseWindowCanBeCycled) {
+  Window form(WindowObjectKind::kWindow, kReference, "FORM", vars_);
+  ASSERT_TRUE(OpenWindow(form));
+  EXPECT_EQ(Event(), 0);
+  EXPECT_EQ(FirstField(), 1);
+  EXPECT_EQ(LastField(), 5);
+  std::vector<Seen> seen;
+  int closes = 0;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event())) continue;
+    seen.push_back({Event(), Field()});
+    if (Event() == kEventOpenWindow) Post(kEventCloseWindow);
+    if (Event() == kEventCloseWindow && ++closes == 1) {
+      loop.Cycle();  // the window stays open ...
+      Post(kEventCloseWindow);
+    }
+  }
+  // ... until a CloseWindow is let through.
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventOpenWindow, 0}, {kEventSelected, 1},
+                                     {kEventCloseWindow, 0}, {kEventCloseWindow, 0}}));
+  EXPECT_EQ(FocusField(), 1);
+  CloseWindow(form);
+  EXPECT_FALSE(form.is_open());
+}
+
+TEST_F(FormTest, PostedFieldEventForANonFieldIsDropped) {
+  Window form(WindowObjectKind::kWindow, kReference, "FORM", vars_);
+  ASSERT_TRUE(OpenWindow(form));
+  std::vector<Seen> seen;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event())) continue;
+    seen.push_back({Event(), Field()});
+    if (Event() == kEventOpenWindow) {
+      Post(kEventAccepted, 99);  // no such control
+      Post(kEventAccepted, 4);
+      Post(kEventCloseWindow);
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventOpenWindow, 0}, {kEventSelected, 1},
+                                     {kEventAccepted, 4}, {kEventCloseWindow, 0}}));
+}
+
+// SELECT() with the second field not fitting its picture: Accepted for field 1, then
+// the focus moves to field 2, and no Completed.
+TEST_F(FormTest, AcceptAllStopsAtTheFirstFieldThatDoesNotFit) {
+  for (bool valid : {false, true}) {
+    SCOPED_TRACE(valid ? "valid date" : "invalid date");
+    Window form(WindowObjectKind::kWindow, kReference, "FORM", vars_);
+    ASSERT_TRUE(OpenWindow(form));
+    std::vector<Seen> seen;
+    for (AcceptLoop loop; loop.Next();) {
+      if (IsAnnouncement(Event())) continue;
+      if (Event() == kEventOpenWindow) continue;
+      if (Event() == kEventSelected && seen.empty() && Field() == 1) {
+        Post(kEventNotify);
+        continue;
+      }
+      if (Event() == kEventNotify) {
+        // What the user typed once the focus had arrived.
+        platform::gui::SetText(form.object().NativeOf(1), "Abba");
+        platform::gui::SetText(form.object().NativeOf(2), valid ? "02/29/2020" : "13/45/2020");
+        SelectAll();
+        EXPECT_EQ(GetProperty(0, prop::kAcceptAll), "1");
+        continue;
+      }
+      seen.push_back({Event(), Field()});
+      if (Event() == kEventCompleted || Event() == kEventSelected) Post(kEventCloseWindow);
+    }
+    if (valid) {
+      EXPECT_EQ(seen, (std::vector<Seen>{{kEventAccepted, 1}, {kEventAccepted, 2}, {kEventAccepted, 3},
+                                         {kEventAccepted, 5}, {kEventCompleted, 0}, {kEventCloseWindow, 0}}));
+      EXPECT_EQ(date_, 80051);  // 29 February 2020 as a day number
+    } else {
+      EXPECT_EQ(seen, (std::vector<Seen>{{kEventAccepted, 1}, {kEventSelected, 2}, {kEventCloseWindow, 0}}));
+      EXPECT_EQ(date_, 0);
+    }
+    EXPECT_EQ(std::string(name_, 4), "Abba");
+  }
+}
+
+TEST_F(FormTest, PressedTextIsTypedAndATextThatDoesNotFitIsRejected) {
+  Window form(WindowObjectKind::kWindow, kReference, "FORM", vars_);
+  ASSERT_TRUE(OpenWindow(form));
+  std::vector<Seen> seen;
+  std::vector<int> rejects;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event())) continue;
+    seen.push_back({Event(), Field()});
+    if (Event() == kEventOpenWindow) {
+      ASSERT_TRUE(Press("Queen\t"));  // field 1, then Tab to field 2
+      ASSERT_TRUE(Press("13/45/2020\r"));
+    }
+    if (Event() == kEventRejected) {
+      rejects.push_back(RejectCode());
+      Post(kEventCloseWindow);
+    }
+  }
+  // The opening Selected of field 1 is dropped: the focus had moved on before its turn.
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventOpenWindow, 0}, {kEventAccepted, 1}, {kEventSelected, 2},
+                                     {kEventRejected, 2}, {kEventCloseWindow, 0}}));
+  EXPECT_EQ(rejects, std::vector<int>{3});
+  EXPECT_EQ(std::string(name_, 5), "Queen");
+}
+
+TEST_F(FormTest, TooManyKeystrokesIsAnError) {
+  Window form(WindowObjectKind::kWindow, kReference, "FORM", vars_);
+  ASSERT_TRUE(OpenWindow(form));
+  EXPECT_TRUE(Press(std::string(1024, 'a')));
+  FatalCatcher fatal;
+  EXPECT_FALSE(Press("a"));
+  EXPECT_EQ(values::GetErrorCode(), 534);
+  EXPECT_NE(fatal.message().find("Too many keystrokes PRESSed"), std::string::npos) << fatal.message();
+}
+
+TEST(AcceptLoopErrors, AcceptWithoutAWindowIsError537) {
+  FatalCatcher fatal;
+  AcceptLoop loop;
+  EXPECT_FALSE(loop.Next());
+  EXPECT_EQ(values::GetErrorCode(), 537);
+}
+
+// Ticks while the body is busy queue one Timer, not one per tick.
+TEST(Timer, TicksWhileTheBodyIsBusyGiveOneTimer) {
+  testing::RegisterTestWindows();
+  Window w(WindowObjectKind::kWindow, kReference, "TIMER");
+  ASSERT_TRUE(OpenWindow(w));
+  std::vector<int> seen;
+  int timers = 0;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event()) || Event() == kEventOpenWindow) continue;
+    seen.push_back(Event());
+    if (Event() == kEventTimer && ++timers == 1) {
+      Post(kEventNotify);
+      platform::SleepMs(300);  // about 30 ticks come meanwhile
+    }
+    if (Event() == kEventNotify) {
+      SetProperty(0, prop::kTimer, "0");
+      Post(kEventCloseWindow);
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<int>{kEventTimer, kEventNotify, kEventTimer, kEventCloseWindow}));
+}
+
+class Songs : public ListSource {
+ public:
+  int RowCount() const override { return 3; }
+  int FieldCount() const override { return 2; }
+  CellValue Cell(int row, int field) const override {
+    if (field == 1) return std::string(row == 0 ? "Abba" : row == 1 ? "Beatles" : "Cream");
+    return int32_t{80000 + row};
+  }
+};
+
+TEST(ImmediateList, KeysRunTheBodyWithScrollEvents) {
+  testing::RegisterTestWindows();
+  Songs songs;
+  void* vars[] = {&songs, nullptr};
+  Window w(WindowObjectKind::kWindow, kReference, "LIST", vars);
+  ASSERT_TRUE(OpenWindow(w));
+  std::vector<Seen> seen;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event())) continue;
+    if (Event() == kEventOpenWindow) {
+      EXPECT_EQ(Choice(1), 0);
+      SetProperty(1, prop::kSelected, "2");
+      EXPECT_EQ(Choice(1), 2);
+      EXPECT_EQ(GetProperty(1, prop::kType), "14");
+      SetProperty(1, prop::kVScrollPos, "40");  // an immediate list moves only its thumb
+      EXPECT_EQ(GetProperty(1, prop::kVScrollPos), "40");
+      ASSERT_TRUE(PressKey(0x222));  // Ctrl+Page Down
+      ASSERT_TRUE(PressKey(0x22));   // Page Down
+      ASSERT_TRUE(PressKey(0x26));   // Up
+      ASSERT_TRUE(PressKey(0x24));   // Home
+      continue;
+    }
+    seen.push_back({Event(), Field()});
+    if (Event() == kEventScrollTop) Post(kEventCloseWindow);
+  }
+  // The list's events run the body at once: ahead of the Selected still waiting.
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventScrollBottom, 1}, {kEventPageDown, 1}, {kEventScrollUp, 1},
+                                     {kEventScrollTop, 1}, {kEventSelected, 1}, {kEventCloseWindow, 0}}));
+}
+
+}  // namespace
+}  // namespace cantaro::window

@@ -1,0 +1,249 @@
+#include "support.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "platform/gui/gui_thread.h"
+#include "platform/resource.h"
+#include "platform/thread.h"
+#include "tools/rsc/encoder.h"
+#include "values/error.h"
+#include "values/fatal.h"
+#include "window/event_codes.h"
+#include "window/message_box.h"
+
+namespace cantaro::window::testing {
+namespace {
+
+// The windows the tests open. Field numbers as the cases name them.
+constexpr char kModule[] = R"(
+resource TENG_RSC "TEST$teng"
+
+window {
+  label "FORM"
+  at 10 10
+  size 200 110
+  font "MS Sans Serif" 8 - 400
+  title "Form"
+  frame 0x2000
+  entry { field 1 use string 10 rect 10 10 60 10 picture "s10" }
+  entry { field 2 use long 4 rect 10 24 60 10 picture "d2" }
+  entry { field 3 use string 10 rect 10 38 60 10 picture "s10" }
+  spin { field 5 use long 4 rect 10 52 50 12 picture "n2" range 1 10 step 1 }
+  button { field 4 rect 10 80 40 14 text "OK" }
+}
+
+window {
+  label "TIMER"
+  at 10 10
+  size 100 50
+  font "MS Sans Serif" 8 - 400
+  title "Timer"
+  timer 1
+}
+
+window {
+  label "LIST"
+  at 10 10
+  size 220 120
+  font "MS Sans Serif" 8 - 400
+  title "List"
+  list {
+    field 1
+    attr 0x803
+    format "80L(2)|M~Artist~L(2)@s30@80R(2)|M~Release Date~C(0)@d2@"
+    rect 4 4 200 100
+    source queue 0
+  }
+  button { field 2 rect 4 106 40 12 text "Close" }
+}
+
+window {
+  label "APPFRAME"
+  size 300 200
+  font "MS Sans Serif" 8 - 400
+  title "Frame"
+  frame 0x1820
+  status [ -1 80 ]
+  menubar {
+    menu {
+      text "&File"
+      item { field -2 text "E&xit" message "Exit this application" action 0x0f }
+    }
+    menu {
+      text "&Window"
+      action 1
+      item { field -12 text "T&ile" action 2 }
+    }
+    menu {
+      text "&Help"
+      item { field -15 text "&About" message "About" }
+    }
+  }
+}
+
+window {
+  label "CHILD"
+  at 0 0
+  size 120 60
+  font "MS Sans Serif" 8 - 400
+  title "Child"
+  frame 0x3004
+  entry { field 1 use string 10 rect 10 10 60 10 picture "s10" }
+}
+
+window {
+  label "MODAL"
+  at 20 20
+  size 100 50
+  font "MS Sans Serif" 8 - 400
+  title "Modal"
+  frame 0x2048
+}
+)";
+
+std::mutex g_mutex;
+PressedBox g_box;
+std::vector<std::string> g_popup;
+
+// Runs `fn` on the GUI thread until it returns true or five seconds pass.
+void PollOnGui(std::function<bool()> fn) {
+  std::thread([fn = std::move(fn)] {
+    for (int i = 0; i < 500; ++i) {
+      bool done = false;
+      platform::gui::detail::RunOnGui([&] { done = fn(); });
+      if (done) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }).detach();
+}
+
+std::string Plain(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+void RegisterTestWindows() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  static std::vector<uint8_t> bytes;
+  static std::string name;
+  static std::vector<platform::ResourceEntry> table;
+  std::string error;
+  if (!rsc::CompileModule(kModule, name, bytes, error)) {
+    ADD_FAILURE() << error;
+    return;
+  }
+  table = {platform::ResourceEntry{"DABDUMP", name.c_str(), bytes.data(), bytes.size(), "TEST"}};
+  platform::RegisterResources(table);
+}
+
+void PressMessageButtonLater(const std::string& button) {
+  PollOnGui([button] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible()) continue;
+      QList<QPushButton*> buttons = top->findChildren<QPushButton*>();
+      if (buttons.isEmpty()) continue;
+      PressedBox box;
+      box.caption = Plain(top->windowTitle());
+      QPushButton* target = nullptr;
+      for (QPushButton* b : buttons) {
+        box.buttons.push_back(Plain(b->text()));
+        if (b->isDefault()) box.default_button = Plain(b->text());
+        if (button.empty() ? b->isDefault() : Plain(b->text()) == button) target = b;
+      }
+      if (!target || box.caption == "Form") continue;
+      {
+        std::lock_guard lock(g_mutex);
+        g_box = box;
+      }
+      target->click();
+      return true;
+    }
+    return false;
+  });
+}
+
+PressedBox LastPressedBox() {
+  std::lock_guard lock(g_mutex);
+  return g_box;
+}
+
+void ChoosePopupItemLater(const std::string& item) {
+  PollOnGui([item] {
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (!menu && top->isVisible() && qobject_cast<QMenu*>(top)) menu = qobject_cast<QMenu*>(top);
+    if (!menu) return false;
+    std::vector<std::string> seen;
+    QAction* target = nullptr;
+    for (QAction* a : menu->actions()) {
+      if (a->isSeparator()) {
+        seen.push_back("-");
+        continue;
+      }
+      std::string text = (a->isEnabled() ? "" : "~") + std::string(a->isChecked() ? "+" : "") + Plain(a->text());
+      seen.push_back(text);
+      if (Plain(a->text()) == item) target = a;
+    }
+    {
+      std::lock_guard lock(g_mutex);
+      g_popup = seen;
+    }
+    if (target) {
+      menu->setActiveAction(target);
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(menu, &press);
+    } else {
+      menu->close();
+    }
+    return true;
+  });
+}
+
+std::vector<std::string> LastPopupItems() {
+  std::lock_guard lock(g_mutex);
+  return g_popup;
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 500; ++i) {
+    if (condition()) return true;
+    platform::RunLock().unlock();
+    platform::SleepMs(10);
+    platform::RunLock().lock();
+  }
+  return condition();
+}
+
+FatalCatcher::FatalCatcher() {
+  values::SetShutdownUnderway(true);
+  values::SetStopBoxHandler([this](std::string_view caption, std::string_view text) {
+    message_ = std::string(caption) + ": " + std::string(text);
+  });
+}
+
+FatalCatcher::~FatalCatcher() {
+  values::SetShutdownUnderway(false);
+  values::SetStopBoxHandler([](std::string_view caption, std::string_view text) {
+    (void)Message(std::string(text), std::string(caption), StopIconName(), kButtonOk, kButtonOk);
+  });
+}
+
+bool IsAnnouncement(int event) {
+  return event == kEventGainFocus || event == kEventLoseFocus || event == kEventSuspend ||
+         event == kEventResume;
+}
+
+}  // namespace cantaro::window::testing

@@ -1,0 +1,53 @@
+// Test support: the test module's window definitions, and drivers that act like the user
+// on message boxes and pop-up menus (through the toolkit's widgets, on the GUI thread).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cantaro::window::testing {
+
+// Registers the test module "TEST$teng" once (its windows are listed in support.cpp).
+void RegisterTestWindows();
+inline constexpr char kReference[] = "TEST$teng";
+
+// Waits (up to five seconds, from a helper thread) for a message box of ours and presses
+// the button whose text is `button` ("" = its default button). Returns at once; the
+// press happens while the caller shows the box.
+void PressMessageButtonLater(const std::string& button);
+// The texts of the buttons of the last box pressed by PressMessageButtonLater, and which
+// was the default.
+struct PressedBox {
+  std::vector<std::string> buttons;
+  std::string default_button;
+  std::string caption;
+};
+PressedBox LastPressedBox();
+
+// Waits for a pop-up menu and triggers its item with that text (empty: dismisses it);
+// records the items seen (with "~" for greyed, "+" for checked, "-" for separators).
+void ChoosePopupItemLater(const std::string& item);
+std::vector<std::string> LastPopupItems();
+
+// Waits for `condition`, checked every 10 ms for up to five seconds, with the run lock
+// released meanwhile (other procedure threads run).
+bool WaitUntil(const std::function<bool()>& condition);
+
+// While alive, fatal run-time errors only record their message and return (as during
+// shutdown), so that a case can see the error a refused operation raises.
+class FatalCatcher {
+ public:
+  FatalCatcher();
+  ~FatalCatcher();
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// Event codes the engine announces between threads (GainFocus, LoseFocus, Suspend,
+// Resume): the cases that follow one window's events leave them out.
+bool IsAnnouncement(int event);
+
+}  // namespace cantaro::window::testing

@@ -1,0 +1,406 @@
+#include "window/engine_input.h"
+
+#include <algorithm>
+
+#include "platform/gui/gui.h"
+#include "window/definition_format.h"
+#include "window/engine_printer.h"
+#include "window/event_codes.h"
+#include "window/event_keys.h"
+#include "window/list_control.h"
+
+namespace cantaro::window::engine {
+namespace {
+
+namespace f = format;
+namespace gui = platform::gui;
+
+// Commands of the frame's window list: one per open MDI child, far above the commands of
+// items and buttons (16384 + field number).
+constexpr int kWindowListCommand = 0x100000;
+
+void QueueFor(EngineWindow& w, int code, int32_t field, int key_code = 0, int reject = 0,
+              int value = 0, bool front = false) {
+  EventRecord e;
+  e.code = code;
+  e.field = field;
+  e.key_code = key_code;
+  e.reject = reject;
+  e.value = value;
+  e.poster = w.slot + 1;
+  Queue(w, e, front);
+}
+
+void MarkDirty(EngineWindow& w, int32_t field) {
+  if (std::find(w.dirty.begin(), w.dirty.end(), field) == w.dirty.end()) w.dirty.push_back(field);
+}
+
+bool TakeDirty(EngineWindow& w, int32_t field) {
+  auto it = std::find(w.dirty.begin(), w.dirty.end(), field);
+  if (it == w.dirty.end()) return false;
+  w.dirty.erase(it);
+  return true;
+}
+
+Control* ControlOfHandle(EngineWindow& w, gui::WindowHandle h) {
+  // The handle itself, or the nearest control among its parents (a tab page's child
+  // window, the inside of a spin box).
+  for (int depth = 0; h != gui::kNoWindow && depth < 16; ++depth) {
+    for (auto& c : w.controls)
+      if (c->native() == h) return c.get();
+    if (w.object && (h == w.object->native() || h == w.object->client())) return nullptr;
+    h = gui::ParentOf(h);
+  }
+  return nullptr;
+}
+
+bool IsAlertKey(const std::vector<int>& keys, int key_code) {
+  return std::find(keys.begin(), keys.end(), key_code) != keys.end();
+}
+
+// The control a prompt labels: the next field after it in creation order.
+Control* Labelled(EngineWindow& w, Control& prompt) {
+  bool after = false;
+  for (auto& c : w.controls) {
+    if (c.get() == &prompt) {
+      after = true;
+      continue;
+    }
+    if (after && c->is_field() && c->type() != f::kPrompt) return c.get();
+  }
+  return nullptr;
+}
+
+void FocusArrived(EngineWindow& w, Control& control) {
+  Control* target = &control;
+  if (control.type() == f::kPrompt)
+    if (Control* labelled = Labelled(w, control)) target = labelled;
+  // The focus the engine moved itself (a Selected on its way, or its default action)
+  // arrives natively later and is not news.
+  if (!target->is_field() || target->field() == w.to_focus || target->field() == w.focus_field) return;
+  w.to_focus = target->field();
+  QueueFor(w, 0x101, target->field());
+}
+
+void KeyOnControl(EngineWindow& w, Control* control, const gui::NativeEvent& event) {
+  int key_code = KeyCodeFor(event.key, event.modifiers);
+  ThreadSlot& slot = State().slots[w.slot];
+  slot.key_state = key_code;
+  int32_t field = control ? control->field() : 0;
+  if ((control && IsAlertKey(control->alert_keys(), key_code)) || IsAlertKey(w.alert_keys, key_code)) {
+    QueueFor(w, kEventAlertKey, control && control->is_field() ? field : 0, key_code);
+    return;
+  }
+  if (!control) return;
+  uint8_t t = control->type();
+  if ((t == f::kEntry || t == f::kSpin) && event.key == gui::kVkReturn) {
+    AcceptControl(w, *control);
+    return;
+  }
+  for (const ControlEvent& ce : control->OnNative(event))
+    QueueFor(w, ce.code, field, ce.key_code ? ce.key_code : key_code, ce.reject, ce.value, ce.front);
+}
+
+// The window whose status bar shows `w`'s message texts.
+gui::WindowHandle StatusBarOf(EngineWindow& w) {
+  Engine& e = State();
+  if (!w.object) return gui::kNoWindow;
+  if (w.object->kind() == WindowObjectKind::kMdiChild) {
+    EngineWindow* frame = FindWindow(e.frame);
+    if (!frame || !frame->object) return gui::kNoWindow;
+    gui::WindowHandle active = gui::ActiveMdiChild(frame->object->mdi_client());
+    if (active != gui::kNoWindow && active != w.object->native()) return gui::kNoWindow;
+    return frame->object->layout().status_zones.empty() ? gui::kNoWindow : frame->object->native();
+  }
+  if (!w.object->layout().status_zones.empty()) return w.object->native();
+  if (w.object->kind() == WindowObjectKind::kWindow) {
+    // An ordinary window without a status bar of its own uses its owner's, the frame's.
+    EngineWindow* frame = FindWindow(e.frame);
+    if (frame && frame->object && !frame->object->layout().status_zones.empty())
+      return frame->object->native();
+  }
+  return gui::kNoWindow;
+}
+
+const MenuLayout* FindMenu(const std::vector<MenuLayout>& menus, int command) {
+  for (const MenuLayout& m : menus) {
+    if (m.command == command && m.record && m.record->type == f::kItem) return &m;
+    if (const MenuLayout* inner = FindMenu(m.items, command)) return inner;
+  }
+  return nullptr;
+}
+
+const MenuLayout* FindWindowMenu(const std::vector<MenuLayout>& menus) {
+  for (const MenuLayout& m : menus)
+    if (m.record && m.record->type == f::kMenu && m.record->action == 1) return &m;
+  return nullptr;
+}
+
+void EditCommand(EngineWindow& w, int action) {
+  Control* c = FindControlOf(w, w.focus_field);
+  if (!c || c->native() == gui::kNoWindow) return;
+  if (c->type() != f::kEntry && c->type() != f::kText && c->type() != f::kSpin) return;
+  // The platform offers the whole text of an edit: the clipboard commands act on it.
+  std::string text = gui::GetText(c->native());
+  switch (action) {
+    case 0x0a: gui::SetClipboardText(text); gui::SetText(c->native(), ""); break;
+    case 0x0b: gui::SetClipboardText(text); return;
+    case 0x0c: gui::SetText(c->native(), text + gui::GetClipboardText()); break;
+    case 0x0d: gui::SetText(c->native(), ""); break;
+    default: return;  // undo: the platform's edit keeps its own (Ctrl+Z)
+  }
+  MarkDirty(w, c->field());
+}
+
+void Command(EngineWindow& w, Control* control, const gui::NativeEvent& event) {
+  Engine& e = State();
+  if (event.command >= kWindowListCommand) {
+    EngineWindow* frame = FindWindow(e.frame);
+    size_t index = static_cast<size_t>(event.command - kWindowListCommand);
+    if (frame && index < frame->children.size())
+      if (EngineWindow* child = FindWindow(frame->children[index]); child && child->object)
+        gui::Activate(child->object->native());
+    return;
+  }
+  if (control && control->type() != f::kButton) {
+    for (const ControlEvent& ce : control->OnNative(event))
+      QueueFor(w, ce.code, control->field(), ce.key_code, ce.reject, ce.value, ce.front);
+    return;
+  }
+  int32_t field = 0;
+  int action = 0;
+  if (!FindCommand(w, event.command, field, action)) return;
+  if (action != 0 && PerformAction(w, action)) return;
+  QueueFor(w, kEventAccepted, field, State().slots[w.slot].key_state);
+}
+
+}  // namespace
+
+bool FindCommand(EngineWindow& w, int command, int32_t& field, int& action, std::string* message) {
+  if (!w.object || !w.object->is_open()) return false;
+  const WindowLayout& l = w.object->layout();
+  if (const MenuLayout* item = FindMenu(l.menus, command)) {
+    field = item->field;
+    action = item->record->action;
+    if (message) *message = item->record->message.value_or("");
+    return true;
+  }
+  for (const ControlLayout& c : l.controls)
+    if (c.command == command && c.command != 0) {
+      field = c.field;
+      action = c.record->action;
+      if (message) *message = c.record->message.value_or("");
+      return true;
+    }
+  return false;
+}
+
+void AcceptControl(EngineWindow& w, Control& control) {
+  TakeDirty(w, control.field());
+  if (control.type() == f::kButton) {
+    if (control.record().action != 0 && PerformAction(w, control.record().action)) return;
+    QueueFor(w, kEventAccepted, control.field());
+    return;
+  }
+  int reject = control.Update();
+  if (reject != 0) {
+    QueueFor(w, kEventRejected, control.field(), 0, reject);
+    return;
+  }
+  QueueFor(w, kEventAccepted, control.field(), State().slots[w.slot].key_state);
+}
+
+bool PerformAction(EngineWindow& w, int action) {
+  Engine& e = State();
+  EngineWindow* frame = FindWindow(e.frame);
+  gui::WindowHandle mdi = frame && frame->object ? frame->object->mdi_client() : gui::kNoWindow;
+  switch (action) {
+    case 1: return true;  // the window list: its entries are commands of their own
+    case 2:
+    case 0x11:
+    case 0x12: if (mdi) gui::ArrangeMdi(mdi, gui::MdiArrangement::kTile); return true;
+    case 3: if (mdi) gui::ArrangeMdi(mdi, gui::MdiArrangement::kCascade); return true;
+    case 4: if (mdi) gui::ArrangeMdi(mdi, gui::MdiArrangement::kArrangeIcons); return true;
+    case 5:
+    case 6:
+    case 7:
+    case 8: return true;  // no help viewer exists on this desktop: the commands do nothing
+    case 0x0a:
+    case 0x0b:
+    case 0x0c:
+    case 0x0d:
+    case 0x0e: {
+      // Sent to the control that has the focus: in the active child when the frame's
+      // menu gave the command.
+      EngineWindow* target = &w;
+      if (frame == &w && mdi) {
+        gui::WindowHandle active = gui::ActiveMdiChild(mdi);
+        for (uint64_t id : w.children)
+          if (EngineWindow* child = FindWindow(id); child && child->object && child->object->native() == active)
+            target = child;
+      }
+      // Engine state is shared under the run lock, so the frame's thread may act on the
+      // child's focused control directly.
+      EditCommand(*target, action);
+      return true;
+    }
+    case 0x0f: QueueFor(w, kEventCloseWindow, 0); return true;
+    case 0x10: (void)PrinterSetup(); return true;
+    default: return false;
+  }
+}
+
+void ShowMessageText(EngineWindow& w) {
+  gui::WindowHandle bar = StatusBarOf(w);
+  if (bar == gui::kNoWindow) return;
+  std::string text = w.menu_text;
+  if (text.empty())
+    if (Control* c = FindControlOf(w, w.focus_field)) text = c->message_text();
+  gui::SetStatusText(bar, 0, text);
+}
+
+void RefreshWindowList() {
+  Engine& e = State();
+  EngineWindow* frame = FindWindow(e.frame);
+  if (!frame || !frame->object || !frame->object->is_open()) return;
+  const MenuLayout* menu = FindWindowMenu(frame->object->layout().menus);
+  if (!menu) return;
+  gui::WindowHandle handle = frame->object->MenuOf(menu->field);
+  if (handle == gui::kNoWindow) return;
+  for (gui::WindowHandle item : frame->window_list_items) gui::DestroyNativeWindow(item);
+  frame->window_list_items.clear();
+  if (frame->children.empty()) return;
+  gui::MenuItemSpec separator;
+  separator.separator = true;
+  frame->window_list_items.push_back(gui::AppendMenuItem(handle, separator));
+  for (size_t i = 0; i < frame->children.size(); ++i) {
+    EngineWindow* child = FindWindow(frame->children[i]);
+    if (!child || !child->object) continue;
+    gui::MenuItemSpec item;
+    item.text = "&" + std::to_string(i + 1) + " " + gui::GetText(child->object->native());
+    item.command = kWindowListCommand + static_cast<int>(i);
+    frame->window_list_items.push_back(gui::AppendMenuItem(handle, item));
+  }
+}
+
+void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
+  Engine& e = State();
+  Control* control = ControlOfHandle(w, event.window);
+  switch (event.type) {
+    case gui::NativeEventType::kCommand: Command(w, control, event); return;
+    case gui::NativeEventType::kCloseRequest: QueueFor(w, kEventCloseWindow, 0); return;
+    case gui::NativeEventType::kTimer:
+      // At most one Timer waits per window: ticks while one is pending are dropped.
+      if (!w.timer_pending) {
+        w.timer_pending = true;
+        QueueFor(w, kEventTimer, 0);
+      }
+      return;
+    case gui::NativeEventType::kFocusIn:
+      if (control) FocusArrived(w, *control);
+      return;
+    case gui::NativeEventType::kFocusOut:
+      if (control && TakeDirty(w, control->field())) {
+        MarkDirty(w, control->field());
+        AcceptControl(w, *control);
+      }
+      return;
+    case gui::NativeEventType::kTextChanged:
+      if (control) MarkDirty(w, control->field());
+      return;
+    case gui::NativeEventType::kKeyDown: KeyOnControl(w, control, event); return;
+    case gui::NativeEventType::kMouseDown:
+      if (event.button == gui::kButtonRight) State().slots[w.slot].key_state = kKeyMouseRight;
+      if (event.button == gui::kButtonLeft) State().slots[w.slot].key_state = kKeyMouseLeft;
+      break;
+    case gui::NativeEventType::kMouseDoubleClick:
+      State().slots[w.slot].key_state = kKeyMouseLeft2;
+      break;
+    case gui::NativeEventType::kActivate: e.active_slot = w.slot; return;
+    case gui::NativeEventType::kResize:
+    case gui::NativeEventType::kMove:
+      if (control == nullptr && w.object && (w.object->layout().window.attributes & f::kWinImmediate))
+        QueueFor(w, event.type == gui::NativeEventType::kResize ? kEventSized : kEventMoved, 0);
+      return;
+    case gui::NativeEventType::kMenuHighlight: {
+      w.menu_text.clear();
+      int32_t field = 0;
+      int action = 0;
+      if (event.command != 0) (void)FindCommand(w, event.command, field, action, &w.menu_text);
+      ShowMessageText(w);
+      return;
+    }
+    default: break;
+  }
+  if (!control) return;
+  for (const ControlEvent& ce : control->OnNative(event))
+    QueueFor(w, ce.code, control->field(), ce.key_code ? ce.key_code : State().slots[w.slot].key_state,
+             ce.reject, ce.value, ce.front);
+}
+
+void FeedPressed() {
+  int slot = CurrentSlot();
+  if (slot < 0) return;
+  ThreadSlot& s = State().slots[slot];
+  EngineWindow* w = s.windows.empty() ? nullptr : s.windows.back();
+  while (!s.pressed.empty()) {
+    int key_code = s.pressed.front();
+    s.pressed.pop_front();
+    if (!w) continue;
+    Control* c = FindControlOf(*w, w->to_focus);
+    char ch = KeyCharacter(key_code);
+    uint8_t t = c ? c->type() : 0;
+    bool edit = t == f::kEntry || t == f::kText || t == f::kSpin;
+    s.key_state = key_code;
+    if ((c && IsAlertKey(c->alert_keys(), key_code)) || IsAlertKey(w->alert_keys, key_code)) {
+      QueueFor(*w, kEventAlertKey, c && c->is_field() ? c->field() : 0, key_code);
+      continue;
+    }
+    if (edit && ch != 0 && ch != '\r' && ch != '\t') {
+      std::string text = gui::GetText(c->native());
+      if (ch == '\b') {
+        if (!text.empty()) text.pop_back();
+      } else if (ch != 0x1B) {
+        text.push_back(ch);
+      }
+      gui::SetText(c->native(), text);
+      MarkDirty(*w, c->field());
+      continue;
+    }
+    if (c && (ch == '\r' || ch == '\t') && (edit || t == f::kButton)) {
+      AcceptControl(*w, *c);
+      if (ch == '\t') {
+        // The next field in creation order that can take the focus.
+        bool after = false;
+        for (auto& next : w->controls) {
+          if (next.get() == c) {
+            after = true;
+            continue;
+          }
+          if (after && next->is_field() && !next->disabled() && !next->hidden() &&
+              next->type() != f::kPrompt && next->type() != f::kSheet && next->type() != f::kTab &&
+              next->type() != f::kOption && next->type() != f::kGroup) {
+            w->to_focus = next->field();
+            QueueFor(*w, 0x101, next->field());
+            break;
+          }
+        }
+      }
+      continue;
+    }
+    if (c && t == f::kButton && ch == ' ') {
+      AcceptControl(*w, *c);
+      continue;
+    }
+    // Other keys reach the control as a key press (lists move, immediate lists report).
+    gui::NativeEvent key;
+    key.type = gui::NativeEventType::kKeyDown;
+    key.window = c ? c->native() : (w->object ? w->object->native() : gui::kNoWindow);
+    key.key = key_code & 0xFF;
+    key.modifiers = ((key_code & kKeyShift) ? gui::kModShift : 0u) |
+                    ((key_code & kKeyCtrl) ? gui::kModControl : 0u) | ((key_code & kKeyAlt) ? gui::kModAlt : 0u);
+    KeyOnControl(*w, c, key);
+  }
+}
+
+}  // namespace cantaro::window::engine

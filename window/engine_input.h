@@ -1,0 +1,39 @@
+// Private to the window engine: native input turned into events, keystrokes fed by
+// PRESS, the standard actions of menu items and buttons, and the status bar's message
+// texts. All run on the thread that owns the window, holding the run lock.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gui/events.h"
+#include "window/engine_state.h"
+
+namespace cantaro::window::engine {
+
+// Native input for `window` (or one of its controls).
+void TranslateNative(EngineWindow& window, const platform::gui::NativeEvent& event);
+
+// Feeds the calling thread's PRESSed keystrokes to its current window's focused control.
+void FeedPressed();
+
+// Accepts a control as leaving it or pressing Enter does: stores its value (an entry
+// that does not fit is refused with Rejected) and queues Accepted.
+void AcceptControl(EngineWindow& window, Control& control);
+
+// Performs a standard action (window/definition.h); false when `action` has none, and
+// the command then produces Accepted.
+bool PerformAction(EngineWindow& window, int action);
+
+// Shows the message text of the focused control (or of a highlighted menu item) in the
+// status bar the window uses.
+void ShowMessageText(EngineWindow& window);
+
+// Rebuilds the frame's window list (the menu with standard action 1).
+void RefreshWindowList();
+
+// The field of `window` that has the command (16384 + field) of a menu item or button,
+// with its standard action; false when none does.
+bool FindCommand(EngineWindow& window, int command, int32_t& field, int& action,
+                 std::string* message = nullptr);
+
+}  // namespace cantaro::window::engine

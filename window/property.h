@@ -1,0 +1,33 @@
+// Properties of windows and controls (window/property_numbers.h for the numbers).
+//
+// The target is a control of the calling thread's current window (field 0: the window
+// itself). A property a target does not know reads as an empty value and a set of it is
+// ignored. Numbers from 0x7000 to 0x7CFF address array elements with the index added
+// (number + index - 1); from 0x7D00 the index is given beside the number.
+//
+// Values travel as text here; PushProperty / PopProperty are the string-stack forms.
+// With no window on the thread: 536 "Window is not open". Applying properties to a window
+// object of another thread: 542 "Unable to complete operation (system is MODAL)".
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "window/engine.h"
+
+namespace cantaro::window {
+
+std::string GetProperty(int32_t field, int property, int index = 0);
+void SetProperty(int32_t field, int property, std::string_view value, int index = 0);
+
+// The same on a given window object (which must be open and belong to the calling thread).
+std::string GetProperty(Window& window, int32_t field, int property, int index = 0);
+void SetProperty(Window& window, int32_t field, int property, std::string_view value,
+                 int index = 0);
+
+// Pushes the value onto the string stack / pops it and sets it.
+void PushProperty(int32_t field, int property, int index = 0);
+void PopProperty(int32_t field, int property, int index = 0);
+
+}  // namespace cantaro::window
