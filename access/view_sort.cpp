@@ -139,8 +139,12 @@ class FileEntries final : public SortedEntries {
     if (token + 8 > size_ || file_->file().ReadAt(token, head, 4) != 4) return false;
     uint32_t n = LengthAt(head);
     if (token + 8 + n > size_) return false;
+    // The length is read again after the entry: a token that is not the start of an
+    // entry (a damaged position string) is refused instead of read out of step.
+    entry->resize(n + 4);
+    if (file_->file().ReadAt(token + 4, entry->data(), n + 4) != n + 4) return false;
+    if (LengthAt(entry->data() + n) != n) return false;
     entry->resize(n);
-    if (n > 0 && file_->file().ReadAt(token + 4, entry->data(), n) != n) return false;
     *next = token + 8 + n;
     return true;
   }

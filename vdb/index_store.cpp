@@ -1,5 +1,7 @@
 #include "vdb/index_store.h"
 
+#include "vdb/file_ops_storage.h"
+
 #include <map>
 #include <memory>
 #include <utility>
@@ -31,6 +33,19 @@ void DropRuntimeIndexes(const VdbTable& table) {
   IndexMap& indexes = Indexes();
   auto it = indexes.lower_bound({&table, 0});
   while (it != indexes.end() && it->first.first == &table) it = indexes.erase(it);
+}
+
+BTree& KeyTree(VdbTable& table, const VdbKey& key) {
+  if (!key.runtime_index) return TreeOf(table);
+  if (RuntimeIndex* index = FindRuntimeIndex(table, key)) return index->tree;
+  static RuntimeIndex empty;  // never written to: builds make their own
+  return empty.tree;
+}
+
+Result<uint32_t> KeyEntryCount(VdbTable& table, const VdbKey& key) {
+  if (!key.runtime_index) return CounterValueOf(table, key.number);
+  RuntimeIndex* index = FindRuntimeIndex(table, key);
+  return index ? index->count : 0u;
 }
 
 }  // namespace cantaro::vdb

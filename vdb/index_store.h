@@ -36,4 +36,13 @@ RuntimeIndex& FreshRuntimeIndex(const VdbTable& table, const VdbKey& key);
 // Drops the trees of every run-time index of `table` (close, empty, discard).
 void DropRuntimeIndexes(const VdbTable& table);
 
+// The tree that holds the entries of `key`: a run-time index's own tree (an empty one
+// while it is not built), else the file's. Key operations (sequences, GetByKey,
+// positions) reach a key's entries through this.
+BTree& KeyTree(VdbTable& table, const VdbKey& key);
+
+// The entry count of `key`: a run-time index's own count (0 while it is not built), else
+// the count of the key's counter record.
+Result<uint32_t> KeyEntryCount(VdbTable& table, const VdbKey& key);
+
 }  // namespace cantaro::vdb
