@@ -407,8 +407,10 @@ Status VdbFile::Refresh() {
   int64_t length = file_.Length();
   if (length < 0) return Status::System(platform::LastError());
   if (h->classes.LogicalLength() > static_cast<uint64_t>(length)) return Status::Error(36);
+  // (A station reading through shadow images keeps nothing: once another station has
+  // completed the write-back, the shadow area is free space again.)
   if (header_loaded_ && h->change_counter <= header_.change_counter &&
-      h->file_length == h->shadow_end)
+      h->file_length == h->shadow_end && shadow_.empty())
     return Status::Ok();
   cache_.Clear();
   shadow_.clear();

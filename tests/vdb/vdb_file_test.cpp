@@ -362,11 +362,26 @@ TEST(VdbFileCrash, AnnouncedWriteBackIsCompletedUnlessItsCommitIsUndecided) {
   }
   std::string announced = ReadBytes(path);
   EXPECT_NE(Get32(announced.data() + 6), Get32(announced.data() + 10));
-  // A reader sees the new state through the shadow images and changes nothing.
+  // A reader sees the new state through the shadow images and changes nothing; once a
+  // writer has completed the write-back it reads the pages at home again.
   {
-    auto f = OpenOrDie(path, kReadOnly);
-    EXPECT_EQ(Contents(*f), after);
+    auto first = OpenOrDie(path, kReadOnly);
+    EXPECT_EQ(Contents(*first), after);
+    ASSERT_TRUE(first->EndAccess().ok());
     EXPECT_EQ(ReadBytes(path), announced);
+    auto f = OpenOrDie(path, kReadOnly);  // reads nothing yet
+    {
+      auto w = OpenOrDie(path, kReadWrite);  // completes it
+      ASSERT_TRUE(w->EndAccess().ok());
+    }
+    std::string done = ReadBytes(path);
+    // Scribble over the old shadow area: a reader still using it would now fail.
+    for (size_t i = Get32(done.data() + 6); i < done.size(); ++i) done[i] = '\x5A';
+    WriteBytes(path, done);
+    EXPECT_EQ(Contents(*f), after);
+    ASSERT_TRUE(f->CheckAll().ok());
+    ASSERT_TRUE(f->EndAccess().ok());
+    WriteBytes(path, announced);
   }
   // Undecided: abandoned.
   uint32_t asked_id = 0;
