@@ -1,15 +1,21 @@
-// The GUI thread. RunGui owns the application object; calls from other threads travel as
-// posted events to a dispatcher object that lives on the GUI thread. A call that never
-// runs (the GUI stopped first) is released when its event is destroyed, so no caller can
-// wait forever.
+// The GUI thread. RunGui owns the application object. Calls from other threads are put
+// on a queue of ours, under our own mutex, and an eventfd wakes the GUI thread's event
+// loop (through a socket notifier) to run them. Nothing of the toolkit is allocated on
+// the calling thread, so the hand-over is visible to the thread sanitizer as it is. A
+// call that never runs (the GUI stopped first) is released when it is destroyed, so no
+// caller waits forever.
 #include "platform/gui/gui_thread.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <QApplication>
-#include <QEvent>
-#include <QObject>
+#include <QSocketNotifier>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -23,8 +29,6 @@ namespace cantaro::platform::gui {
 namespace detail {
 namespace {
 
-// Signals the waiting caller when destroyed: after the call ran, or when its event is
-// discarded unrun.
 class Completion {
  public:
   void Wait() {
@@ -45,49 +49,94 @@ class Completion {
   bool done_ = false;
 };
 
-class CallEvent : public QEvent {
+// One carried call; signals its caller when destroyed, whether it ran or not.
+struct Call {
+  std::function<void()> fn;
+  std::shared_ptr<Completion> completion;
+  ~Call() {
+    if (completion) completion->Finish();
+  }
+};
+
+class CallQueue {
  public:
-  static QEvent::Type Id() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
+  // GUI thread, inside RunGui: starts taking calls.
+  bool Open() {
+    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) return false;
+    notifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    // The notifier only wakes: the calls run from a posted event, because the event
+    // loop does not deliver a notifier again while its own delivery is still running
+    // (a call showing a message box would shut out every further call).
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
+      std::uint64_t count = 0;
+      [[maybe_unused]] const ssize_t got = read(fd_, &count, sizeof count);
+      QMetaObject::invokeMethod(notifier_.get(), [this] { Drain(); }, Qt::QueuedConnection);
+    });
+    std::lock_guard lock(mutex_);
+    fd_ = fd;
+    open_ = true;
+    return true;
   }
-  CallEvent(std::function<void()> fn, std::shared_ptr<Completion> completion)
-      : QEvent(Id()), fn_(std::move(fn)), completion_(std::move(completion)) {}
-  ~CallEvent() override {
-    if (completion_) completion_->Finish();
+
+  // Any thread. False when the queue is closed.
+  bool Push(std::unique_ptr<Call> call) {
+    int fd = -1;
+    {
+      std::lock_guard lock(mutex_);
+      if (!open_) return false;
+      calls_.push_back(std::move(call));
+      fd = fd_;
+    }
+    const std::uint64_t one = 1;
+    // The counter only saturates after 2^64 - 2 wake-ups; a failed write still leaves
+    // the queue drained at the next wake-up.
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof one);
+    return true;
   }
-  void Run() {
-    auto fn = std::move(fn_);
-    if (fn) fn();
+
+  // GUI thread: stops taking calls and releases the callers of those still queued.
+  void Close() {
+    std::deque<std::unique_ptr<Call>> dropped;
+    int fd = -1;
+    {
+      std::lock_guard lock(mutex_);
+      open_ = false;
+      dropped.swap(calls_);
+      fd = fd_;
+      fd_ = -1;
+    }
+    dropped.clear();
+    notifier_.reset();
+    if (fd >= 0) close(fd);
   }
 
  private:
-  std::function<void()> fn_;
-  std::shared_ptr<Completion> completion_;
-};
-
-class Dispatcher : public QObject {
- public:
-  bool event(QEvent* e) override {
-    if (e->type() == CallEvent::Id()) {
-      static_cast<CallEvent*>(e)->Run();
-      return true;
+  // Runs the queued calls, each outside the lock. A call may open a nested event loop
+  // (a message box); calls queued meanwhile run from within it.
+  void Drain() {
+    for (;;) {
+      std::unique_ptr<Call> call;
+      {
+        std::lock_guard lock(mutex_);
+        if (calls_.empty()) return;
+        call = std::move(calls_.front());
+        calls_.pop_front();
+      }
+      if (call->fn) call->fn();
     }
-    return QObject::event(e);
   }
+
+  std::mutex mutex_;
+  std::deque<std::unique_ptr<Call>> calls_;
+  bool open_ = false;
+  int fd_ = -1;
+  std::unique_ptr<QSocketNotifier> notifier_;
 };
 
-std::mutex g_post_mutex;                // guards g_dispatcher against RunGui's teardown
-Dispatcher* g_dispatcher = nullptr;
+CallQueue g_calls;
 std::atomic<bool> g_running{false};
 std::atomic<std::thread::id> g_gui_thread{};
-
-bool Post(std::function<void()> fn, std::shared_ptr<Completion> completion) {
-  std::lock_guard lock(g_post_mutex);
-  if (g_dispatcher == nullptr) return false;
-  QCoreApplication::postEvent(g_dispatcher, new CallEvent(std::move(fn), std::move(completion)));
-  return true;
-}
 
 // A display is needed unless a platform plugin is named; without either the native
 // application would abort the process instead of failing.
@@ -108,12 +157,22 @@ bool RunOnGui(const std::function<void()>& fn) {
   }
   auto completion = std::make_shared<Completion>();
   bool ran = false;
-  if (!Post([&] { fn(); ran = true; }, completion)) return false;
+  auto call = std::make_unique<Call>();
+  call->fn = [&] {
+    fn();
+    ran = true;
+  };
+  call->completion = completion;
+  if (!g_calls.Push(std::move(call))) return false;
   completion->Wait();
   return ran;
 }
 
-void PostToGui(std::function<void()> fn) { Post(std::move(fn), nullptr); }
+void PostToGui(std::function<void()> fn) {
+  auto call = std::make_unique<Call>();
+  call->fn = std::move(fn);
+  g_calls.Push(std::move(call));
+}
 
 }  // namespace detail
 
@@ -127,10 +186,10 @@ int RunGui(int& argc, char** argv, std::function<int()> first, size_t stack_size
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     g_gui_thread = std::this_thread::get_id();
-    auto dispatcher = std::make_unique<Dispatcher>();
-    {
-      std::lock_guard lock(g_post_mutex);
-      g_dispatcher = dispatcher.get();
+    if (!g_calls.Open()) {
+      g_gui_thread = std::thread::id{};
+      g_running = false;
+      return -1;
     }
     InstallInputFilter();
 
@@ -143,13 +202,9 @@ int RunGui(int& argc, char** argv, std::function<int()> first, size_t stack_size
         stack_size);
     if (started) QApplication::exec();
 
-    // Stop accepting calls; events still queued are destroyed unrun, which releases
-    // their callers.
-    {
-      std::lock_guard lock(g_post_mutex);
-      g_dispatcher = nullptr;
-    }
-    dispatcher.reset();
+    // Stop accepting calls; those still queued are dropped unrun, which releases their
+    // callers.
+    g_calls.Close();
     Registry::Get().DestroyAll();
     RemoveInputFilter();
     g_gui_thread = std::thread::id{};
