@@ -189,6 +189,20 @@ TEST_F(WindowPaintTest, CaretIsDrawnOverThePaintingWhileShown) {
   EXPECT_EQ(CaptureWindow(custom).At(10, 8), kWhite);
 }
 
+TEST_F(WindowPaintTest, ControlColoursShowOnTheControl) {
+  const WindowHandle top = MakeTopLevel();
+  const WindowHandle text = Make(Spec(WindowKind::kStatic, "OrvString", top, {0, 0, 80, 20}, "Songs"));
+  SetColors(text, Color{255, 0, 0}, Color{0, 0, 255});
+  const Picture shown = CaptureWindow(text);
+  ASSERT_FALSE(shown.Empty());
+  EXPECT_EQ(shown.At(78, 18), kBlue);  // background beyond the text
+  int red = 0;
+  for (std::uint32_t pixel : shown.pixels) red += ((pixel >> 16) & 0xFF) > 150 && (pixel & 0xFF) < 150;
+  EXPECT_GT(red, 5);  // the text
+  SetColors(text, std::nullopt, std::nullopt);
+  EXPECT_NE(CaptureWindow(text).At(78, 18), kBlue);
+}
+
 TEST(DrawTest, TextInARectangleFollowsItsAlignment) {
   // The first and last columns holding dark pixels of a line of text.
   auto extent = [](std::uint32_t align) {

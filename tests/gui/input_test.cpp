@@ -84,6 +84,16 @@ TEST_F(InputTest, MenuCommandsReachTheSinkWithTheirNumbersOnTheGuiThread) {
     EXPECT_NE(e.command, 16385);
   }
 
+  // Highlighting an item reports its command, for the status bar's message text.
+  OnGuiThreadDo([&] {
+    for (QAction* action : WidgetOf(top)->findChildren<QAction*>()) {
+      if (action->data().toInt() == 16387) action->hover();
+    }
+  });
+  const auto highlight = sink_.WaitFor(Is(NativeEventType::kMenuHighlight, top));
+  ASSERT_TRUE(highlight);
+  EXPECT_EQ(highlight->command, 16387);
+
   // A new menu bar replaces the old one with its menus and items.
   const WindowHandle second = CreateMenuBar(top);
   EXPECT_NE(second, kNoWindow);
@@ -134,6 +144,20 @@ TEST_F(InputTest, CloseRequestsLeaveTheWindowsOpen) {
     EXPECT_TRUE(IsNativeWindow(window));
     EXPECT_TRUE(IsVisible(window));
   }
+}
+
+TEST_F(InputTest, ActivatingAnMdiChildIsReported) {
+  const WindowHandle frame = Make(Spec(WindowKind::kFrame, "OrvWinClass1", kNoWindow, {0, 0, 500, 400}));
+  const WindowHandle client = Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame));
+  const WindowHandle first = Make(Spec(WindowKind::kMdiChild, "OrvWinClass2", client, {0, 0, 200, 100}));
+  const WindowHandle second = Make(Spec(WindowKind::kMdiChild, "OrvWinClass3", client, {50, 50, 200, 100}));
+  Activate(first);
+  ASSERT_TRUE(sink_.WaitFor(Is(NativeEventType::kActivate, first)));
+  sink_.Clear();
+  Activate(second);
+  ASSERT_TRUE(sink_.WaitFor(Is(NativeEventType::kDeactivate, first)));
+  ASSERT_TRUE(sink_.WaitFor(Is(NativeEventType::kActivate, second)));
+  EXPECT_EQ(ActiveMdiChild(client), second);
 }
 
 TEST_F(InputTest, ClipboardTextAndCursorShape) {
