@@ -1,6 +1,7 @@
 // The fetch every read shares, direct reads, counts and duplicate tests.
 #include <cstring>
 
+#include "platform/thread.h"
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
@@ -36,7 +37,27 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
     data = &found_record;
   }
   if (table.hold_request) {
-    if (!LockId(table, record_number)) return Status::Error(43);  // the flags stay
+    // A record held by another station: end this station's access (as after an
+    // operation) and try again, without limit for HoldNext, for HoldNextFor until its
+    // seconds have passed; then 43, with the requests cleared.
+    const uint32_t start = platform::TickCount();
+    while (!LockId(table, record_number)) {
+      if (table.hold_seconds >= 0 &&
+          platform::TickCount() - start > static_cast<uint32_t>(table.hold_seconds) * 1000u) {
+        table.hold_request = table.watch_request = table.no_memo_request = false;
+        return Status::Error(43);
+      }
+      if (!InTransaction(table)) {
+        if (Status s = EndAccess(table); !s.ok()) return s;
+      }
+      platform::SleepMs(1);
+      if (Status s = BeginAccess(table); !s.ok()) return s;
+      Result<bool> still =
+          TreeOf(table).Find(DataHeader(table.table_id, record_number), &found_record);
+      if (!still.ok()) return still.status();
+      if (!*still) return Status::Error(35);
+      data = &found_record;
+    }
     table.held = true;
   }
   std::string_view image = data->Data();

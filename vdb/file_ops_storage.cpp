@@ -170,27 +170,25 @@ Status DetachFile(VdbTable& table, bool write_back) {
 
 BTree& TreeOf(VdbTable& table) { return table.file->tree(); }
 
+// The brackets of every operation (VdbFile takes the locks between stations: a reader
+// slot or the writer lock for a shared file, none for one opened without sharing).
 Status BeginAccess(VdbTable& table) {
   if (table.file == nullptr) return Status::Ok();
-  // Stations sharing the file: the access lock is taken here once the locking between
-  // stations is in place. The header is re-read so that another station's changes are
+  // Takes the access lock and re-reads the header, so that another station's changes are
   // seen, and so that a header dropped by a rollback is loaded again.
-  return table.file->Refresh();
+  return table.file->BeginAccess();
 }
 
 Status EnterWriteMode(VdbTable& table) {
-  // Between stations: release the reader slot and take the writer lock (to come). A
-  // writable file stays in write mode within this station.
   if (table.file == nullptr || !table.file->Writable()) return Status::Error(5);
   table.file->SetWriteMode(true);
-  return Status::Ok();
+  // Releases the reader slot; the next page access takes the writer lock.
+  return table.file->EnterWriteMode();
 }
 
 Status EndAccess(VdbTable& table) {
   if (table.file == nullptr) return Status::Ok();
-  Status status = table.file->WriteBack();
-  // Between stations: the access lock is released here.
-  return status;
+  return table.file->EndAccess();  // write-back, release of the access lock, read mode
 }
 
 void DiscardChanges(VdbTable& table) {
@@ -201,10 +199,10 @@ size_t DirtyPageCount(VdbTable& table) {
   return table.file ? table.file->DirtyPageCount() : 0;
 }
 
-// Record locks between stations are not taken yet: within one station a record is never
-// held by another, so every lock is granted.
-bool LockId(VdbTable&, uint32_t) { return true; }
-void UnlockId(VdbTable&, uint32_t) {}
+bool LockId(VdbTable& table, uint32_t id) { return table.file && table.file->LockId(id); }
+void UnlockId(VdbTable& table, uint32_t id) {
+  if (table.file) table.file->UnlockId(id);
+}
 
 Result<uint32_t> NextId(VdbTable& table) { return table.file->NextId(); }
 
