@@ -42,6 +42,10 @@ struct TableDecl {
     keys[1] = {{}, {"T:BYN", 5}, nullptr, vdb::kKeyDuplicates, 1, kByN, &file};
     keys[2] = {{}, {"T:IDX", 5}, nullptr, vdb::kKeyDuplicates | vdb::kKeyIndex, 0, nullptr, &file};
     for (int i = 0; i < 3; ++i) key_list[i] = &keys[i];
+    memo = {{}, {"T:NOTE", 6}, nullptr, nullptr, 0, 0, 300};
+    memo_list[0] = &memo;
+    file.memo_count = 1;
+    file.memos = memo_list;
     file.driver = &vdb::VantorEntry;
     file.name = {name.data(), static_cast<uint32_t>(name.size())};
     file.attributes = vdb::kFileCreate;
@@ -61,6 +65,8 @@ struct TableDecl {
   std::vector<uint8_t> record;
   vdb::KeyDecl keys[3];
   vdb::KeyDecl* key_list[3] = {};
+  vdb::MemoDecl memo;
+  vdb::MemoDecl* memo_list[1] = {};
   vdb::FileDecl file;
 };
 
@@ -106,6 +112,15 @@ class BuildTest : public ::testing::Test {
     Call(t, append ? vdb::kOpAppendRecord : vdb::kOpAddRecord);
     EXPECT_EQ(Error(), 0);
     return static_cast<uint32_t>(Call(t, vdb::kOpGetPointer));
+  }
+  // The memo's content without its trailing blanks.
+  std::string Note(TableDecl* t) {
+    std::string s(t->memo.buffer, 300);
+    return s.substr(0, s.find_last_not_of(' ') + 1);
+  }
+  void SetNote(TableDecl* t, const std::string& text) {
+    std::memset(t->memo.buffer, ' ', 300);
+    std::memcpy(t->memo.buffer, text.data(), text.size());
   }
   std::string Name(TableDecl* t) {
     std::string s(reinterpret_cast<const char*>(t->record.data()), 10);

@@ -54,6 +54,10 @@ TEST_F(MaintainTest, TableCopiesAreRenumberedAndIndependent) {
   TableDecl* src = Declare("s\\!src");
   CreateAndOpen(src);
   Fill3(src);
+  SetNote(src, std::string(280, 'n') + " two segments");
+  Add(src, "e", 5);
+  SetNote(src, "");
+  Add(src, "f", 6);
   Call(src, kOpCloseFile);
   for (const char* target : {"other\\!dst", "s\\!dst"}) {  // into another file, into the same
     SCOPED_TRACE(target);
@@ -61,12 +65,19 @@ TEST_F(MaintainTest, TableCopiesAreRenumberedAndIndependent) {
     TableDecl* dst = Declare(target);
     Call(dst, kOpOpenFile, {0x22});
     ASSERT_EQ(Error(), 0);
-    EXPECT_EQ(Walk(dst, 0), "a,b,c");
-    EXPECT_EQ(Walk(dst, 1), "a,b,c");
-    EXPECT_EQ(CallKey(dst, 0, kOpCountKeyEntries), 3);
+    EXPECT_EQ(Walk(dst, 0), "a,b,c,e,f");
+    EXPECT_EQ(Walk(dst, 1), "a,b,c,e,f");
+    EXPECT_EQ(CallKey(dst, 0, kOpCountKeyEntries), 5);
+    Fill(dst, "e", 0);
+    CallKey(dst, 0, kOpGetByKey);
+    EXPECT_EQ(Note(dst), std::string(280, 'n') + " two segments");  // the memo came along
     // New records in the copy take numbers no copied record has.
+    SetNote(dst, "");
     Add(dst, "d", 4);
-    EXPECT_EQ(Walk(dst, 0), "a,b,c,d");
+    EXPECT_EQ(Walk(dst, 0), "a,b,c,d,e,f");
+    Fill(dst, "e", 0);
+    CallKey(dst, 0, kOpGetByKey);
+    EXPECT_EQ(Note(dst).size(), 293u);
     EXPECT_TRUE(Table(dst)->file->CheckAll().ok());
     Call(dst, kOpCloseFile);
   }
@@ -74,11 +85,11 @@ TEST_F(MaintainTest, TableCopiesAreRenumberedAndIndependent) {
   EXPECT_EQ(Maintain(src, kOpCopyFile, -1, dir_ + "/other\\!dst"), 0);
   TableDecl* again = Declare("other\\!dst");
   Call(again, kOpOpenFile, {0x22});
-  EXPECT_EQ(Walk(again, 0), "a,b,c");
+  EXPECT_EQ(Walk(again, 0), "a,b,c,e,f");
   Call(again, kOpCloseFile);
   EXPECT_EQ(Maintain(src, kOpCopyFile, -1, dir_ + "/s\\!SRC"), 5);
   Call(src, kOpOpenFile, {0x22});
-  EXPECT_EQ(Walk(src, 0), "a,b,c");
+  EXPECT_EQ(Walk(src, 0), "a,b,c,e,f");
 }
 
 TEST_F(MaintainTest, TableRenamesWithinAndBetweenFiles) {
