@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/thread.h"
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/vdb_file.h"
@@ -55,9 +56,16 @@ Status RollbackFile(VdbTable& table) {
   return Status::Ok();
 }
 
-Status LockTable(VdbTable& table, int /*seconds*/) {
-  // The table's id lock between stations; within one station it is always granted.
-  if (!LockId(table, table.table_id)) return Status::Error(32);
+Status LockTable(VdbTable& table, int seconds) {
+  // The table id's lock byte, retried every millisecond: without limit for LockTable, for
+  // LockTableFor until its seconds have passed (then 32). The window engine's message
+  // queue is not looked at between attempts here.
+  const uint32_t start = platform::TickCount();
+  while (!LockId(table, table.table_id)) {
+    if (seconds >= 0 && platform::TickCount() - start > static_cast<uint32_t>(seconds) * 1000u)
+      return Status::Error(32);
+    platform::SleepMs(1);
+  }
   return Status::Ok();
 }
 

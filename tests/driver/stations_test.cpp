@@ -26,6 +26,7 @@ TEST_F(SongFileTest, RecordHeldByAnotherStation) {
     // The other station: hold the record until told to stop.
     auto other = access::CopyDeclaration(*app::SongFile(), dir_ + "/songs", 0x10);
     access::CallFile(kOpOpenFile, &other->file, {0x42});
+    access::CallFile(kOpLockTable, &other->file);
     access::CallFile(kOpHoldNext, &other->file);
     access::CallFile(kOpGetByPointer, &other->file, {number});
     char c = values::GetErrorCode() == 0 ? 'y' : 'n';
@@ -53,6 +54,11 @@ TEST_F(SongFileTest, RecordHeldByAnotherStation) {
   EXPECT_EQ(Error(), 43);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(990));
 
+  // The table is locked by the other station: LOGOUT cannot lock it within its second.
+  access::Logout(1, {file_});
+  EXPECT_EQ(Error(), 48);
+  EXPECT_FALSE(access::TransactionActive());
+
   c = 'x';
   ASSERT_EQ(write(done[1], &c, 1), 1);
   int status = 0;
@@ -63,6 +69,9 @@ TEST_F(SongFileTest, RecordHeldByAnotherStation) {
   EXPECT_EQ(Error(), 0);
   Call(kOpDeleteRecord);
   EXPECT_EQ(Error(), 0);
+  access::Logout(1, {file_});
+  EXPECT_EQ(Error(), 0);
+  access::Commit();
   for (int fd : {ready[0], ready[1], done[0], done[1]}) close(fd);
 }
 
