@@ -1,0 +1,44 @@
+// The song browse's reader over the real song file: a view projecting the six record
+// fields, read through the order's key, on the calling thread's instance of the song
+// file (which must be open). Views are one object per declaration and thread, so every
+// browse thread reads through its own.
+#pragma once
+
+#include "access/view.h"
+#include "app/browse_reader.h"
+
+namespace cantaro::app {
+
+class SongViewReader : public BrowseReader {
+ public:
+  SongViewReader();
+  ~SongViewReader() override;  // closes the view
+  SongViewReader(const SongViewReader&) = delete;
+  SongViewReader& operator=(const SongViewReader&) = delete;
+
+  SongRecord& Record() override;
+  void ClearRecord() override;
+  void ForgetCurrentRecord() override;
+  void Close() override;
+  int Open() override;
+  int PositionKeyAtStart(int order) override;
+  int PositionKeyAtValue(int order) override;
+  int PositionKeyAtRecord(int order) override;
+  int ResetTo(std::string_view position) override;
+  int Read(bool forward) override;
+  std::string Position() override;
+  int RereadWatched(std::string_view position) override;
+
+  // Every read of the view (next and previous) made through this reader.
+  long reads() const { return reads_; }
+
+ private:
+  access::ViewDecl view_;
+  access::FileDecl* files_[1] = {};
+  long reads_ = 0;
+};
+
+// Clears the calling thread's song record and memo.
+void ClearSongRecordAndNotes();
+
+}  // namespace cantaro::app
