@@ -1,8 +1,8 @@
 // Native input as the window engine receives it. The engine registers one EventSink; the
 // platform calls it on the GUI thread for every user action and timer tick that concerns
 // one of its windows. The sink must only queue what it hears (the engine puts an event on
-// the owning thread's queue) and return at once: it must not call back into the gui
-// functions that wait, and the GUI thread never waits for a procedure thread.
+// the owning thread's queue) and return at once: it must not wait for a procedure
+// thread, since the GUI thread never does.
 #pragma once
 
 #include <cstdint>

@@ -6,14 +6,18 @@
 // Threads. The process's main thread runs the native event loop (RunGui); procedures run
 // on other threads. Every function below may be called from any thread once RunGui has
 // started: it is carried to the GUI thread, which performs it, and the caller waits for
-// the result. Called on the GUI thread itself, a function runs directly. The GUI thread
-// never waits for a procedure thread; native input reaches the engine through the
-// EventSink of events.h, which only queues.
+// the result. Called on the GUI thread itself, a function runs directly. Before RunGui has
+// started and after it has stopped nothing is done and queries return empty values
+// (kNoWindow, 0, ""). The GUI thread never waits for a procedure thread; native input
+// reaches the engine through the EventSink of events.h, which only queues. A modal
+// operation (message box, pop-up menu) keeps serving every other thread's calls while
+// it waits for the user.
 //
 // Text across this interface is ANSI (Windows-1252); coordinates are pixels.
 //
 // Related headers: types.h (handles, rectangles, fonts, keys), events.h (native input),
-// draw.h (drawing, fonts, measuring, pixels per inch), picture.h (pictures and icons).
+// draw.h (drawing, fonts, measuring, pixels per inch, window capture), picture.h
+// (pictures and icons), printer.h (the default printer).
 #pragma once
 
 #include <cstddef>
