@@ -136,12 +136,15 @@ TEST_F(MaintainTest, WholeFileCopyAndRename) {
 
 TEST_F(MaintainTest, PackRebuildsAndCutsTheFile) {
   CreateAndOpen(t_);
+  Call(t_, kOpBeginStream);  // written back every 40 pages, not every record
   for (int i = 0; i < 300; ++i) Add(t_, "n" + std::to_string(1000 + i), i);
   for (int i = 0; i < 250; ++i) {
     Fill(t_, "n" + std::to_string(1000 + i), 0);
     CallKey(t_, 0, kOpGetByKey);
     Call(t_, kOpDeleteRecord);
   }
+  Call(t_, kOpFlushFile);
+  ASSERT_EQ(Error(), 0);
   EXPECT_EQ(Maintain(t_, kOpPackFile), 0);
   EXPECT_EQ(Call(t_, kOpCountRecords), 50);
   EXPECT_EQ(CallKey(t_, 1, kOpCountKeyEntries), 50);
