@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/ensure_file_open.h"
 #include "tests/app/open_fixture.h"
@@ -43,11 +44,20 @@ TEST_F(SongFolderTest, LockedFileIsOpenedOnceMoreAfterTheRecoverOption) {
   EXPECT_EQ(values::StringStackDepth(), 0u);
 }
 
+// The open reports damaged keys (46); the rebuild is the VDB driver's own.
 TEST_F(SongFolderTest, DamagedKeysAnsweredYesAreRebuiltAndTheFileReopened) {
   CreateClosed();
+  access::CallFile(vdb::kOpOpenFile, file_, {0x42});
+  for (const char* artist : {"Blur", "Abba"}) {
+    std::memset(&Song(), ' ', sizeof(SongRecord));
+    Song().release_date = 0;
+    std::memcpy(Song().artist, artist, 4);
+    access::CallFile(vdb::kOpAddRecord, file_);
+    ASSERT_EQ(values::GetErrorCode(), 0);
+  }
+  access::CallFile(vdb::kOpCloseFile, file_);
   Script();
   script.open_errors = {46};
-  script.build_error = 0;
   answers_ = {kButtonYes};
   EnsureFileOpen(file_);
   EXPECT_EQ(values::GetErrorCode(), 0);
@@ -56,7 +66,12 @@ TEST_F(SongFolderTest, DamagedKeysAnsweredYesAreRebuiltAndTheFileReopened) {
   auto build = std::find(script.operations.begin(), script.operations.end(), vdb::kOpBuildKeys);
   ASSERT_NE(build, script.operations.end());
   EXPECT_TRUE(Contains({build, script.operations.end()}, vdb::kOpOpenFile));
-  EXPECT_EQ(access::CallFile(vdb::kOpCountRecords, file_), 0);
+  // Both songs are there, in key order.
+  access::CallKey(vdb::kOpSetKeyStart, decl_->Key(0));
+  access::CallFile(vdb::kOpReadNext, file_);
+  EXPECT_EQ(std::string(Song().artist, 4), "Abba");
+  access::CallFile(vdb::kOpReadNext, file_);
+  EXPECT_EQ(std::string(Song().artist, 4), "Blur");
   EXPECT_EQ(values::GetErrorCode(), 0);
 }
 
