@@ -71,6 +71,9 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, Record* out) {
     Page::Node n = page->FirstGreater(header);
     if (n == Page::kNil) return false;
     *out = page->RecordAt(n);
+    scan_page_ = page->number();
+    scan_version_ = page->version();
+    scan_known_ = true;
     return true;
   }
   Page::Node e = page->LastNotGreater(header);
@@ -96,6 +99,19 @@ Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return false;
+  if (scan_known_) {
+    // A record of a cached leaf with a successor in that leaf: that is the answer. (The
+    // version stamp is unique to the page's present content, so a page dropped, reloaded
+    // or changed since is never taken for the one remembered.)
+    Page* leaf = store_->PeekPage(scan_page_);
+    if (leaf && leaf->version() == scan_version_ && !leaf->IsIndex()) {
+      Page::Node n = leaf->Find(header);
+      if (n != Page::kNil && (n = leaf->Next(n)) != Page::kNil) {
+        *out = leaf->RecordAt(n);
+        return true;
+      }
+    }
+  }
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok()) return root.status();
   auto found = NextIn(*root, header, out);

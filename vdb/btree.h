@@ -85,6 +85,11 @@ class BTree {
                     std::unordered_set<int32_t>* seen);
 
   PageStore* store_;
+  // The leaf the last NextAfter answered from: a scan's next step is usually its
+  // successor in the same cached page, found without a descent.
+  int32_t scan_page_ = 0;
+  uint64_t scan_version_ = 0;
+  bool scan_known_ = false;
   // Page visits left for the current search: a damaged file whose index pages share
   // children cannot make a search run away.
   uint64_t visits_left_ = 0;
