@@ -15,9 +15,7 @@
 #include "access/call.h"
 #include "values/error.h"
 #include "values/string_stack.h"
-#include "vdb/build_ops.h"
 #include "vdb/driver.h"
-#include "vdb/driver_ops.h"
 #include "vdb/driver_field_list.h"
 #include "vdb/table.h"
 
@@ -147,30 +145,18 @@ class BuildTest : public ::testing::Test {
     return static_cast<vdb::VdbTable*>(t->file.driver_object);
   }
 
-  // Runs a build or maintenance operation as the driver's dispatch does: the operation,
-  // then the write-back of an open table, the index bit on success, the error posted.
-  // (These operations are served here until the driver's dispatch routes them.)
+  // Sends a build or maintenance operation with its texts (component list or new name,
+  // then the filter) to the driver; answers the error posted.
   int Maintain(TableDecl* t, int op, int key = -1, const std::string& text0 = "",
                const std::string& text1 = "") {
-    values::ClearError();
-    vdb::VdbTable* table = Table(t);
-    vdb::DriverCall call;
-    call.operation = op;
-    call.table = table;
-    call.texts[0] = text0;
-    call.texts[1] = text1;
-    if (key >= 0) call.key = table->FindKey(&t->keys[key]);
-    vdb::Result<bool> done = vdb::PerformBuildOperation(call);
-    EXPECT_TRUE(!done.ok() || *done);
-    int error = done.ok() ? 0 : done.status().code();
-    if (table->IsOpen()) {
-      vdb::Status finished = vdb::FinishOperation(*table);
-      if (error == 0 && !finished.ok()) error = finished.code();
-    }
-    if (error == 0 && (op == vdb::kOpBuildIndexFromText || op == vdb::kOpBuildIndexFiltered))
-      table->state |= vdb::kStateIndexBuilt;
-    if (error != 0) values::PostError(error);
-    return error;
+    bool texts2 = op == vdb::kOpBuildIndexFiltered;
+    bool texts1 = op == vdb::kOpBuildIndexFromText || op == vdb::kOpCopyFile ||
+                  op == vdb::kOpRenameFile;
+    if (texts1 || texts2) values::PushCopy(text0);
+    if (texts2) values::PushCopy(text1);
+    if (key >= 0) CallKey(t, key, op);
+    else Call(t, op);
+    return Error();
   }
 
   std::string dir_;
