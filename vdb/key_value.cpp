@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "values/locale.h"
+#include "vdb/page_codec.h"
 
 namespace cantaro::vdb {
 namespace {
@@ -85,6 +86,16 @@ std::string BuildKeyValue(const VdbTable& table, const VdbKey& key, const uint8_
                        reinterpret_cast<uint8_t*>(value.data() + at));
   }
   return value;
+}
+
+std::string KeyEntryHeaderOf(uint32_t table_id, const VdbKey& key, std::string_view value,
+                             uint32_t record_number) {
+  std::string h;
+  Append32Be(&h, table_id);
+  h.push_back(static_cast<char>(key.number));
+  h.append(value);
+  if (key.Duplicates()) Append32Be(&h, record_number);
+  return h;
 }
 
 bool KeyIsBlank(const VdbTable& table, const VdbKey& key, const uint8_t* image) {

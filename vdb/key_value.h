@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "vdb/table.h"
 
@@ -30,6 +31,22 @@ std::string BuildKeyValue(const VdbTable& table, const VdbKey& key, const uint8_
 // Encodes one component (field size bytes) into `out`.
 void EncodeKeyComponent(const VdbField& field, const uint8_t* image, bool fold_case,
                         bool oem_file, bool descending, uint8_t* out);
+
+// The header of a key entry: table id (most significant byte first), the key's number,
+// the key value, and for a key with duplicates the record number (most significant
+// first). A unique key's record number is the entry's data instead.
+std::string KeyEntryHeaderOf(uint32_t table_id, const VdbKey& key, std::string_view value,
+                             uint32_t record_number);
+
+// A search key for `value` regardless of record number: in a key with duplicates it
+// carries record number 0 (before every entry of the value) or 0xFFFFFFFF (after every
+// one); for a unique key it is the entry header itself.
+inline constexpr uint32_t kSearchBefore = 0;
+inline constexpr uint32_t kSearchAfter = 0xFFFFFFFF;
+inline std::string KeySearchHeader(uint32_t table_id, const VdbKey& key, std::string_view value,
+                                   bool after_all) {
+  return KeyEntryHeaderOf(table_id, key, value, after_all ? kSearchAfter : kSearchBefore);
+}
 
 // True when `key` is optional (attribute 0x02) and every component is blank in `image`:
 // a fixed text or group all spaces, a zero-terminated or counted text with a first byte

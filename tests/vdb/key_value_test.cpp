@@ -181,5 +181,19 @@ TEST_F(KeyValueTest, ComponentsFollowEachOtherInKeyOrder) {
             Bytes({0x7F, 0xFF, 0xFF, 0xFE, 'a', 'b', 'c'}));
 }
 
+TEST_F(KeyValueTest, EntriesOfAValueLieBetweenTheSearchKeys) {
+  VdbKey dups;
+  dups.number = 2;
+  dups.attributes = kKeyDuplicates;
+  std::string entry = KeyEntryHeaderOf(1, dups, "abc", 7);
+  EXPECT_EQ(entry, std::string("\0\0\0\1\2abc\0\0\0\7", 12));
+  EXPECT_LT(KeySearchHeader(1, dups, "abc", false), entry);
+  EXPECT_GT(KeySearchHeader(1, dups, "abc", true), entry);
+  EXPECT_LT(KeySearchHeader(1, dups, "abc", true), KeyEntryHeaderOf(1, dups, "abd", 0));
+  VdbKey unique;
+  unique.number = 0;
+  EXPECT_EQ(KeyEntryHeaderOf(1, unique, "abc", 7), std::string("\0\0\0\1\0abc", 8));
+}
+
 }  // namespace
 }  // namespace cantaro::vdb
