@@ -25,7 +25,10 @@ constexpr Entry kRows[] = {
     {5, {S | C | K, 0x001, 0x004, 0x100, 0, 0}},  // BuildIndexFromText
     {6, {S | C | K, 0x0C0, 0x004, 0, 0, 0}},      // BuildKey
     {7, {S | C | D, 0x001, 0x004, 0, 0x101, 0}},  // CloseFile
-    {8, {S | C, 0x005, 0, 0, 0x004, 0}},          // CommitFile
+    // A failed commit ends the transaction all the same (the participants' changes are
+    // discarded), so it leaves the LOGOUT bit as a successful one does; else the table
+    // could neither be closed nor join a new transaction.
+    {8, {S | C, 0x005, 0, 0, 0x004, 0x004}},      // CommitFile
     {9, {S | C | D, 0, 0x001, 0, 0, 0}},          // CopyFile
     {10, {S | C | D, 0, 0x001, 0, 0, 0}},         // CreateTable
     {11, {S | C, 0x043, 0, 0, 0x002, 0}},         // DeleteRecord
@@ -55,7 +58,7 @@ constexpr Entry kRows[] = {
     {36, {S | C, 0x001, 0, 0, 0, 0}},             // ReleaseHeld
     {37, {S | C | D, 0, 0x001, 0, 0, 0}},         // RemoveTable
     {38, {S | C | D, 0, 0x001, 0, 0, 0}},         // RenameFile
-    {40, {S | C, 0x005, 0, 0, 0x004, 0}},         // RollbackFile
+    {40, {S | C, 0x005, 0, 0, 0x004, 0x004}},     // RollbackFile (the same)
     {41, {S | C | R, 0x001, 0, 0x220, 0, 0x220}},     // SetFileStart
     {42, {S | C | R | K, 0x101, 0, 0x220, 0, 0x220}}, // SetFileAtKey
     {43, {S | C | R, 0x001, 0, 0x220, 0, 0x220}},     // SetFileAtPointer

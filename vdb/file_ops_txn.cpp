@@ -2,16 +2,34 @@
 //
 // A table that joins the LOGOUT transaction adds its VdbFile to the process-wide list of
 // participants; operations on the tables of a participant do not end their access, so
-// the changes stay in the cache until the commit writes them back or the rollback drops
-// them. With one changed participant the commit is its write-back; with several, each is
-// written back in turn (the transaction control file that makes such a commit atomic
-// across files belongs to the locking layer still to come).
+// the changes stay in the cache (under the writer lock) until the commit writes them back
+// or the rollback drops them.
+//
+// Commit of two or more changed files, through the transaction control file ("TCF=",
+// a VDB file whose records are the ids of commits in progress):
+//   1. open the control file (created when missing, not shared: one committer at a
+//      time), take an id (the calendar time in seconds, raised past any id present),
+//      insert it and write the control file back: the commit is in doubt;
+//   2. in each changed file replace the transaction marker (0xFF: id, control path) and
+//      run phase 1 of its write-back; on a failure every file that finished phase 1 gets
+//      its old header back (AbandonPhase1);
+//   3. delete the id and write the control file back: the commit is decided;
+//   4. without error run phase 2 everywhere.
+// A station that finds a file with an interrupted write-back asks the control file named
+// by its marker (CommitUndecided below): the id still there means "abandon", else the
+// write is completed. With one changed file the commit is that file's write-back.
 #include <algorithm>
+#include <memory>
 #include <vector>
+
+#include "platform/error.h"
+#include "platform/path.h"
 
 #include "platform/thread.h"
 #include "vdb/file_ops.h"
+#include "vdb/driver.h"
 #include "vdb/file_ops_storage.h"
+#include "vdb/format.h"
 #include "vdb/vdb_file.h"
 
 namespace cantaro::vdb {
@@ -20,6 +38,102 @@ namespace {
 std::vector<VdbFile*>& Participants() {
   static std::vector<VdbFile*> files;
   return files;
+}
+
+std::string Le32(uint32_t v) {
+  std::string out;
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+  return out;
+}
+
+std::string ControlPath() { return platform::MapDosPath(TransactionControlPath()); }
+
+// Asked during recovery: is transaction `id` still recorded in the control file? A
+// missing control file means the commit was decided. One that exists but stays locked by
+// another committing station for 2 seconds is taken as decided as well: its id can only
+// still be there if that station itself was interrupted, and then the file it was
+// committing is recovered on its own.
+bool CommitUndecided(uint32_t id, const std::string& control_path) {
+  std::string path = platform::MapDosPath(control_path);
+  if (!platform::FileExists(path)) return false;
+  const uint32_t start = platform::TickCount();
+  for (;;) {
+    auto tcf = VdbFile::Open(path, platform::kAccessRead | platform::kShareDenyNone);
+    if (tcf.ok()) {
+      Record record;
+      auto found = (*tcf)->tree().Find(Le32(id), &record);
+      return found.ok() && *found;
+    }
+    if (platform::TickCount() - start > 2000) return false;
+    platform::SleepMs(5);
+  }
+}
+
+const bool kUndecidedInstalled = (VdbFile::SetDefaultCommitUndecided(&CommitUndecided), true);
+
+Status OpenControlFile(std::unique_ptr<VdbFile>* out) {
+  std::string path = ControlPath();
+  if (!platform::EnsureParentDirectory(path)) return Status::System(platform::LastError());
+  auto tcf = VdbFile::Open(path, platform::kOpenCreate | platform::kAccessReadWrite |
+                                     platform::kShareDenyAll);
+  if (!tcf.ok()) {
+    const Status& s = tcf.status();
+    if (s.kind() == Status::Kind::kSystem && s.code() == platform::kErrSharingViolation)
+      return Status::Error(5);
+    return s;
+  }
+  *out = std::move(*tcf);
+  return Status::Ok();
+}
+
+// Commits several changed files atomically (steps 1 to 4 above).
+Status CommitSeveral(const std::vector<VdbFile*>& changed) {
+  std::unique_ptr<VdbFile> tcf;
+  if (Status s = OpenControlFile(&tcf); !s.ok()) return s;
+  BTree& control = tcf->tree();
+  uint32_t id = static_cast<uint32_t>(platform::CalendarSeconds());
+  for (;;) {
+    Record present;
+    auto found = control.Find(Le32(id), &present);
+    if (!found.ok()) return found.status();
+    if (!*found) break;
+    ++id;
+  }
+  if (Status s = control.Insert(Record(Le32(id), "")); !s.ok()) return s;
+  if (Status s = tcf->WriteBack(); !s.ok()) return s;
+
+  Status status = Status::Ok();
+  std::vector<VdbFile*> done;
+  const std::string marker_header(1, static_cast<char>(kKindMarker));
+  std::string marker_data = Le32(id) + ControlPath();
+  marker_data.push_back('\0');
+  for (VdbFile* file : changed) {
+    BTree& tree = file->tree();
+    auto gone = tree.Delete(marker_header);
+    if (!gone.ok()) status = gone.status();
+    if (status.ok()) status = tree.Insert(Record(marker_header, marker_data));
+    if (status.ok()) status = file->WriteBackPhase1();
+    if (!status.ok()) break;
+    done.push_back(file);
+  }
+  if (!status.ok())
+    for (VdbFile* file : done) (void)file->AbandonPhase1();
+
+  auto deleted = control.Delete(Le32(id));
+  Status closed = deleted.ok() ? tcf->WriteBack() : deleted.status();
+  tcf.reset();
+  if (status.ok() && !closed.ok()) {
+    // The control file could not record the decision: the commit stays undecided and is
+    // abandoned everywhere, now and by any station that finds the shadow areas.
+    for (VdbFile* file : done) (void)file->AbandonPhase1();
+    return closed;
+  }
+  if (!status.ok()) return status;
+  for (VdbFile* file : changed) {
+    Status s = file->WriteBackPhase2();
+    if (!s.ok() && status.ok()) status = s;
+  }
+  return status;
 }
 
 }  // namespace
@@ -36,14 +150,18 @@ Status JoinLogout(VdbTable& table) {
 }
 
 Status CommitFile(VdbTable& table) {
-  Status status = Status::Ok();
-  for (VdbFile* file : Participants()) {
-    if (!file->HasChanges()) continue;
-    Status s = file->WriteBack();
-    if (!s.ok() && status.ok()) status = s;
-  }
+  std::vector<VdbFile*> changed;
   for (VdbFile* file : Participants())
-    if (file->HasChanges()) file->DiscardChanges();  // what a failed write left unwritten
+    if (file->HasChanges()) changed.push_back(file);
+  Status status = Status::Ok();
+  if (changed.size() == 1) status = changed[0]->WriteBack();
+  if (changed.size() > 1) status = CommitSeveral(changed);
+  // Every participant ends its access; what a failed commit left unwritten is dropped.
+  for (VdbFile* file : Participants()) {
+    if (file->HasChanges()) file->DiscardChanges();
+    Status ended = file->EndAccess();
+    if (status.ok() && !ended.ok()) status = ended;
+  }
   Participants().clear();
   Status ended = EndAccess(table);
   return status.ok() ? ended : status;
