@@ -2,6 +2,7 @@
 // starting at order values, positions, counts and records deleted while a sort is read.
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "access/view.h"
@@ -300,6 +301,45 @@ TEST_F(ViewTest, SortSpillsToDiskWithATinyBudgetAndCleansUp) {
 
   access::SetViewSortMemory(old_budget);
   if (old_tmp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+}  // namespace
+}  // namespace cantaro::testing
+
+namespace cantaro::testing {
+namespace {
+
+// A view over a thread file: every thread has its own view object over its own instance.
+TEST_F(ViewTest, EachThreadReadsItsOwnInstance) {
+  Call(kOpCloseFile);
+  auto threaded = access::CopyDeclaration(*app::SongFile(), dir_ + "/songs");  // keeps 0x10
+  access::FileDecl* files[1] = {&threaded->file};
+  access::ViewDecl view{&access::ViewEntry, kDescription, files, nullptr, nullptr};
+  auto title = [&] {
+    std::string t(app::SongRecordOf(&threaded->file)->title, 30);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  };
+  auto open_and_read = [&](int n) {
+    access::CallFile(kOpOpenFile, &threaded->file, {0x42});
+    EXPECT_EQ(Error(), 0);
+    access::CallKey(kOpSetKeyStart, threaded->Key(1));
+    access::CallView(kOpOpenFile, &view);
+    access::SetViewProperty(&view, access::kViewOrder, "-SNG:TITLE");
+    access::CallView(kOpSkipRecords, &view, {n});
+    return title();
+  };
+  EXPECT_EQ(open_and_read(2), "T138");
+  std::string other;
+  std::thread([&] {
+    other = open_and_read(1);
+    access::CallView(kOpCloseFile, &view);
+    access::CallFile(kOpCloseFile, &threaded->file);
+  }).join();
+  EXPECT_EQ(other, "T139");
+  access::CallView(kOpReadNext, &view);  // this thread's view goes on where it was
+  EXPECT_EQ(title(), "T137");
+  access::CallView(kOpCloseFile, &view);
+  access::CallFile(kOpCloseFile, &threaded->file);
 }
 
 }  // namespace
