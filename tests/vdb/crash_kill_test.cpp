@@ -67,6 +67,11 @@ void ApplyStep(uint32_t step, Model& m, VdbFile* f) {
   }
 }
 
+uint32_t ChangeCounter(const std::string& path) {
+  std::string raw = testing::ReadBytes(path);
+  return raw.size() >= 28 ? Get32(raw.data() + 24) : 0;
+}
+
 TEST(VdbFileCrash, WriterKilledAtRandomInstants) {
   TempDir dir;
   std::string path = dir.File("killed.VDB");
@@ -82,11 +87,17 @@ TEST(VdbFileCrash, WriterKilledAtRandomInstants) {
   std::mt19937 rng(1234);
   uint32_t last_step = 0;
   int interrupted_between = 0;
-  for (int trial = 0; trial < 40; ++trial) {
+  for (int trial = 0; trial < 30; ++trial) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) RunWriter(path, last_step + 1);
-    std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 20000));
+    // Let the writer finish at least one write-back (the change counter moves), then kill
+    // it a random moment later, wherever it is.
+    uint32_t counter = ChangeCounter(path);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ChangeCounter(path) == counter && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 6000));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -99,7 +110,7 @@ TEST(VdbFileCrash, WriterKilledAtRandomInstants) {
     Model seen = Contents(*f);
     ASSERT_TRUE(seen.count(kStepHeader));
     uint32_t step = Get32(seen[kStepHeader].data());
-    ASSERT_GE(step, last_step);
+    ASSERT_GT(step, last_step);
     while (models.size() <= step) {
       Model next = models.back();
       ApplyStep(static_cast<uint32_t>(models.size()), next, nullptr);
@@ -109,7 +120,6 @@ TEST(VdbFileCrash, WriterKilledAtRandomInstants) {
     EXPECT_EQ(f->header().file_length, f->header().shadow_end);
     last_step = step;
   }
-  EXPECT_GT(last_step, 10u);  // the writers got work done between the kills
   std::cout << "steps " << last_step << ", killed between phases " << interrupted_between << "\n";
 }
 
