@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # End to end on the real program under Xvfb: the frame shows with its menu, the splash
 # closes by itself after five seconds, Help > About opens the about box and its OK button
-# closes it, File > Exit ends the process with status 0. A screenshot of the frame is left
+# closes it, Browse shows that it is not available yet, File > Exit ends the process with
+# status 0 (part "frame", the default); a key press leaves the splash up and a click
+# closes it (part "splash"). A screenshot of the frame is left
 # in $CANTARO_E2E_SHOTS (default: the test's temporary folder, printed at the end).
 # Exit 77 (skipped) when xvfb-run, xdotool, xwd or python3 are missing.
 set -uo pipefail
-program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO}")
+program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO [frame|splash]}")
+part=${2:-frame}
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/e2e_lsan.supp}
 for tool in xvfb-run xdotool xwd python3; do
@@ -50,6 +53,36 @@ top_windows() {  # the program's visible top-level windows
   xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort -u
 }
 
+# Part "splash": a key press leaves the splash up, a click on it closes it at once.
+if [ "$part" = splash ]; then
+"$program" >"$work/out.txt" 2>&1 &
+pid=$!
+wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
+  fail "the frame \"Cantaro Pro\" did not appear"
+started=$(date +%s.%N)
+eval "$(xdotool getwindowgeometry --shell "$frame")"
+fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
+box="$((fx + 4)) $((fy + 24)) $((fw - 8)) $((fh - 54))"
+wait_for 'xwd -root -silent >"$work/first.xwd"; [ "$(colours "$work/first.xwd" $box)" -gt 8 ]' 30 ||
+  fail "no splash picture in the frame"
+xdotool windowfocus --sync "$frame" 2>/dev/null
+xdotool key space
+sleep 1
+xwd -root -silent >"$work/key.xwd"
+[ "$(colours "$work/key.xwd" $box)" -gt 8 ] || fail "a key press closed the splash"
+xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 1
+wait_for 'xwd -root -silent >"$work/click.xwd"; [ "$(colours "$work/click.xwd" $box)" -le 4 ]' 15 ||
+  fail "a click on the splash did not close it"
+elapsed=$(python3 -c "print($(date +%s.%N) - $started)")
+python3 -c "import sys; sys.exit(0 if $elapsed < 4.5 else 1)" ||
+  fail "the splash closed only after ${elapsed}s, not at the click"
+kill "$pid"
+wait "$pid" 2>/dev/null
+echo "PASSED"
+exit 0
+fi
+
+# Part "frame": the splash closes by itself, then the menu.
 "$program" >"$work/out.txt" 2>&1 &
 pid=$!
 wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
@@ -94,6 +127,19 @@ xwd -root -silent >"$work/about.xwd" && python3 "$here/xwd_tool.py" png "$work/a
 xdotool mousemove $((X + WIDTH * 1335 / 2670)) $((Y + HEIGHT * 172 / 185)) click 1
 wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "OK did not close the about window"
 
+# Browse is not part of this version: a message box says so and Enter closes it.
+xdotool windowfocus --sync "$frame" 2>/dev/null
+xdotool key alt+b
+sleep 0.5
+xdotool key Return
+wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Browse showed no message"
+box_window=$(comm -13 <(xdotool search --onlyvisible --name "^Cantaro Pro$" | sort -u) <(top_windows) | head -1)
+xwd -root -silent >"$work/browse.xwd" && python3 "$here/xwd_tool.py" png "$work/browse.xwd" "$shots/browse.png"
+xdotool windowfocus --sync "$box_window" 2>/dev/null
+xdotool key Return
+wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "Enter did not close the message"
+kill -0 "$pid" 2>/dev/null || fail "the program ended after the message"
+
 # File > Exit ends the program with status 0.
 xdotool windowfocus --sync "$frame" 2>/dev/null
 xdotool key alt+f
@@ -104,27 +150,6 @@ wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 
-# A second start: a key press leaves the splash up, a click on it closes it at once.
-"$program" >"$work/out.txt" 2>&1 &
-pid=$!
-wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
-  fail "the frame did not appear the second time"
-started=$(date +%s.%N)
-wait_for 'xwd -root -silent >"$work/again.xwd"; [ "$(colours "$work/again.xwd" $box)" -gt 8 ]' 30 ||
-  fail "no splash the second time"
-xdotool windowfocus --sync "$frame" 2>/dev/null
-xdotool key space
-sleep 1
-xwd -root -silent >"$work/key.xwd"
-[ "$(colours "$work/key.xwd" $box)" -gt 8 ] || fail "a key press closed the splash"
-xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 1
-wait_for 'xwd -root -silent >"$work/click.xwd"; [ "$(colours "$work/click.xwd" $box)" -le 4 ]' 15 ||
-  fail "a click on the splash did not close it"
-elapsed=$(python3 -c "print($(date +%s.%N) - $started)")
-python3 -c "import sys; sys.exit(0 if $elapsed < 4.5 else 1)" ||
-  fail "the splash closed only after ${elapsed}s, not at the click"
-kill "$pid"
-wait "$pid" 2>/dev/null
 
-echo "screenshots: $shots/frame.png $shots/frame_with_splash.png $shots/about.png"
+echo "screenshots: $shots/frame.png $shots/frame_with_splash.png $shots/about.png $shots/browse.png"
 echo "PASSED"
