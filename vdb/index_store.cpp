@@ -20,7 +20,14 @@ IndexMap& Indexes() {
 
 RuntimeIndex* FindRuntimeIndex(const VdbTable& table, const VdbKey& key) {
   auto it = Indexes().find({&table, key.number});
-  return it == Indexes().end() ? nullptr : it->second.get();
+  if (it == Indexes().end()) return nullptr;
+  // A tree left from before the table was closed (its index bit went with the close) is
+  // not the index of the table as it is now.
+  if (!table.IsOpen() || !(table.state & kStateIndexBuilt)) {
+    Indexes().erase(it);
+    return nullptr;
+  }
+  return it->second.get();
 }
 
 RuntimeIndex& FreshRuntimeIndex(const VdbTable& table, const VdbKey& key) {

@@ -26,8 +26,9 @@ struct RuntimeIndex {
   RuntimeIndex& operator=(const RuntimeIndex&) = delete;
 };
 
-// The tree of the run-time index `key` of `table`, or nullptr when it has not been built.
-// The pointer stays valid until the index is rebuilt or dropped.
+// The tree of the run-time index `key` of `table`, or nullptr when it has not been built
+// (a tree kept from before the table was closed is dropped here). The pointer stays valid
+// until the index is rebuilt or dropped.
 RuntimeIndex* FindRuntimeIndex(const VdbTable& table, const VdbKey& key);
 
 // A new empty tree for `key`, replacing any earlier one.

@@ -46,6 +46,7 @@ Status WriteDefinitionBlocks(VdbTable& table) {
 Status EmptyTable(VdbTable& table) {
   if (Status s = EnterWriteMode(table); !s.ok()) return s;
   ClearCurrent(table);
+  table.counter_hints.clear();
   if (Status s = DeleteTableRecords(table, table.table_id); !s.ok()) return s;
   DropRuntimeIndexes(table);
   table.state &= ~kStateIndexBuilt;
