@@ -12,8 +12,7 @@ target_include_directories(cantaro_browse_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(cantaro_browse_core PUBLIC cantaro_app_core)
 cantaro_warnings(cantaro_browse_core)
 
-if(TARGET cantaro_app AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/browse_cantaro.cpp
-   AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/update_cantaro.cpp)
+if(TARGET cantaro_app)
   target_sources(cantaro_app PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/browse_cantaro.cpp
     ${CMAKE_CURRENT_LIST_DIR}/update_cantaro.cpp)
