@@ -8,6 +8,8 @@
 #include "window/entry_check.h"
 #include "window/event_codes.h"
 #include "window/event_keys.h"
+#include "platform/gui/draw.h"
+#include "window/image_lookup.h"
 #include "window/list_control.h"
 #include "window/property_numbers.h"
 
@@ -65,6 +67,39 @@ Control::Control(const ControlLayout& layout, gui::WindowHandle native)
     range_low_ = record_->low;
     range_high_ = record_->high;
   }
+  if (type_ == f::kImage && record_->image) image_ = LoadNamedPicture(*record_->image);
+}
+
+std::optional<gui::Size> Control::PictureSize() const {
+  if (!image_ || image_->Empty()) return std::nullopt;
+  return image_->NaturalSize();
+}
+
+namespace {
+void PaintPicture(gui::WindowHandle native, const std::optional<gui::Picture>& picture) {
+  std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native);
+  if (!painter) return;
+  gui::Size size = painter->TargetSize();
+  painter->FillRect({0, 0, size.width, size.height}, gui::SystemColor(gui::SystemColorId::kButtonFace));
+  if (picture && !picture->Empty()) painter->DrawPicture(*picture, {0, 0, size.width, size.height});
+  painter->Flush();
+}
+}  // namespace
+
+void Control::ShowPicture(const std::string& name) {
+  ImageName image;
+  image.file = name;
+  image_ = LoadNamedPicture(image);
+  if (native_ != gui::kNoWindow) PaintPicture(native_, image_);
+}
+
+void Control::SetShownSize(int width, int height) {
+  if (native_ == gui::kNoWindow) return;
+  gui::Rect r = gui::GetRect(native_);
+  r.width = width;
+  r.height = height;
+  gui::SetRect(native_, r);
+  PaintPicture(native_, image_);
 }
 
 Control::~Control() = default;
@@ -265,6 +300,10 @@ bool Control::SetProperty(int property, int index, const std::string& value) {
   (void)index;
   switch (property) {
     case prop::kText:
+      if (type_ == f::kImage) {
+        ShowPicture(value);
+        return true;
+      }
       if (native_ != gui::kNoWindow) gui::SetText(native_, value);
       return true;
     case prop::kDisable:

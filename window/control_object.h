@@ -73,6 +73,12 @@ class Control {
   virtual std::optional<std::string> GetProperty(int property, int index) const;
   virtual bool SetProperty(int property, int index, const std::string& value);
 
+  // Image controls: the picture shown (its natural size in pixels, nullopt when none is
+  // loaded), loading another by name (0x7C00 on an image), and the size it is shown at.
+  std::optional<platform::gui::Size> PictureSize() const;
+  void ShowPicture(const std::string& name);
+  void SetShownSize(int width, int height);
+
   // DESTROY: the native window goes and the control no longer answers to its number
   // (the object stays so that the window's container indices stay valid).
   void Detach();
@@ -104,6 +110,7 @@ class Control {
   std::vector<Control*> radios_;
   double progress_value_ = 0;
   std::optional<double> range_low_, range_high_;
+  std::optional<platform::gui::Picture> image_;
 };
 
 // Creates the control object for a laid-out control (a ListControl for lists).

@@ -76,8 +76,12 @@ void FocusArrived(EngineWindow& w, Control& control) {
   if (control.type() == f::kPrompt)
     if (Control* labelled = Labelled(w, control)) target = labelled;
   // The focus the engine moved itself (a Selected on its way, or its default action)
-  // arrives natively later and is not news.
+  // arrives natively later and is not news; nor is where the platform puts the focus
+  // when the window first shows: the engine gives the first focus itself.
+  if (w.focus_field == 0) return;
   if (!target->is_field() || target->field() == w.to_focus || target->field() == w.focus_field) return;
+  // A report that has been overtaken (the engine moved the focus since) is stale.
+  if (ControlOfHandle(w, gui::GetFocus()) != &control) return;
   w.to_focus = target->field();
   QueueFor(w, 0x101, target->field());
 }

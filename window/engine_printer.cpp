@@ -1,5 +1,6 @@
 #include "window/engine_printer.h"
 
+#include "platform/gui/printer.h"
 #include "window/engine_state.h"
 #include "window/message_box.h"
 
@@ -29,9 +30,13 @@ void SetPrinterHooks(DefaultPrinterQuery default_printer, PrinterSetupDialog dia
 
 PrinterSettings CurrentPrinterSettings() {
   Printers& p = State2();
-  if (!p.fetched && p.default_printer) {
+  if (!p.fetched) {
     // The first use asks for the default printer silently.
-    if (std::optional<PrinterSettings> found = p.default_printer()) p.settings = *found;
+    if (p.default_printer) {
+      if (std::optional<PrinterSettings> found = p.default_printer()) p.settings = *found;
+    } else if (platform::gui::PrinterInfo info = platform::gui::DefaultPrinter(); info.available) {
+      p.settings.printer = info.name;
+    }
     p.fetched = true;
   }
   return p.settings;
@@ -46,7 +51,7 @@ bool PrinterSetup() {
   PrinterSettings current = CurrentPrinterSettings();
   Printers& p = State2();
   if (!p.dialog) {
-    (void)Message("No printer is available.", "Print Setup", ExclamationIconName());
+    (void)Message("Printer setup is not available.", "Print Setup", ExclamationIconName());
     return false;
   }
   platform::gui::WindowHandle owner = platform::gui::kNoWindow;

@@ -6,9 +6,9 @@
 // the printer's own settings and no selection option; confirming replaces the
 // process-wide settings, cancelling changes nothing.
 //
-// The platform supplies the dialog and the default printer through the two hooks below
-// (platform/gui fills them in where it offers printing); without them the settings stay
-// empty and the dialog reports that no printer is available.
+// The default printer comes from platform/gui (DefaultPrinter) unless a hook replaces it;
+// the dialog is supplied through the second hook (the platform's printer-setup dialog
+// where it offers one); without it the command says that no printer setup is available.
 #pragma once
 
 #include <functional>

@@ -183,6 +183,12 @@ void WindowSet(EngineWindow& w, int property, int index, std::string_view value)
 }
 
 std::string ControlGet(EngineWindow& w, Control& c, int property, int index) {
+  if (c.type() == f::kImage && (property == prop::kMaxWidth || property == prop::kMaxHeight)) {
+    // The loaded picture's natural size in the window's units; empty without a picture.
+    std::optional<gui::Size> size = c.PictureSize();
+    if (!size) return {};
+    return std::to_string(property == prop::kMaxWidth ? ScaleOf(w).FromX(size->width) : ScaleOf(w).FromY(size->height));
+  }
   if (c.native() != gui::kNoWindow)
     if (auto g = Geometry(w, ControlRect(w, c), property)) return *g;
   if (property == prop::kAlertKey) {
@@ -194,6 +200,13 @@ std::string ControlGet(EngineWindow& w, Control& c, int property, int index) {
 
 void ControlSet(EngineWindow& w, Control& c, int property, int index, std::string_view value) {
   int v = ToInt(value);
+  if (c.type() == f::kImage && (property == prop::kMaxWidth || property == prop::kMaxHeight)) {
+    gui::Rect r = gui::GetRect(c.native());
+    if (property == prop::kMaxWidth) r.width = ScaleOf(w).X(v);
+    else r.height = ScaleOf(w).Y(v);
+    c.SetShownSize(r.width, r.height);
+    return;
+  }
   if (c.native() != gui::kNoWindow &&
       (property == prop::kXPos || property == prop::kYPos || property == prop::kWidth || property == prop::kHeight)) {
     gui::Rect window_rect = ControlRect(w, c);

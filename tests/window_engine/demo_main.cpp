@@ -83,7 +83,7 @@ window {
     tab {
       text "&Form"
       prompt { field 6 rect 10 24 - - text "&Artist:" }
-      entry { field 7 use string 30 rect 60 22 120 10 picture "s30" message "Type the artist" }
+      entry { field 7 use string 30 rect 60 22 120 10 picture "s30" }
       prompt { field 8 rect 10 38 - - text "&Date:" }
       entry { field 9 use long 4 rect 60 36 60 10 picture "d2" }
       option {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QWidget>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -150,9 +152,16 @@ void RegisterTestWindows() {
 }
 
 void PressMessageButtonLater(const std::string& button) {
-  PollOnGui([button] {
+  // Presses until the box has gone: a press that comes before the box is ready is
+  // simply made again.
+  // The box acted on; once it has gone the driver is done.
+  auto acted = std::make_shared<QPointer<QWidget>>();
+  auto pressed = std::make_shared<bool>(false);
+  PollOnGui([button, acted, pressed] {
+    if (*pressed && (acted->isNull() || !(*acted)->isVisible())) return true;
     for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible()) continue;
+      if (!top->isVisible() || top->windowModality() == Qt::NonModal) continue;
+      if (*pressed && top != acted->data()) continue;
       QList<QPushButton*> buttons = top->findChildren<QPushButton*>();
       if (buttons.isEmpty()) continue;
       PressedBox box;
@@ -163,13 +172,15 @@ void PressMessageButtonLater(const std::string& button) {
         if (b->isDefault()) box.default_button = Plain(b->text());
         if (button.empty() ? b->isDefault() : Plain(b->text()) == button) target = b;
       }
-      if (!target || box.caption == "Form") continue;
+      if (!target) continue;
       {
         std::lock_guard lock(g_mutex);
         g_box = box;
       }
       target->click();
-      return true;
+      *acted = top;
+      *pressed = true;
+      return false;
     }
     return false;
   });
@@ -181,11 +192,16 @@ PressedBox LastPressedBox() {
 }
 
 void ChoosePopupItemLater(const std::string& item) {
-  PollOnGui([item] {
-    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  auto acted = std::make_shared<QPointer<QMenu>>();
+  auto done_once = std::make_shared<bool>(false);
+  PollOnGui([item, acted, done_once] {
+    if (*done_once) {
+      if (acted->isNull() || !(*acted)->isVisible()) return true;
+    }
+    QMenu* menu = *done_once ? acted->data() : qobject_cast<QMenu*>(QApplication::activePopupWidget());
     for (QWidget* top : QApplication::topLevelWidgets())
       if (!menu && top->isVisible() && qobject_cast<QMenu*>(top)) menu = qobject_cast<QMenu*>(top);
-    if (!menu) return false;
+    if (!menu || !menu->isVisible()) return false;
     std::vector<std::string> seen;
     QAction* target = nullptr;
     for (QAction* a : menu->actions()) {
@@ -208,7 +224,9 @@ void ChoosePopupItemLater(const std::string& item) {
     } else {
       menu->close();
     }
-    return true;
+    *acted = menu;
+    *done_once = true;
+    return false;
   });
 }
 
