@@ -29,6 +29,8 @@ size_t& LastRuns() {
 
 int Error() { return values::GetErrorCode(); }
 
+bool Blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
 class ViewObject {
  public:
   explicit ViewObject(ViewDecl* decl) : decl_(decl) {
@@ -178,6 +180,10 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
         *error = 37;
         return 0;
       }
+      if (Blank(position)) {
+        *error = 35;  // as the file driver refuses a blank position
+        return 0;
+      }
       if (!reader_) *error = Build();
       if (*error == 0) *error = reader_->SetAt(position);
       pending_start_ = false;
@@ -185,7 +191,7 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
     }
     case vdb::kOpGetAtFilePosition: {
       std::string position = values::PopString();
-      uint32_t number = PositionRecordNumber(position);
+      uint32_t number = Blank(position) ? 0 : PositionRecordNumber(position);
       if (number == 0) {
         *error = 35;
         return 0;

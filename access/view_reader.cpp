@@ -89,13 +89,22 @@ class BaseReader final : public ViewReader {
   }
 
   int SetAt(std::string_view position) override {
-    if (position.size() < 5 || position[0] != (key_ ? 'K' : 'F')) return 35;
-    if (key_) {
-      values::PushCopy(position.substr(5));
-      CallKey(vdb::kOpResetKeyPosition, key_);
+    uint32_t number = PositionRecordNumber(position);
+    if (number == 0) return 35;
+    if (position[0] == (key_ ? 'K' : 'F')) {
+      if (key_) {
+        values::PushCopy(position.substr(5));
+        CallKey(vdb::kOpResetKeyPosition, key_);
+      } else {
+        values::PushCopy(position.substr(1, 4));
+        CallFile(vdb::kOpResetFilePosition, file_);
+      }
+    } else if (key_) {
+      // A position from a reader of another kind (the view's order changed since): its
+      // record number still names the record.
+      CallKey(vdb::kOpSetKeyAtPointer, key_, {static_cast<DriverArg>(number)});
     } else {
-      values::PushCopy(position.substr(1, 4));
-      CallFile(vdb::kOpResetFilePosition, file_);
+      CallFile(vdb::kOpSetFileAtPointer, file_, {static_cast<DriverArg>(number)});
     }
     return Error();
   }
@@ -201,16 +210,16 @@ class SortReader final : public ViewReader {
   }
 
   int SetAt(std::string_view position) override {
-    if (position.size() < 17 || position[0] != 'S') return 35;
-    uint32_t number = Be32(position, 1);
+    uint32_t number = PositionRecordNumber(position);
+    if (number == 0) return 35;
     std::string entry;
     uint64_t after = 0;
-    if (Be32(position, 5) == generation_) {
+    if (position.size() >= 17 && position[0] == 'S' && Be32(position, 5) == generation_) {
       uint64_t at = Le64(position, 9);
       if (entries_->Read(at, &entry, &after) && EntryRecord(entry) == number)
         return Place(at, after);
     }
-    // A position from an earlier sort: look the record up.
+    // A position from an earlier sort or another kind of reader: look the record up.
     for (uint64_t at = entries_->Begin(); at < entries_->End(); at = after) {
       if (!entries_->Read(at, &entry, &after)) return SystemError();
       if (EntryRecord(entry) == number) return Place(at, after);

@@ -40,7 +40,9 @@ class ViewReader {
   virtual int Read(bool forward) = 0;
   // The position string of the record last read.
   virtual std::string Position() = 0;
-  // The next read, in either direction, returns the record of `position`.
+  // The next read, in either direction, returns the record of `position`. A position
+  // made by another kind of reader (the view's order changed since) is found by its
+  // record number.
   virtual int SetAt(std::string_view position) = 0;
   // The next read forwards returns the first record whose first `count` order values are
   // not below `values`, backwards the last one not above them. Only the sort stage

@@ -344,3 +344,36 @@ TEST_F(ViewTest, EachThreadReadsItsOwnInstance) {
 
 }  // namespace
 }  // namespace cantaro::testing
+
+namespace cantaro::testing {
+namespace {
+
+TEST_F(ViewTest, PositionOutlivesAChangeOfOrder) {
+  CallKey(kOpSetKeyStart, 0);
+  View(kOpOpenFile, {0x42});
+  View(kOpSkipRecords, {7});
+  std::string seventh = Title();
+  View(kOpGetFilePosition);
+  std::string by_key = PopText() + std::string(20, ' ');  // stored blank-padded
+  Property(access::kViewOrder, "SNG:RELEASEDATE");
+  View(kOpReadNext);
+  View(kOpGetFilePosition);
+  std::string sorted = PopText();
+  std::string first_sorted = Title();
+  values::PushCopy(by_key);
+  View(kOpResetFilePosition);
+  EXPECT_EQ(Error(), 0);
+  View(kOpReadNext);
+  EXPECT_EQ(Title(), seventh);
+  Property(access::kViewOrder, "");
+  values::PushCopy(sorted);
+  View(kOpResetFilePosition);
+  View(kOpReadPrevious);
+  EXPECT_EQ(Title(), first_sorted);
+  values::PushCopy(std::string(10, ' '));
+  View(kOpResetFilePosition);
+  EXPECT_EQ(Error(), 35);
+}
+
+}  // namespace
+}  // namespace cantaro::testing
