@@ -27,9 +27,13 @@ size_t& LastRuns() {
   return runs;
 }
 
-int Error() { return values::GetErrorCode(); }
+int Error() {
+  return values::GetErrorCode();
+}
 
-bool Blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool Blank(std::string_view text) {
+  return text.find_first_not_of(' ') == std::string_view::npos;
+}
 
 class ViewObject {
  public:
@@ -92,8 +96,10 @@ void ViewObject::SetProperty() {
   size_t lead = number_text.find_first_not_of(' ');
   if (lead != std::string::npos)
     std::from_chars(number_text.data() + lead, number_text.data() + number_text.size(), number);
-  if (number == kViewFilter) SetFilter(value);
-  else if (number == kViewOrder) SetOrder(value);
+  if (number == kViewFilter)
+    SetFilter(value);
+  else if (number == kViewOrder)
+    SetOrder(value);
 }
 
 KeyDecl* ViewObject::CurrentKey() const {
@@ -206,7 +212,8 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
     case vdb::kOpCountRecords: {
       if (has_filter_ || !order_.empty()) return -1;
       KeyDecl* key = CurrentKey();
-      int32_t n = key ? CallKey(vdb::kOpCountKeyEntries, key) : CallFile(vdb::kOpCountRecords, Primary());
+      int32_t n =
+          key ? CallKey(vdb::kOpCountKeyEntries, key) : CallFile(vdb::kOpCountRecords, Primary());
       *error = Error();
       return n;
     }
@@ -271,8 +278,14 @@ void SetViewProperty(ViewDecl* view, int32_t property, std::string_view value) {
   CallView(vdb::kOpSetProperty, view);
 }
 
-void SetViewSortMemory(size_t bytes) { SortMemory() = bytes; }
-size_t ViewSortMemory() { return SortMemory(); }
-size_t LastViewSortRuns() { return LastRuns(); }
+void SetViewSortMemory(size_t bytes) {
+  SortMemory() = bytes;
+}
+size_t ViewSortMemory() {
+  return SortMemory();
+}
+size_t LastViewSortRuns() {
+  return LastRuns();
+}
 
 }  // namespace cantaro::access

@@ -19,7 +19,8 @@ std::string_view Trim(std::string_view s) {
 void AppendValue(std::string& out, const values::ExprValue& value) {
   if (const int32_t* i = std::get_if<int32_t>(&value)) {
     out.push_back(1);
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(static_cast<uint32_t>(*i) >> (8 * k)));
+    for (int k = 0; k < 4; ++k)
+      out.push_back(static_cast<char>(static_cast<uint32_t>(*i) >> (8 * k)));
   } else if (const double* d = std::get_if<double>(&value)) {
     out.push_back(2);
     char bytes[8];
@@ -95,9 +96,24 @@ void CollectTerms(const values::ExprNode& node,
 // The field types a variable reference can stand for.
 bool Referable(uint8_t type) {
   switch (type) {
-    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05: case 0x06: case 0x07: case 0x08:
-    case 0x09: case 0x0A: case 0x0B: case 0x0D: case 0x0E: case 0x12: case 0x13: case 0x14:
-    case 0x16: case 0x1F:
+    case 0x01:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0D:
+    case 0x0E:
+    case 0x12:
+    case 0x13:
+    case 0x14:
+    case 0x16:
+    case 0x1F:
       return true;
     default:
       return false;
@@ -135,7 +151,8 @@ bool ParseOrderList(std::string_view text, std::vector<OrderItem>* out) {
 
 std::string EncodeOrderValues(const std::vector<OrderItem>& items, size_t count) {
   std::string out;
-  for (size_t i = 0; i < count && i < items.size(); ++i) AppendValue(out, items[i].variable->Read());
+  for (size_t i = 0; i < count && i < items.size(); ++i)
+    AppendValue(out, items[i].variable->Read());
   return out;
 }
 
@@ -190,9 +207,8 @@ std::vector<std::pair<size_t, std::shared_ptr<const values::BoundVariable>>> Bin
       size = values::PackedDecimalSize(f.digits, f.places);
     if (f.type == vdb::field_type::kGroup) size = f.TotalSize();
     std::unique_ptr<values::VariableReference> ref =
-        values::MakeReference(file.record + f.offset, f.type == vdb::field_type::kGroup
-                                                          ? vdb::field_type::kString
-                                                          : f.type,
+        values::MakeReference(file.record + f.offset,
+                              f.type == vdb::field_type::kGroup ? vdb::field_type::kString : f.type,
                               size, f.picture.value_or(""));
     values::Bind(*f.name, *ref);
     if (const values::NameEntry* entry = values::LookupName(*f.name); entry && entry->variable)

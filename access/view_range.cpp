@@ -35,11 +35,16 @@ bool IntegerConstant(const ExprNode& node, int64_t* out) {
 
 OpCode Mirrored(OpCode op) {
   switch (op) {
-    case OpCode::kLess: return OpCode::kGreater;
-    case OpCode::kGreater: return OpCode::kLess;
-    case OpCode::kLessEqual: return OpCode::kGreaterEqual;
-    case OpCode::kGreaterEqual: return OpCode::kLessEqual;
-    default: return op;
+    case OpCode::kLess:
+      return OpCode::kGreater;
+    case OpCode::kGreater:
+      return OpCode::kLess;
+    case OpCode::kLessEqual:
+      return OpCode::kGreaterEqual;
+    case OpCode::kGreaterEqual:
+      return OpCode::kLessEqual;
+    default:
+      return op;
   }
 }
 
@@ -62,26 +67,48 @@ bool Narrow(const ExprNode& term, const values::BoundVariable* variable, int64_t
     return false;
   }
   switch (op) {
-    case OpCode::kEqual: *low = std::max(*low, c); *high = std::min(*high, c); return true;
-    case OpCode::kLess: *high = std::min(*high, c - 1); return true;
-    case OpCode::kLessEqual: *high = std::min(*high, c); return true;
-    case OpCode::kGreater: *low = std::max(*low, c + 1); return true;
-    case OpCode::kGreaterEqual: *low = std::max(*low, c); return true;
-    default: return false;
+    case OpCode::kEqual:
+      *low = std::max(*low, c);
+      *high = std::min(*high, c);
+      return true;
+    case OpCode::kLess:
+      *high = std::min(*high, c - 1);
+      return true;
+    case OpCode::kLessEqual:
+      *high = std::min(*high, c);
+      return true;
+    case OpCode::kGreater:
+      *low = std::max(*low, c + 1);
+      return true;
+    case OpCode::kGreaterEqual:
+      *low = std::max(*low, c);
+      return true;
+    default:
+      return false;
   }
 }
 
 // The smallest and largest value of an integer field type; false for other types.
 bool TypeBounds(uint8_t type, int64_t* min, int64_t* max) {
   switch (type) {
-    case vdb::field_type::kByte: *min = 0; *max = 255; return true;
-    case vdb::field_type::kShort: *min = -32768; *max = 32767; return true;
-    case vdb::field_type::kUShort: *min = 0; *max = 65535; return true;
+    case vdb::field_type::kByte:
+      *min = 0;
+      *max = 255;
+      return true;
+    case vdb::field_type::kShort:
+      *min = -32768;
+      *max = 32767;
+      return true;
+    case vdb::field_type::kUShort:
+      *min = 0;
+      *max = 65535;
+      return true;
     case vdb::field_type::kLong:
       *min = std::numeric_limits<int32_t>::min();
       *max = std::numeric_limits<int32_t>::max();
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -92,11 +119,13 @@ std::string PositionAt(const vdb::VdbTable& table, const vdb::VdbKey& key,
   std::vector<uint8_t> image(table.record_length, 0);
   uint32_t width = std::min<uint32_t>(field.total_size, 4);
   uint32_t bits = static_cast<uint32_t>(value);
-  for (uint32_t i = 0; i < width; ++i) image[field.offset + i] = static_cast<uint8_t>(bits >> (8 * i));
+  for (uint32_t i = 0; i < width; ++i)
+    image[field.offset + i] = static_cast<uint8_t>(bits >> (8 * i));
   std::string full = vdb::KeyValueOfImage(table, key, image.data());
   std::string out(4, forwards ? '\0' : '\xFF');
   out += full.substr(0, field.total_size);
-  out.append(full.size() - std::min<size_t>(full.size(), field.total_size), forwards ? '\0' : '\xFF');
+  out.append(full.size() - std::min<size_t>(full.size(), field.total_size),
+             forwards ? '\0' : '\xFF');
   return out;
 }
 

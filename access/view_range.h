@@ -26,11 +26,11 @@ using FieldBinding = std::pair<size_t, std::shared_ptr<const values::BoundVariab
 
 struct KeyRange {
   bool active = false;
-  bool empty = false;       // no value can pass
+  bool empty = false;         // no value can pass
   int64_t low = 0, high = 0;  // inclusive
-  bool descending = false;  // the component runs from high to low in the key
+  bool descending = false;    // the component runs from high to low in the key
   std::shared_ptr<const values::BoundVariable> variable;
-  std::string forward_start;   // key position texts that the jumps reset the key to
+  std::string forward_start;  // key position texts that the jumps reset the key to
   std::string backward_start;
 
   // Where `value` lies against the range in key order: -1 before it, 0 inside, 1 after.

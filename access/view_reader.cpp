@@ -29,9 +29,13 @@ uint64_t Le64(std::string_view s, size_t at) {
   return v;
 }
 
-int Error() { return values::GetErrorCode(); }
+int Error() {
+  return values::GetErrorCode();
+}
 
-int SystemError() { return 300 + static_cast<int>(platform::LastError()); }
+int SystemError() {
+  return 300 + static_cast<int>(platform::LastError());
+}
 
 // Reads record `number` of `file` into its record buffer (without touching its sequence).
 int FetchByNumber(FileDecl* file, uint32_t number) {
@@ -50,8 +54,10 @@ class BaseReader final : public ViewReader {
   }
 
   int Start() override {
-    if (key_) CallKey(vdb::kOpSetKeyStart, key_);
-    else CallFile(vdb::kOpSetFileStart, file_);
+    if (key_)
+      CallKey(vdb::kOpSetKeyStart, key_);
+    else
+      CallFile(vdb::kOpSetFileStart, file_);
     return Error();
   }
 
@@ -190,7 +196,10 @@ class SortReader final : public ViewReader {
       if (!entries_->Read(at, &entry, &after)) return SystemError();
       // The record is read again by number; one deleted since the sort is passed over.
       int e = FetchByNumber(file_, EntryRecord(entry));
-      if (forward) next_ = after; else previous_end_ = at;
+      if (forward)
+        next_ = after;
+      else
+        previous_end_ = at;
       if (e == 35) continue;
       if (e != 0) return e;
       current_ = at;

@@ -32,7 +32,8 @@ class TempFile {
   }
   [[nodiscard]] bool Create() {
     path_ = platform::CreateTempFile("VWS");
-    return !path_.empty() && file_.Open(path_, platform::kAccessReadWrite | platform::kShareDenyAll);
+    return !path_.empty() &&
+           file_.Open(path_, platform::kAccessReadWrite | platform::kShareDenyAll);
   }
   platform::File& file() { return file_; }
 
@@ -211,8 +212,8 @@ std::unique_ptr<SortedEntries> ExternalSorter::Finish() {
   }
   if (!memory_.empty() && !SpillRun()) return nullptr;
   // Merges runs [first, last) into one file; `both_ends` frames for the final result.
-  auto merge = [&](size_t first, size_t last, bool both_ends, uint64_t* count)
-      -> std::unique_ptr<Run> {
+  auto merge = [&](size_t first, size_t last, bool both_ends,
+                   uint64_t* count) -> std::unique_ptr<Run> {
     auto out = std::make_unique<Run>();
     out->file = std::make_unique<TempFile>();
     if (!out->file->Create()) return nullptr;
@@ -220,7 +221,8 @@ std::unique_ptr<SortedEntries> ExternalSorter::Finish() {
     std::vector<RunReader> readers;
     std::vector<std::string> heads(last - first);
     std::vector<bool> live(last - first, false);
-    for (size_t i = first; i < last; ++i) readers.emplace_back(runs_[i]->file->file(), runs_[i]->size);
+    for (size_t i = first; i < last; ++i)
+      readers.emplace_back(runs_[i]->file->file(), runs_[i]->size);
     bool failed = false;
     for (size_t i = 0; i < readers.size(); ++i) live[i] = readers[i].Next(&heads[i], &failed);
     std::string frame;

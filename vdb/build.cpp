@@ -197,8 +197,8 @@ Result<bool> KeyBuild::GatherBatch(BTree& batch, uint32_t* batch_first) {
     if (KeyBlankInImage(table_, key_, bytes)) continue;
     std::memcpy(table_.record, bytes, table_.record_length);
     if (filter_ && !values::EvaluateBoolean(*filter_)) continue;
-    Result<bool> inserted = InsertByRule(batch, key_, MakeEntry(table_, key_, bytes, number),
-                                         false, &first_duplicate_);
+    Result<bool> inserted =
+        InsertByRule(batch, key_, MakeEntry(table_, key_, bytes, number), false, &first_duplicate_);
     if (!inserted.ok()) return inserted.status();
   }
   return true;

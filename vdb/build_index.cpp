@@ -27,7 +27,9 @@ int FieldNamed(const VdbTable& table, std::string_view name) {
   return -1;
 }
 
-bool Blank(std::string_view text) { return text.find_first_not_of(" \t") == std::string_view::npos; }
+bool Blank(std::string_view text) {
+  return text.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 // Defines and builds the run-time index; `filter` may be null.
 Status DefineAndBuild(VdbTable& table, VdbKey& key, std::string_view components,
@@ -49,7 +51,8 @@ Status ParseIndexComponents(const VdbTable& table, std::string_view text,
   size_t at = 0;
   for (;;) {
     size_t comma = text.find(',', at);
-    std::string_view item = text.substr(at, comma == std::string_view::npos ? text.npos : comma - at);
+    std::string_view item =
+        text.substr(at, comma == std::string_view::npos ? text.npos : comma - at);
     size_t lead = item.find_first_not_of(' ');
     if (lead == std::string_view::npos) return Status::Error(76);
     item.remove_prefix(lead);

@@ -44,11 +44,20 @@ Result<bool> PerformBuildOperation(DriverCall& call) {
     case kOpBuildIndexFiltered:
       status = build::BuildIndexFiltered(t, *call.key, call.texts[0], call.texts[1]);
       break;
-    case kOpEmptyTable: status = EmptyTable(t); break;
-    case kOpRemoveTable: status = RemoveTable(t); break;
-    case kOpCopyFile: status = CopyFile(t, call.texts[0]); break;
-    case kOpRenameFile: status = RenameFile(t, call.texts[0]); break;
-    default: return false;
+    case kOpEmptyTable:
+      status = EmptyTable(t);
+      break;
+    case kOpRemoveTable:
+      status = RemoveTable(t);
+      break;
+    case kOpCopyFile:
+      status = CopyFile(t, call.texts[0]);
+      break;
+    case kOpRenameFile:
+      status = RenameFile(t, call.texts[0]);
+      break;
+    default:
+      return false;
   }
   if (!status.ok()) return status;
   return true;

@@ -1,10 +1,10 @@
 #include "vdb/index_store.h"
 
-#include "vdb/file_ops_storage.h"
-
 #include <map>
 #include <memory>
 #include <utility>
+
+#include "vdb/file_ops_storage.h"
 
 namespace cantaro::vdb {
 namespace {

@@ -15,7 +15,9 @@
 namespace cantaro::vdb {
 namespace {
 
-bool HasTablePart(const std::string& name) { return name.find("\\!") != std::string::npos; }
+bool HasTablePart(const std::string& name) {
+  return name.find("\\!") != std::string::npos;
+}
 
 std::string NameHeader(const std::string& table_name) {
   std::string h(1, static_cast<char>(kKindTableName));
@@ -142,16 +144,14 @@ Status TableLevel(VdbTable& table, const SplitName& from, const SplitName& to, b
     if (!gone.ok()) return fail(gone.status());
     std::string id;
     AppendId(id, table.table_id);
-    if (Status s = TreeOf(target).Insert(Record(NameHeader(to.table), id)); !s.ok())
-      return fail(s);
+    if (Status s = TreeOf(target).Insert(Record(NameHeader(to.table), id)); !s.ok()) return fail(s);
   } else {
     Result<uint32_t> new_id = NextId(target);
     if (!new_id.ok()) return fail(new_id.status());
     if (Status s = CopyRecords(table, target, *new_id); !s.ok()) return fail(s);
     std::string id;
     AppendId(id, *new_id);
-    if (Status s = TreeOf(target).Insert(Record(NameHeader(to.table), id)); !s.ok())
-      return fail(s);
+    if (Status s = TreeOf(target).Insert(Record(NameHeader(to.table), id)); !s.ok()) return fail(s);
   }
   if (Status s = target.file->WriteBack(); !s.ok()) return fail(s);
   if (rename && !same_file) {

@@ -90,7 +90,8 @@ class BuildTest : public ::testing::Test {
   int32_t Call(TableDecl* t, int op, std::initializer_list<access::DriverArg> args = {}) {
     return access::CallFile(op, &t->file, args);
   }
-  int32_t CallKey(TableDecl* t, int key, int op, std::initializer_list<access::DriverArg> args = {}) {
+  int32_t CallKey(TableDecl* t, int key, int op,
+                  std::initializer_list<access::DriverArg> args = {}) {
     return access::CallKey(op, &t->keys[key], args);
   }
   void CreateAndOpen(TableDecl* t, unsigned mode = 0x22) {
@@ -150,12 +151,14 @@ class BuildTest : public ::testing::Test {
   int Maintain(TableDecl* t, int op, int key = -1, const std::string& text0 = "",
                const std::string& text1 = "") {
     bool texts2 = op == vdb::kOpBuildIndexFiltered;
-    bool texts1 = op == vdb::kOpBuildIndexFromText || op == vdb::kOpCopyFile ||
-                  op == vdb::kOpRenameFile;
+    bool texts1 =
+        op == vdb::kOpBuildIndexFromText || op == vdb::kOpCopyFile || op == vdb::kOpRenameFile;
     if (texts1 || texts2) values::PushCopy(text0);
     if (texts2) values::PushCopy(text1);
-    if (key >= 0) CallKey(t, key, op);
-    else Call(t, op);
+    if (key >= 0)
+      CallKey(t, key, op);
+    else
+      Call(t, op);
     return Error();
   }
 

@@ -56,13 +56,16 @@ TEST_F(BuildTest, FullBuildRepairsMissingAndStaleEntries) {
   const VdbKey& key = table.keys[0];
   for (const char* lost : {"a", "e"}) {
     Fill(t_, lost, 0);
-    ASSERT_TRUE(*tree.Delete(KeyEntryHeader(table, key, KeyValueOfImage(table, key, t_->record.data()), 0)));
+    ASSERT_TRUE(*tree.Delete(
+        KeyEntryHeader(table, key, KeyValueOfImage(table, key, t_->record.data()), 0)));
   }
   Fill(t_, "zz", 0);
   std::string stale_data;
   AppendId(stale_data, numbers[0]);
-  ASSERT_TRUE(tree.Insert(Record(KeyEntryHeader(table, key, KeyValueOfImage(table, key, t_->record.data()), 0),
-                                 stale_data)).ok());
+  ASSERT_TRUE(tree.Insert(Record(KeyEntryHeader(table, key,
+                                                KeyValueOfImage(table, key, t_->record.data()), 0),
+                                 stale_data))
+                  .ok());
   ASSERT_TRUE(table.file->WriteBack().ok());
   EXPECT_EQ(Walk(t_, 0), "b,c,d,f,f");
 
@@ -113,7 +116,8 @@ TEST_F(BuildTest, InterruptedBuildResumesFromItsBuildPoint) {
     std::snprintf(name, sizeof name, "k%04d", (i * 263) % 600);
     Fill(big, name, i);
     // The rest of the name does not compress, so that the entries fill many pages.
-    for (size_t at = 5; at < 4000; ++at) big->record[at] = static_cast<uint8_t>('a' + (at * 31 + i * 17) % 26);
+    for (size_t at = 5; at < 4000; ++at)
+      big->record[at] = static_cast<uint8_t>('a' + (at * 31 + i * 17) % 26);
     Call(big, kOpAppendRecord);
     ASSERT_EQ(Error(), 0);
   }
@@ -194,7 +198,8 @@ TEST_F(BuildTest, RuntimeIndexFromTextAndFiltered) {
   // The file itself holds no entry of the index.
   Record entry;
   EXPECT_FALSE(HasPrefix(*TreeOf(table).NextAfter(KindPrefix(table.table_id, 2), &entry)
-                             ? entry.Header() : std::string_view(),
+                             ? entry.Header()
+                             : std::string_view(),
                          table.table_id, 2));
 }
 

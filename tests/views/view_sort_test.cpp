@@ -1,17 +1,19 @@
 // The sort stage's storage on its own: stable order across runs and merge passes, both
 // directions, and the in-memory case.
+#include "access/view_sort.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "access/view_sort.h"
-
 namespace cantaro::access {
 namespace {
 
 // Entries "kk:nnnn": sorted by the key kk alone, so that nnnn shows stability.
-bool ByKey(std::string_view a, std::string_view b) { return a.substr(0, 2) < b.substr(0, 2); }
+bool ByKey(std::string_view a, std::string_view b) {
+  return a.substr(0, 2) < b.substr(0, 2);
+}
 
 std::vector<std::string> Forward(SortedEntries& e) {
   std::vector<std::string> out;

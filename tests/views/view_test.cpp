@@ -1,11 +1,12 @@
 // Views over a song file: filter and order against a model, the end of the records,
 // starting at order values, positions, counts and records deleted while a sort is read.
+#include "access/view.h"
+
 #include <algorithm>
 #include <functional>
 #include <thread>
 #include <vector>
 
-#include "access/view.h"
 #include "access/view_sort.h"
 #include "tests/driver/song_fixture.h"
 #include "values/bind.h"
@@ -79,8 +80,9 @@ class ViewTest : public SongFileTest {
     }
     return out;
   }
-  std::vector<std::string> ModelOrder(const std::function<bool(const ModelSong&)>& keep,
-                                      const std::function<bool(const ModelSong&, const ModelSong&)>& less) {
+  std::vector<std::string> ModelOrder(
+      const std::function<bool(const ModelSong&)>& keep,
+      const std::function<bool(const ModelSong&, const ModelSong&)>& less) {
     std::vector<ModelSong> kept;
     for (const ModelSong& s : model_)
       if (keep(s)) kept.push_back(s);
@@ -287,11 +289,11 @@ TEST_F(ViewTest, SortSpillsToDiskWithATinyBudgetAndCleansUp) {
   Property(access::kViewOrder, "-SNG:RELEASEDATE, SNG:TITLE");
   std::vector<std::string> got = ReadAll(kOpReadNext);
   EXPECT_GT(access::LastViewSortRuns(), access::kMergeFanIn);
-  std::vector<std::string> expected = ModelOrder(
-      [](const ModelSong& s) { return s.media != "TAPE"; },
-      [](const ModelSong& a, const ModelSong& b) {
-        return a.date != b.date ? a.date > b.date : a.title < b.title;
-      });
+  std::vector<std::string> expected =
+      ModelOrder([](const ModelSong& s) { return s.media != "TAPE"; },
+                 [](const ModelSong& a, const ModelSong& b) {
+                   return a.date != b.date ? a.date > b.date : a.title < b.title;
+                 });
   EXPECT_EQ(got, expected);
   std::vector<std::string> backwards = ReadAll(kOpReadPrevious);
   std::reverse(backwards.begin(), backwards.end());
@@ -300,7 +302,10 @@ TEST_F(ViewTest, SortSpillsToDiskWithATinyBudgetAndCleansUp) {
   EXPECT_TRUE(std::filesystem::is_empty(tmp));  // runs and the merged file are gone
 
   access::SetViewSortMemory(old_budget);
-  if (old_tmp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  if (old_tmp)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 }  // namespace
