@@ -1,6 +1,7 @@
 // MAIN: the application frame. Its menu starts every other procedure on a thread of its
 // own and never waits for it; the standard actions (print setup, exit, clipboard, window
 // arrangement) are the engine's.
+#include "app/menu_item.h"
 #include "app/procedures.h"
 #include "app/window_steps.h"
 #include "window/accept_loop.h"
@@ -37,7 +38,7 @@ void Main() {
   StandardWindowEvents standard(procedure, 1);
   for (w::AcceptLoop loop; loop.Next();) {
     if (standard.Handle()) continue;
-    switch (w::Accepted()) {
+    switch (AcceptedItem()) {
       case kItemBrowse:
         StartNotAvailable("The song browse", kBrowseStack);
         break;

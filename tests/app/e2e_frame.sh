@@ -52,6 +52,9 @@ wait_for() {
 top_windows() {  # the program's visible top-level windows
   xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort -u
 }
+new_window() {  # a top-level window that was not there when $before_set was taken
+  comm -13 <(echo "$before_set") <(top_windows) | head -1
+}
 
 # Part "splash": a key press leaves the splash up, a click on it closes it at once.
 if [ "$part" = splash ]; then
@@ -113,12 +116,13 @@ menu=$(colours "$work/frame.xwd" "$fx" "$fy" 260 20)
 
 # Help > About through the menu's key letters: a second top-level window opens.
 before=$(top_windows | wc -l)
+before_set=$(top_windows)
 xdotool windowfocus --sync "$frame" 2>/dev/null
 xdotool key alt+h
 sleep 0.5
 xdotool key a
 wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Help > About opened no window"
-about=$(comm -13 <(xdotool search --onlyvisible --name "^Cantaro Pro$" | sort -u) <(top_windows) | head -1)
+about=$(new_window)
 [ -n "$about" ] || fail "the about window was not found"
 eval "$(xdotool getwindowgeometry --shell "$about")"
 echo "about $about at $X,$Y size ${WIDTH}x$HEIGHT"
@@ -127,17 +131,18 @@ xwd -root -silent >"$work/about.xwd" && python3 "$here/xwd_tool.py" png "$work/a
 xdotool mousemove $((X + WIDTH * 1335 / 2670)) $((Y + HEIGHT * 172 / 185)) click 1
 wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "OK did not close the about window"
 
-# Browse is not part of this version: a message box says so and Enter closes it.
+# Browse is not part of this version: a message box says so and its OK button closes it.
 xdotool windowfocus --sync "$frame" 2>/dev/null
 xdotool key alt+b
 sleep 0.5
 xdotool key Return
 wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Browse showed no message"
-box_window=$(comm -13 <(xdotool search --onlyvisible --name "^Cantaro Pro$" | sort -u) <(top_windows) | head -1)
+box_window=$(new_window)
+sleep 0.5
 xwd -root -silent >"$work/browse.xwd" && python3 "$here/xwd_tool.py" png "$work/browse.xwd" "$shots/browse.png"
 xdotool windowfocus --sync "$box_window" 2>/dev/null
-xdotool key Return
-wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "Enter did not close the message"
+xdotool key space  # the focused button is the box's default one, OK
+wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "OK did not close the message"
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the message"
 
 # File > Exit ends the program with status 0.
