@@ -188,6 +188,17 @@ TEST_F(AccessibleTest, SheetTabsAndMenusAreNamedWithoutKeyLetterMarks) {
   EXPECT_TRUE(ReadNamed(f, QAccessible::MenuItem, "Exit").state.disabled);
   EXPECT_TRUE(ReadNamed(f, QAccessible::MenuItem, "Loud").state.checked);
   EXPECT_FALSE(ReadNamed(f, QAccessible::MenuItem, "Print Setup ...").state.disabled);
+  // Pressing an item through its action chooses it.
+  sink_.Clear();
+  OnGuiThreadDo([&] {
+    QAccessibleInterface* item = Find(Of(f), [](QAccessibleInterface* i) {
+      return i->role() == QAccessible::MenuItem && i->text(QAccessible::Name) == QStringLiteral("Print Setup ...");
+    });
+    if (item != nullptr) item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  });
+  auto chosen = sink_.WaitFor(testing::Is(NativeEventType::kCommand, f));
+  ASSERT_TRUE(chosen.has_value());
+  EXPECT_EQ(chosen->command, 16383);
 }
 
 AccessibleTable SongPage() {

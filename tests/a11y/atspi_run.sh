@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs a program under Xvfb with a private D-Bus session and the assistive-technology bus,
+# and a Python script that reads and drives it through AT-SPI (tests/a11y/atspi.py).
+#
+#   atspi_run.sh PROGRAM SCRIPT.py [ARGS...]
+#
+# The program starts in a fresh temporary folder (its song file is made there); the
+# script gets the program's process id in CANTARO_PID and its output file in
+# CANTARO_OUT. The program is stopped when the script ends, unless it has ended already.
+# Exit 77 (skipped) when a tool is missing: xvfb-run, dbus-run-session, the AT-SPI bus
+# launcher or the Python bindings (packages xvfb, dbus-x11/dbus, at-spi2-core,
+# python3-pyatspi).
+set -uo pipefail
+program=$(realpath "${1:?usage: atspi_run.sh PROGRAM SCRIPT.py [ARGS...]}")
+script=$(realpath "${2:?usage: atspi_run.sh PROGRAM SCRIPT.py [ARGS...]}")
+shift 2
+python=/usr/bin/python3  # the system's, which has the bindings
+
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+command -v xvfb-run >/dev/null || skip "xvfb-run is not installed (package xvfb)"
+command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installed (package dbus)"
+[ -x /usr/libexec/at-spi-bus-launcher ] || skip "the AT-SPI bus is not installed (package at-spi2-core)"
+[ -x "$python" ] && "$python" -c "import pyatspi" 2>/dev/null ||
+  skip "the AT-SPI Python bindings are not installed (package python3-pyatspi)"
+
+if [ -z "${CANTARO_ATSPI_INNER:-}" ]; then
+  export CANTARO_ATSPI_INNER=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- "$0" "$program" "$script" "$@"
+fi
+
+work=$(mktemp -d /tmp/cantaro_atspi_XXXXXX)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=xcb
+# The toolkit speaks to the assistive-technology bus without waiting for a screen reader
+# to ask for it.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+export NO_AT_BRIDGE=0
+cd "$work" || exit 1
+
+"$program" >"$work/out.txt" 2>&1 &
+pid=$!
+export CANTARO_PID=$pid CANTARO_OUT=$work/out.txt
+PYTHONPATH="$(dirname "$script")${PYTHONPATH:+:$PYTHONPATH}" timeout 50 "$python" "$script" "$@"
+status=$?
+if kill -0 "$pid" 2>/dev/null; then
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+fi
+if [ "$status" -ne 0 ]; then
+  echo "--- program output"
+  cat "$work/out.txt"
+fi
+rm -rf "$work"
+exit "$status"
