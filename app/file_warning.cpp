@@ -1,8 +1,8 @@
 #include "app/file_warning.h"
 
-#include "app/saved_error.h"
 #include <cstdio>
 
+#include "app/saved_error.h"
 #include "values/error.h"
 #include "values/fatal.h"
 
@@ -15,13 +15,15 @@ WarningPresenter& Presenter() {
 }
 
 CurrentError ReadCurrentError() {
-  return CurrentError{values::GetErrorCode(), values::GetErrorText(),
-                      values::GetDriverErrorCode(), values::GetDriverErrorText()};
+  return CurrentError{values::GetErrorCode(), values::GetErrorText(), values::GetDriverErrorCode(),
+                      values::GetDriverErrorText()};
 }
 
 }  // namespace
 
-void SetWarningPresenter(WarningPresenter presenter) { Presenter() = std::move(presenter); }
+void SetWarningPresenter(WarningPresenter presenter) {
+  Presenter() = std::move(presenter);
+}
 
 int PresentWithoutDisplay(const Warning& warning) {
   std::fprintf(stderr, "%s: %s\n", warning.caption.c_str(), warning.text.c_str());

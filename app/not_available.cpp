@@ -1,5 +1,5 @@
-#include "app/procedures.h"
 #include "app/procedure.h"
+#include "app/procedures.h"
 #include "window/message_box.h"
 
 namespace cantaro::app {
@@ -10,8 +10,8 @@ std::string NotAvailableText(const std::string& what) {
 
 void NotAvailable(const std::string& argument) {
   Procedure procedure(Procedure::SongFileUse::kNone);
-  (void)window::Message(NotAvailableText(argument), "Cantaro Pro",
-                        window::InformationIconName(), window::kButtonOk, window::kButtonOk);
+  (void)window::Message(NotAvailableText(argument), "Cantaro Pro", window::InformationIconName(),
+                        window::kButtonOk, window::kButtonOk);
 }
 
 }  // namespace cantaro::app

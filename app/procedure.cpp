@@ -23,7 +23,8 @@ void BindSongFile() {
   BindField("SNG:TITLE", song->title, values::value_type::kString, sizeof song->title);
   BindField("SNG:ALBUM", song->album, values::value_type::kString, sizeof song->album);
   BindField("SNG:MEDIA", song->media, values::value_type::kString, sizeof song->media);
-  BindField("SNG:FILENUMBER", song->file_number, values::value_type::kString, sizeof song->file_number);
+  BindField("SNG:FILENUMBER", song->file_number, values::value_type::kString,
+            sizeof song->file_number);
   BindField("SNG:RELEASEDATE", &song->release_date, values::value_type::kLong, 4);
   if (char* notes = SongNotesOf(SongFile()))
     BindField("SNG:Notes", notes, values::value_type::kString, kSongNotesSize);
@@ -55,6 +56,8 @@ Procedure::~Procedure() {
   values::PopScope();
 }
 
-void Procedure::WindowOpened(std::function<void()> close) { close_window_ = std::move(close); }
+void Procedure::WindowOpened(std::function<void()> close) {
+  close_window_ = std::move(close);
+}
 
 }  // namespace cantaro::app

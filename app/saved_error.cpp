@@ -28,7 +28,9 @@ int32_t DriverCodeNumber(const std::string& field) {
 
 }  // namespace
 
-SavedError& SavedErrorState() { return saved; }
+SavedError& SavedErrorState() {
+  return saved;
+}
 
 void CaptureErrorAndRollback() {
   saved.code = values::GetErrorCode();
@@ -38,6 +40,8 @@ void CaptureErrorAndRollback() {
   access::Rollback();
 }
 
-void ClearSavedError() { saved = SavedError{}; }
+void ClearSavedError() {
+  saved = SavedError{};
+}
 
 }  // namespace cantaro::app

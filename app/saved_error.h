@@ -14,10 +14,10 @@ namespace cantaro::app {
 inline constexpr size_t kSavedTextSize = 255;
 
 struct SavedError {
-  int32_t code = 0;          // SavedErrorCode (0 = nothing captured)
-  std::string text;          // SavedErrorText, at most 255 characters
-  int32_t driver_code = 0;   // SavedDriverErrorCode
-  std::string driver_text;   // SavedDriverErrorText, at most 255 characters
+  int32_t code = 0;         // SavedErrorCode (0 = nothing captured)
+  std::string text;         // SavedErrorText, at most 255 characters
+  int32_t driver_code = 0;  // SavedDriverErrorCode
+  std::string driver_text;  // SavedDriverErrorText, at most 255 characters
 };
 
 // The program-wide saved error (SavedErrorCode, SavedErrorText, SavedDriverErrorCode,

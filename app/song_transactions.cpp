@@ -64,7 +64,8 @@ int UpdateSongRecord() {
   if (values::GetErrorCode() != 0) {
     CaptureErrorAndRollback();
     const bool other_station = SavedErrorState().code == 89;
-    FileWarning(kWarnUpdateOperation, other_station ? "Record Changed by Another Station" : kFileLabel);
+    FileWarning(kWarnUpdateOperation,
+                other_station ? "Record Changed by Another Station" : kFileLabel);
     return 1;
   }
   return Finish(kWarnUpdateOperation, kFileLabel) ? 0 : 1;

@@ -14,8 +14,7 @@ namespace cantaro::app {
 namespace w = window;
 
 void Splash(const std::string&) {
-  w::Window splash(w::WindowObjectKind::kMdiChild, "KRD95$krd009", "SPLASH$WINDOW",
-                         nullptr);
+  w::Window splash(w::WindowObjectKind::kMdiChild, "KRD95$krd009", "SPLASH$WINDOW", nullptr);
   Procedure procedure(Procedure::SongFileUse::kNone);
   ClearPendingRightClick();
   if (!w::OpenWindow(splash)) return;

@@ -12,11 +12,11 @@
 namespace cantaro::app {
 
 // Requests (ThreadRequest).
-inline constexpr int32_t kRequestNone = 0;    // started from the menu
+inline constexpr int32_t kRequestNone = 0;  // started from the menu
 inline constexpr int32_t kRequestInsert = 1;
 inline constexpr int32_t kRequestChange = 2;
 inline constexpr int32_t kRequestDelete = 3;
-inline constexpr int32_t kRequestCopy = 4;    // insert a copy of the current record
+inline constexpr int32_t kRequestCopy = 4;  // insert a copy of the current record
 
 // Responses (ThreadResponse).
 inline constexpr int32_t kResponseCompleted = 1;

@@ -6,7 +6,9 @@
 namespace cantaro::app {
 namespace {
 
-std::string Clip(std::string_view text) { return values::ClipText(text); }
+std::string Clip(std::string_view text) {
+  return values::ClipText(text);
+}
 
 std::string WithCode(std::string_view text, std::string_view code) {
   std::string e = Clip(text);
@@ -26,7 +28,7 @@ std::string Trimmed(std::string_view text) {
 
 Warning Make(std::string caption, std::string_view icon, int buttons, int default_button,
              std::string text, HaltRule halt = HaltRule::kNever, std::string halt_message = {}) {
-  return Warning{std::move(caption), icon, buttons, default_button, std::move(text), halt,
+  return Warning{std::move(caption),     icon, buttons, default_button, std::move(text), halt,
                  std::move(halt_message)};
 }
 
@@ -58,23 +60,25 @@ std::optional<Warning> ComposeWarning(int kind, std::string_view a_text, std::st
   const int yes_no_cancel = kButtonYes | kButtonNo | kButtonCancel;
   switch (kind) {
     case kWarnInvalidFile:
-      return Make("Invalid File", ex, ok, ok, "Error: (" + e + ") accessing " + a + std::string(kEnd),
-                  HaltRule::kAlways, "Invalid File!");
+      return Make("Invalid File", ex, ok, ok,
+                  "Error: (" + e + ") accessing " + a + std::string(kEnd), HaltRule::kAlways,
+                  "Invalid File!");
     case kWarnInvalidKey:
       return Make("Invalid Key", q, kButtonYes | kButtonNo, kButtonYes,
                   a + " key file is invalid.  Do you want to rebuild the key?",
                   HaltRule::kUnlessYes, "Invalid Key!");
     case kWarnKeyRebuildError:
       return Make("Key Rebuild Error", ex, ok, ok,
-                  "Error: (" + e + ") repairing key for " + a + std::string(kEnd), HaltRule::kAlways,
-                  "Error Rebuilding Key!");
+                  "Error: (" + e + ") repairing key for " + a + std::string(kEnd),
+                  HaltRule::kAlways, "Error Rebuilding Key!");
     case kWarnCreateError:
-      return Make("File Creation Error", ex, ok, ok, "Error: (" + e + ") creating " + a + std::string(kEnd),
-                  HaltRule::kAlways, "File Creation Error!");
+      return Make("File Creation Error", ex, ok, ok,
+                  "Error: (" + e + ") creating " + a + std::string(kEnd), HaltRule::kAlways,
+                  "File Creation Error!");
     case kWarnCreatedOpenError:
       return Make("File Creation Error", ex, ok, ok,
-                  "Error: (" + e + ") opening created file:" + a + std::string(kEnd), HaltRule::kAlways,
-                  "File Creation Error!");
+                  "Error: (" + e + ") opening created file:" + a + std::string(kEnd),
+                  HaltRule::kAlways, "File Creation Error!");
     case kWarnInsertError:
       return Make("Record Insert Error", ex, ok, ok,
                   "An error was experienced during the update of record.  Error: " + e + ".");
@@ -85,7 +89,8 @@ std::optional<Warning> ComposeWarning(int kind, std::string_view a_text, std::st
       return Make("Update Operation Error", ex, ok, ok,
                   "An error (" + e +
                       ") was experienced when attempting to update a record from the file.  "
-                      "Probable Cause: " + a + ".");
+                      "Probable Cause: " +
+                      a + ".");
     case kWarnChangeRetry:
       return Make("Record Update Error", ex, yes_no_cancel, kButtonCancel,
                   "An error was experienced changing this record.  Do you want to try to save "
@@ -93,7 +98,8 @@ std::optional<Warning> ComposeWarning(int kind, std::string_view a_text, std::st
     case kWarnDeleteOperation:
       return Make("Delete Operation Error", ex, ok, ok,
                   "An error (" + e +
-                      ") was experienced when attempting to delete a record from the file " + a + ".");
+                      ") was experienced when attempting to delete a record from the file " + a +
+                      ".");
     case kWarnDeleteRetry:
       return Make("Record Update Error", ex, yes_no_cancel, kButtonCancel,
                   "An error was experienced deleting this record.  Do you want to try to save "

@@ -28,28 +28,28 @@ inline constexpr size_t kErrorTextLimit = 150;
 
 // The message kinds the catalogue raises.
 enum WarningKind : int {
-  kWarnInvalidFile = 1,        // open: error 47
-  kWarnInvalidKey = 2,         // open: error 46, asks whether to rebuild
-  kWarnKeyRebuildError = 3,    // open: the rebuild failed
-  kWarnCreateError = 4,        // open: the file could not be created
-  kWarnCreatedOpenError = 5,   // open: the new file would not open
-  kWarnInsertError = 14,       // song form: adding failed
-  kWarnUpdateOperation = 15,   // UpdateSongRecord: writing failed
-  kWarnChangeRetry = 16,       // song form: change failed, try again?
-  kWarnDeleteOperation = 17,   // DeleteSongRecord: deleting failed
-  kWarnDeleteRetry = 18,       // song form: delete failed, try again?
-  kWarnFileAccess = 30,        // open: any error left
-  kWarnConfirmDelete = 32,     // song form: confirm a delete
+  kWarnInvalidFile = 1,          // open: error 47
+  kWarnInvalidKey = 2,           // open: error 46, asks whether to rebuild
+  kWarnKeyRebuildError = 3,      // open: the rebuild failed
+  kWarnCreateError = 4,          // open: the file could not be created
+  kWarnCreatedOpenError = 5,     // open: the new file would not open
+  kWarnInsertError = 14,         // song form: adding failed
+  kWarnUpdateOperation = 15,     // UpdateSongRecord: writing failed
+  kWarnChangeRetry = 16,         // song form: change failed, try again?
+  kWarnDeleteOperation = 17,     // DeleteSongRecord: deleting failed
+  kWarnDeleteRetry = 18,         // song form: delete failed, try again?
+  kWarnFileAccess = 30,          // open: any error left
+  kWarnConfirmDelete = 32,       // song form: confirm a delete
   kWarnTransactionFraming = 34,  // a transaction could not start
-  kWarnRecordRetrieval = 35,   // browse and reports: a read failed
-  kWarnViewOpen = 36,          // browse and reports: the view would not open
+  kWarnRecordRetrieval = 35,     // browse and reports: a read failed
+  kWarnViewOpen = 36,            // browse and reports: the view would not open
 };
 
 // When the program ends after the message.
 enum class HaltRule : uint8_t {
   kNever,
-  kAlways,      // after the message is closed
-  kUnlessYes,   // unless the user answered Yes
+  kAlways,     // after the message is closed
+  kUnlessYes,  // unless the user answered Yes
 };
 
 struct Warning {

@@ -1,10 +1,10 @@
 #include "app/window_steps.h"
 
+#include "window/control_ops.h"
 #include "window/engine.h"
 #include "window/event_codes.h"
 #include "window/event_keys.h"
 #include "window/message_box.h"
-#include "window/control_ops.h"
 #include "window/property.h"
 #include "window/property_numbers.h"
 

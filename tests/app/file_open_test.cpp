@@ -101,8 +101,9 @@ TEST_F(OpenRoutineDeathTest, RebuildThatFailsEndsTheProgram) {
               "Rebuilding Key!");
   script.open_errors = {46};
   script.build_error = 5;
-  EXPECT_EXIT(EnsureFileOpen(file_), ExitedWithCode(kFileErrorExitCode),
-              "Error: \\(Access Denied \\(5\\)\\) repairing key for .*/krd.*\nHalt: Error Rebuilding");
+  EXPECT_EXIT(
+      EnsureFileOpen(file_), ExitedWithCode(kFileErrorExitCode),
+      "Error: \\(Access Denied \\(5\\)\\) repairing key for .*/krd.*\nHalt: Error Rebuilding");
 }
 
 TEST_F(OpenRoutineDeathTest, DeclarationThatDoesNotMatchTheFileEndsTheProgram) {
@@ -111,9 +112,10 @@ TEST_F(OpenRoutineDeathTest, DeclarationThatDoesNotMatchTheFileEndsTheProgram) {
   other->keys[0].attributes = 1;  // the file was made with a different key
   access::CallFile(vdb::kOpCreateTable, &other->file);
   ASSERT_EQ(values::GetErrorCode(), 0);
-  EXPECT_EXIT(EnsureFileOpen(file_), ExitedWithCode(kFileErrorExitCode),
-              "\\[Invalid File\\] Error: \\(.* \\(47\\)\\) accessing .*/krd\\.  Press OK to end this "
-              "application\\.\nHalt: Invalid File!");
+  EXPECT_EXIT(
+      EnsureFileOpen(file_), ExitedWithCode(kFileErrorExitCode),
+      "\\[Invalid File\\] Error: \\(.* \\(47\\)\\) accessing .*/krd\\.  Press OK to end this "
+      "application\\.\nHalt: Invalid File!");
 }
 
 TEST_F(OpenRoutineDeathTest, FileThatCannotBeCreatedEndsTheProgram) {
@@ -182,7 +184,8 @@ TEST_F(OpenRoutineDeathTest, FileLockedByAnotherProcessIsADiskError) {
         EnsureFileOpen(file_);
       },
       ExitedWithCode(kFileErrorExitCode),
-      "\\[File Access Error\\] File \\(.*/krd\\) could not be opened\\.  Error: Access Denied \\(5\\)\\.\nHalt: Disk "
+      "\\[File Access Error\\] File \\(.*/krd\\) could not be opened\\.  Error: Access Denied "
+      "\\(5\\)\\.\nHalt: Disk "
       "Error");
 }
 

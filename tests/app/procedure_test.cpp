@@ -1,9 +1,10 @@
 // The procedure frame: request and response handed between procedures, the song file
 // opened by the thread's first user and closed by its last, one instance per thread, and
 // the record's names bound for expressions while a procedure runs.
+#include "app/procedure.h"
+
 #include <thread>
 
-#include "app/procedure.h"
 #include "app/thread_data.h"
 #include "tests/app/open_fixture.h"
 #include "values/bind.h"

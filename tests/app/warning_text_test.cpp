@@ -1,6 +1,8 @@
 // Every warning kind's caption, icon, buttons, default and text for sample errors, the
 // error text E (captured or current, driver fields for 90, cut at 150), and FileWarning's
 // answers and program ends.
+#include "app/warning_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "app/file_warning.h"
 #include "app/saved_error.h"
-#include "app/warning_text.h"
 #include "values/error.h"
 #include "values/fatal.h"
 
@@ -39,9 +40,8 @@ const KindRow kRows[] = {
     {1, "krd   ", "", "Invalid Record Declaration (47)", 47, "Invalid File", ex, ok, ok,
      "Error: (Invalid Record Declaration (47)) accessing krd.  Press OK to end this application.",
      HaltRule::kAlways, "Invalid File!"},
-    {2, "krd", "", "Key File Must Be Rebuilt (46)", 46, "Invalid Key", q,
-     kButtonYes | kButtonNo, kButtonYes,
-     "krd key file is invalid.  Do you want to rebuild the key?", HaltRule::kUnlessYes,
+    {2, "krd", "", "Key File Must Be Rebuilt (46)", 46, "Invalid Key", q, kButtonYes | kButtonNo,
+     kButtonYes, "krd key file is invalid.  Do you want to rebuild the key?", HaltRule::kUnlessYes,
      "Invalid Key!"},
     {3, "krd", "", "Access Denied (5)", 5, "Key Rebuild Error", ex, ok, ok,
      "Error: (Access Denied (5)) repairing key for krd.  Press OK to end this application.",
@@ -80,13 +80,13 @@ const KindRow kRows[] = {
      "You've selected to delete the highlighted record.  Press OK to confirm deletion of this "
      "record.",
      HaltRule::kNever, ""},
-    {34, "Delete", "Cantaro  ", "Record Is Already Held (43)", 43, "Transaction Framing Error",
-     ex, ok, ok,
+    {34, "Delete", "Cantaro  ", "Record Is Already Held (43)", 43, "Transaction Framing Error", ex,
+     ok, ok,
      "Error: (Record Is Already Held (43)) attempting to frame the delete transaction on "
      "Cantaro.  Delete transaction cancelled.",
      HaltRule::kNever, ""},
-    {34, "Update", "Cantaro", "Unable To Log Transaction (48)", 48, "Transaction Framing Error",
-     ex, ok, ok,
+    {34, "Update", "Cantaro", "Unable To Log Transaction (48)", 48, "Transaction Framing Error", ex,
+     ok, ok,
      "Error: (Unable To Log Transaction (48)) attempting to frame the update transaction on "
      "Cantaro.  Update transaction cancelled.",
      HaltRule::kNever, ""},
@@ -131,12 +131,21 @@ TEST(WarningText, ErrorTextFromCapturedOrCurrentError) {
   };
   const Row rows[] = {
       {"current", {}, {89, text80, "", ""}, "Record Changed By Another Station (89)", 89},
-      {"captured wins", {43, "Record Is Already Held", 0, ""}, {89, text80, "", ""},
-       "Record Is Already Held (43)", 43},
-      {"captured 90 uses the driver's fields", {90, "Driver Error", 1205, "Disk is full   "},
-       {0, "", "", ""}, "Disk is full (1205)", 90},
-      {"current 90 uses the driver's fields", {}, {90, "Driver Error", "  1205   ", "Disk full  "},
-       "Disk full (1205)", 90},
+      {"captured wins",
+       {43, "Record Is Already Held", 0, ""},
+       {89, text80, "", ""},
+       "Record Is Already Held (43)",
+       43},
+      {"captured 90 uses the driver's fields",
+       {90, "Driver Error", 1205, "Disk is full   "},
+       {0, "", "", ""},
+       "Disk is full (1205)",
+       90},
+      {"current 90 uses the driver's fields",
+       {},
+       {90, "Driver Error", "  1205   ", "Disk full  "},
+       "Disk full (1205)",
+       90},
       {"no error", {}, {0, std::string(80, ' '), "", ""}, " (0)", 0},
       {"cut at 150", {}, {5, std::string(200, 'x'), "", ""}, std::string(150, 'x'), 5},
   };
