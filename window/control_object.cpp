@@ -158,6 +158,10 @@ void Control::Display() {
         gui::SetValue(radio->native(), TrimRight(RadioValue(radio->record())) == value ? 1 : 0);
       break;
     }
+    case f::kImage:
+      // Drawn again once the window shows, at the size the control has then.
+      if (image_) PaintPicture(native_, image_);
+      break;
     case f::kSheet:
       if (variable_) {
         int tab = variable_->GetInteger();

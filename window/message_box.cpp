@@ -110,10 +110,16 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
   font.face = "MS Sans Serif";
   font.points = 8;
   font.weight = 400;
-  gui::FontMetrics fm = gui::MeasureFont(font);
-  int letters = gui::MeasureText(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").width;
+  // Measured as the text will be drawn: through a drawing context on the screen.
+  gui::Picture scratch;
+  scratch.width = scratch.height = 1;
+  scratch.pixels.assign(1, 0);
+  std::unique_ptr<gui::DrawContext> meter = gui::PaintOnPicture(scratch);
+  meter->SetFont(font);
+  gui::FontMetrics fm = meter->Metrics();
+  int letters = meter->MeasureText("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").width;
   MessageMetrics metrics = MessageUnits(letters, fm.height);
-  auto measure = [&](std::string_view piece) { return gui::MeasureText(font, piece).width; };
+  auto measure = [&](std::string_view piece) { return meter->MeasureText(piece).width + 1; };
   int icon_size = picture ? 32 : 0;
   MessageLayout layout = LayoutMessageBox(shown, list.size(), icon_size, metrics, measure);
 
@@ -147,21 +153,10 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
     gui::SetFont(h, font);
     return h;
   };
-  if (picture) {
-    gui::WindowHandle h = child(gui::WindowKind::kCustom, layout.icon, {}, gui::kStyleVisible, 0);
-    if (auto painter = gui::BeginPaint(h)) {
-      painter->FillRect({0, 0, icon_size, icon_size}, gui::SystemColor(gui::SystemColorId::kButtonFace));
-      painter->DrawPicture(*picture, {0, 0, icon_size, icon_size});
-    }
-  }
+  gui::WindowHandle icon_window =
+      picture ? child(gui::WindowKind::kCustom, layout.icon, {}, gui::kStyleVisible | gui::kStyleNoFocus, 0)
+              : gui::kNoWindow;
   gui::WindowHandle text_window = child(gui::WindowKind::kCustom, layout.text, {}, gui::kStyleVisible | gui::kStyleNoFocus, 0);
-  if (auto painter = gui::BeginPaint(text_window)) {
-    painter->FillRect({0, 0, layout.text.width, layout.text.height}, gui::SystemColor(gui::SystemColorId::kButtonFace));
-    painter->SetFont(font);
-    painter->SetTextColor(gui::SystemColor(gui::SystemColorId::kButtonText));
-    for (size_t i = 0; i < layout.lines.size(); ++i)
-      painter->DrawText({0, static_cast<int>(i) * metrics.line_height}, layout.lines[i]);
-  }
   for (size_t i = 0; i < list.size(); ++i) {
     uint32_t style = gui::kStyleVisible | (i == default_index ? gui::kStyleDefaultButton : 0u);
     windows.buttons.push_back(child(gui::WindowKind::kButton, layout.buttons[i], list[i].text, style, static_cast<int>(i) + 1));
@@ -172,6 +167,19 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
   for (gui::WindowHandle b : windows.buttons) MapHandle(b, slot, box_id);
   gui::WindowHandle focus = gui::GetFocus();
   gui::Show(windows.box, true);
+  // Painted once the box shows, when its parts have their final sizes.
+  if (icon_window != gui::kNoWindow)
+    if (auto painter = gui::BeginPaint(icon_window)) {
+      painter->FillRect({0, 0, icon_size, icon_size}, gui::SystemColor(gui::SystemColorId::kButtonFace));
+      painter->DrawPicture(*picture, {0, 0, icon_size, icon_size});
+    }
+  if (auto painter = gui::BeginPaint(text_window)) {
+    painter->FillRect({0, 0, layout.text.width, layout.text.height}, gui::SystemColor(gui::SystemColorId::kButtonFace));
+    painter->SetFont(font);
+    painter->SetTextColor(gui::SystemColor(gui::SystemColorId::kButtonText));
+    for (size_t i = 0; i < layout.lines.size(); ++i)
+      painter->DrawText({0, static_cast<int>(i) * metrics.line_height}, layout.lines[i]);
+  }
   gui::Activate(windows.box);
   gui::SetFocus(windows.buttons[default_index]);
 

@@ -14,6 +14,7 @@
 #include "platform/gui/gui.h"
 #include "platform/resource.h"
 #include "platform/thread.h"
+#include "resources/program_resources.h"
 #include "support.h"
 #include "tools/rsc/encoder.h"
 #include "window/accept_loop.h"
@@ -133,11 +134,13 @@ void Save(gui::WindowHandle window, const std::string& name) {
   if (png.empty()) g_ok = false;
 }
 
-// Saves the active window (the message box) after a moment, from a helper thread.
-void SaveActiveLater(const std::string& name) {
+// Saves the active window (the message box) after a moment, from a helper thread, and
+// then presses its default button.
+void SaveActiveThenPressLater(const std::string& name) {
   std::thread([name] {
     platform::SleepMs(400);
     Save(gui::ActiveWindow(), name);
+    testing::PressMessageButtonLater("");
   }).detach();
 }
 
@@ -201,13 +204,13 @@ int Main() {
   }
   platform::ResourceEntry table[] = {{"DABDUMP", name.c_str(), bytes.data(), bytes.size(), "DEMO"}};
   platform::RegisterResources(table);
+  resources::RegisterProgramResources();  // the program's pictures and icons
   Window frame(WindowObjectKind::kFrame, "DEMO$demo", "FRAME");
   if (!OpenWindow(frame)) return 1;
   for (AcceptLoop loop; loop.Next();) {
     switch (Event()) {
       case kEventOpenWindow: {
-        SaveActiveLater("engine_message.png");
-        testing::PressMessageButtonLater("");
+        SaveActiveThenPressLater("engine_message.png");
         int answer = Message("The engine lays this box out itself.|Start the child window?", "Demo",
                              QuestionIconName(), kButtonYes | kButtonNo, kButtonYes);
         std::printf("message answered %d\n", answer);
