@@ -13,7 +13,8 @@ namespace cantaro::app {
 namespace w = window;
 
 void ClearPendingRightClick() {
-  if (w::KeyCode() == w::kKeyMouseRight) w::SetKeyCode(0);
+  // The thread's pending key code (a new procedure has no current event yet).
+  if ((w::KeyState() & w::kKeyCodeMask) == w::kKeyMouseRight) w::SetKeyCode(0);
 }
 
 void RefreshWindow(Procedure& procedure) {
