@@ -117,7 +117,7 @@ Status SetMemoProperty(DriverCall& call) {
 Status GetMemoProperty(DriverCall& call) {
   VdbMemo* memo = MemoArg(call);
   long long property = 0;
-  call.text_result = "0";
+  call.text_result = std::string(1, '0');  // (a literal here trips a GCC 12 -Wrestrict false alarm)
   if (memo == nullptr || !ParseNumber(call.texts[0], &property)) return Status::Ok();
   if (property == kPropertyLength)
     call.text_result = std::to_string(CurrentLength(*memo));
