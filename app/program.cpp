@@ -6,6 +6,7 @@
 #include "app/file_warning.h"
 #include "app/procedures.h"
 #include "resources/program_resources.h"
+#include "values/error.h"
 #include "values/fatal.h"
 #include "values/locale.h"
 #include "values/messages.h"
@@ -24,6 +25,7 @@ int ShowWarningBox(const Warning& warning) {
 
 int RunCantaro(int argc, char** argv) {
   values::StartLocale();
+  values::ClearError();  // a missing environment file is not an error of the program's
   resources::RegisterProgramResources();
   values::RegisterMessageTexts();
   SetWarningPresenter(ShowWarningBox);
