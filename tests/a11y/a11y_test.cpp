@@ -102,6 +102,17 @@ TEST_F(AccessibleTest, StandardControlsAreNamedByTheirTextsWithoutKeyLetterMarks
   }
   EXPECT_EQ(ReadWindow(top_).name, "Test window");
   EXPECT_EQ(ReadWindow(top_).role, QAccessible::Window);
+  const WindowHandle progress = Make(Spec(WindowKind::kProgressBar, "OrvProgress", top_, {10, 60, 120, 14}));
+  EXPECT_EQ(ReadWindow(progress).role, QAccessible::ProgressBar);
+
+  // An MDI child is named by its title.
+  const WindowHandle frame = Make(Spec(WindowKind::kFrame, "OrvWinClass2", kNoWindow, {0, 0, 500, 400},
+                                       "Cantaro Pro", kStyleVisible | kStyleCaption));
+  const WindowHandle client = Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame));
+  const WindowHandle child = Make(Spec(WindowKind::kMdiChild, "OrvWinClass3", client, {0, 0, 300, 200},
+                                       "Browse Cantaro Pro Database", kStyleVisible | kStyleCaption));
+  EXPECT_EQ(ReadWindow(child).name, "Browse Cantaro Pro Database");
+  EXPECT_TRUE(ReadNamed(frame, ReadWindow(child).role, "Browse Cantaro Pro Database").found);
 }
 
 TEST_F(AccessibleTest, StatesDisabledHiddenCheckedDefaultAndFocused) {
@@ -142,6 +153,9 @@ TEST_F(AccessibleTest, EntriesAndSpinBoxesAreNamedByThePromptBeforeThem) {
   Make(Spec(WindowKind::kButton, "OrvButton", top_, {200, 70, 60, 14}, "&Go"));
   const WindowHandle later = Make(Spec(WindowKind::kEdit, "OrvEdit", top_, {70, 70, 120, 14}));
 
+  Make(Spec(WindowKind::kStatic, "OrvPrompt", top_, {5, 90, 60, 12}, "&Notes:"));
+  const WindowHandle notes = Make(Spec(WindowKind::kMultiLineEdit, "OrvText", top_, {70, 90, 120, 60}));
+  EXPECT_EQ(ReadWindow(notes).name, "Notes:");
   EXPECT_EQ(ReadWindow(artist).role, QAccessible::EditableText);
   EXPECT_EQ(ReadWindow(artist).name, "Artist:");
   EXPECT_EQ(ReadWindow(copies).name, "Copies:");
@@ -279,6 +293,25 @@ TEST_F(AccessibleTest, ListExposesHeadersRowsOfThePageAndTheSelectedRow) {
   EXPECT_TRUE(after.selected_0);
   // A cell outside the page is none.
   EXPECT_EQ(ReadTable(list, 5, 0).cell, "");
+
+  // Rows short of cells read empty cells; a selection outside the page is none.
+  AccessibleTable odd = SongPage();
+  odd.rows[0].cells.resize(1);
+  odd.rows[1].cells.push_back("extra");
+  odd.selected = 7;
+  SetAccessibleTable(list, odd);
+  TableRead short_row = ReadTable(list, 0, 3);
+  EXPECT_EQ(short_row.cell, "");
+  EXPECT_FALSE(short_row.selected_0);
+  EXPECT_FALSE(short_row.selected_1);
+  EXPECT_EQ(short_row.columns, 4);
+
+  // Any window the engine draws becomes a table when it is given one.
+  const WindowHandle other = Make(Spec(WindowKind::kCustom, "OrvDraw", top_, {10, 140, 100, 60}));
+  EXPECT_NE(ReadWindow(other).role, QAccessible::Table);
+  SetAccessibleTable(other, SongPage());
+  EXPECT_EQ(ReadTable(other, 2, 1).cell, "Crossroads");
+  EXPECT_EQ(ReadTable(other, 2, 1).role, QAccessible::Table);
 }
 
 TEST_F(AccessibleTest, SelectingARowClicksItAndScrollActionsPressTheKeys) {
