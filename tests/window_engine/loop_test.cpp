@@ -190,6 +190,46 @@ TEST(Timer, TicksWhileTheBodyIsBusyGiveOneTimer) {
   EXPECT_EQ(seen, (std::vector<int>{kEventTimer, kEventNotify, kEventTimer, kEventCloseWindow}));
 }
 
+// The user picks another tab: TabChanging runs before the change; a body that cycles
+// keeps the current tab, otherwise the tab changes and NewSelection follows.
+TEST(Sheet, TabChangingCanKeepTheCurrentTab) {
+  testing::RegisterTestWindows();
+  char one[10], two[10];
+  void* vars[] = {one, two, nullptr};
+  Window w(WindowObjectKind::kWindow, kReference, "SHEET", vars);
+  ASSERT_TRUE(OpenWindow(w));
+  std::vector<Seen> seen;
+  std::vector<int> choices;
+  int changing = 0;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event())) continue;
+    if (Event() == kEventOpenWindow) {
+      testing::PickTab(1);
+      continue;
+    }
+    if (Event() == kEventSelected) continue;  // the focus follows the tab shown
+    seen.push_back({Event(), Field()});
+    if (Event() == kEventTabChanging) {
+      choices.push_back(Choice(1));
+      if (++changing == 1) {
+        loop.Cycle();
+        Post(kEventNotify);
+      }
+    }
+    if (Event() == kEventNotify) {
+      choices.push_back(Choice(1));  // the first change was refused
+      testing::PickTab(1);
+    }
+    if (Event() == kEventNewSelection) {
+      choices.push_back(Choice(1));
+      Post(kEventCloseWindow);
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventTabChanging, 1}, {kEventNotify, 0},
+                                     {kEventTabChanging, 1}, {kEventNewSelection, 1}, {kEventCloseWindow, 0}}));
+  EXPECT_EQ(choices, (std::vector<int>{1, 1, 1, 2}));
+}
+
 class Songs : public ListSource {
  public:
   int RowCount() const override { return 3; }

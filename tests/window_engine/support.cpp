@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -103,6 +104,20 @@ window {
   title "Child"
   frame 0x3004
   entry { field 1 use string 10 rect 10 10 60 10 picture "s10" }
+}
+
+window {
+  label "SHEET"
+  at 10 10
+  size 200 120
+  font "MS Sans Serif" 8 - 400
+  title "Sheet"
+  sheet {
+    field 1
+    rect 4 4 190 100
+    tab { text "One" entry { field 2 use string 10 rect 10 24 60 10 picture "s10" } }
+    tab { text "Two" entry { field 3 use string 10 rect 10 24 60 10 picture "s10" } }
+  }
 }
 
 window {
@@ -226,6 +241,18 @@ void ChoosePopupItemLater(const std::string& item) {
     }
     *acted = menu;
     *done_once = true;
+    return false;
+  });
+}
+
+void PickTab(int index) {
+  PollOnGui([index] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QTabBar* bar : top->findChildren<QTabBar*>())
+        if (bar->isVisible() && bar->count() > index) {
+          bar->setCurrentIndex(index);  // as a click on the tab does
+          return true;
+        }
     return false;
   });
 }

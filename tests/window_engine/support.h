@@ -30,6 +30,9 @@ PressedBox LastPressedBox();
 void ChoosePopupItemLater(const std::string& item);
 std::vector<std::string> LastPopupItems();
 
+// Picks tab `index` (0-based) of the visible sheet as the user's click does.
+void PickTab(int index);
+
 // Waits for `condition`, checked every 10 ms for up to five seconds, with the run lock
 // released meanwhile (other procedure threads run).
 bool WaitUntil(const std::function<bool()>& condition);
