@@ -1,6 +1,7 @@
 // MAIN: the application frame. Its menu starts every other procedure on a thread of its
 // own and never waits for it; the standard actions (print setup, exit, clipboard, window
 // arrangement) are the engine's.
+#include "app/browse_cantaro.h"
 #include "app/menu_item.h"
 #include "app/procedures.h"
 #include "app/window_steps.h"
@@ -21,9 +22,8 @@ constexpr int32_t kItemPrintByAlbum = -10;
 constexpr int32_t kItemPrintByMedia = -11;
 constexpr int32_t kItemAbout = -15;
 
-void StartNotAvailable(const char* what, size_t stack) {
-  w::Start(NotAvailable, stack, what);
-}
+// The reports are not part of this version yet.
+void StartNotAvailable(const char* what, size_t stack) { w::Start(NotAvailable, stack, what); }
 
 }  // namespace
 
@@ -40,7 +40,7 @@ void Main() {
     if (standard.Handle()) continue;
     switch (AcceptedItem()) {
       case kItemBrowse:
-        StartNotAvailable("The song browse", kBrowseStack);
+        w::Start(BrowseCantaro, kBrowseStack);
         break;
       case kItemPrintByArtist:
         StartNotAvailable("The report of songs by artist", kReportStack);

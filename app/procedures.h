@@ -5,7 +5,8 @@
 //   Main        KRD16 "MAIN$APPFRAME"        frame        thread 1 (program start)
 //   Splash      KRD95 "SPLASH$WINDOW"        MDI child    its own, stack 25000
 //   About       KRD95 "ABOUT$WINDOW"         window       its own, stack 25000
-//   NotAvailable  a message box only         -            its own (browse, reports)
+//   NotAvailable  a message box only         -            its own (the reports)
+// (BrowseCantaro, the browse, has a header of its own.)
 //
 // All follow the procedure frame (procedure.h) and return when their window has closed.
 #pragma once

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End to end on the real program under Xvfb: the frame shows with its menu, the splash
 # closes by itself after five seconds, Help > About opens the about box and its OK button
-# closes it, Browse shows that it is not available yet, File > Exit ends the process with
-# status 0 (part "frame", the default); a key press leaves the splash up and a click
+# closes it, Browse creates the song file and opens, a report item says that reports are
+# not available yet, File > Exit (with the browse open) ends the process with status 0
+# (part "frame", the default); a key press leaves the splash up and a click
 # closes it (part "splash"). A screenshot of the frame is left
 # in $CANTARO_E2E_SHOTS (default: the test's temporary folder, printed at the end).
 # Exit 77 (skipped) when xvfb-run, xdotool, xwd or python3 are missing.
@@ -131,15 +132,30 @@ xwd -root -silent >"$work/about.xwd" && python3 "$here/xwd_tool.py" png "$work/a
 xdotool mousemove $((X + WIDTH * 1335 / 2670)) $((Y + HEIGHT * 172 / 185)) click 1
 wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "OK did not close the about window"
 
-# Browse is not part of this version: a message box says so and its OK button closes it.
+# Browse on the first run: the song file is created in the folder the program was started
+# in, and the browse window opens in the frame without any message.
+[ ! -e "$work/krd.VDB" ] || fail "a song file existed before the browse"
 xdotool windowfocus --sync "$frame" 2>/dev/null
 xdotool key alt+b
 sleep 0.5
 xdotool key Return
-wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Browse showed no message"
-box_window=$(new_window)
+wait_for '[ -e "$work/krd.VDB" ]' 50 || fail "Browse did not create the song file krd.VDB"
+wait_for 'xwd -root -silent >"$work/browse.xwd"; [ "$(colours "$work/browse.xwd" $box)" -gt 8 ]' 50 ||
+  fail "no browse window in the frame"
 sleep 0.5
 xwd -root -silent >"$work/browse.xwd" && python3 "$here/xwd_tool.py" png "$work/browse.xwd" "$shots/browse.png"
+[ "$(top_windows | wc -l)" -eq "$before" ] || fail "Browse on an empty song file showed a message"
+
+# The reports are not part of this version: a message box says so and its OK button
+# closes it.
+xdotool windowfocus --sync "$frame" 2>/dev/null
+xdotool key alt+r
+sleep 0.5
+xdotool key a
+wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Print By Artist showed no message"
+box_window=$(new_window)
+sleep 0.5
+xwd -root -silent >"$work/report.xwd" && python3 "$here/xwd_tool.py" png "$work/report.xwd" "$shots/report.png"
 xdotool windowfocus --sync "$box_window" 2>/dev/null
 xdotool key space  # the focused button is the box's default one, OK
 wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "OK did not close the message"
@@ -156,5 +172,5 @@ status=$?
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 
 
-echo "screenshots: $shots/frame.png $shots/frame_with_splash.png $shots/about.png $shots/browse.png"
+echo "screenshots: $shots/frame.png $shots/frame_with_splash.png $shots/about.png $shots/browse.png $shots/report.png"
 echo "PASSED"
