@@ -152,6 +152,22 @@ TEST_F(OpenRoutineDeathTest, MissingFileWithoutCreateIsADiskError) {
               "\\(2\\)\\.\nHalt: Disk Error");
 }
 
+// A song file that is not a VDB file at all (here: text) is refused with a message and
+// the program ends; nothing is created over it.
+TEST_F(OpenRoutineDeathTest, FileThatIsNotASongFileEndsTheProgramWithAMessage) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  {
+    std::FILE* f = std::fopen((dir_ + "/krd.VDB").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (int i = 0; i < 300; ++i) std::fputs("not a song file\n", f);
+    std::fclose(f);
+  }
+  EXPECT_EXIT(EnsureFileOpen(file_), ExitedWithCode(kFileErrorExitCode),
+              "\\[File Access Error\\] File \\(.*/krd\\) could not be opened\\.  Error: Invalid Data "
+              "File \\(36\\)\\.\nHalt: Disk Error");
+  EXPECT_EQ(std::filesystem::file_size(dir_ + "/krd.VDB"), 300u * 16u);
+}
+
 // Another process holds the file open for itself alone (read and write, deny all): our
 // open is refused, and after the message the program ends with "Disk Error".
 TEST_F(OpenRoutineDeathTest, FileLockedByAnotherProcessIsADiskError) {
