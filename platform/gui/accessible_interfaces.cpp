@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "platform/gui/geometry.h"
@@ -127,7 +128,11 @@ class CellInterface : public QAccessibleInterface,
 
 // ---- The list ---------------------------------------------------------------------------
 
-ListInterface::~ListInterface() { ClearCells(); }
+ListInterface::~ListInterface() {
+  // When the program ends the toolkit deletes every interface itself, cells included.
+  if (QCoreApplication::instance() == nullptr || QCoreApplication::closingDown()) return;
+  ClearCells();
+}
 
 void ListInterface::ClearCells() {
   for (const auto& [key, id] : cells_) QAccessible::deleteAccessibleInterface(id);
