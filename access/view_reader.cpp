@@ -237,22 +237,14 @@ class SortReader final : public ViewReader {
   }
 
   int StartAtValues(std::string_view values, size_t count) override {
-    std::string entry;
-    uint64_t after = 0;
-    bool have_next = false;
-    next_ = previous_end_ = entries_->End();
-    for (uint64_t at = entries_->Begin(); at < entries_->End(); at = after) {
-      if (!entries_->Read(at, &entry, &after)) return SystemError();
-      int c = CompareOrderValues(EntryValues(entry), values, order_, count);
-      if (!have_next && c >= 0) {
-        next_ = at;
-        have_next = true;
-      }
-      if (c > 0) {
-        previous_end_ = at;
-        break;
-      }
-    }
+    auto compare = [&](std::string_view entry) {
+      return CompareOrderValues(EntryValues(entry), values, order_, count);
+    };
+    // Forwards from the first entry not below the values, backwards from the last one
+    // not above them.
+    if (!entries_->Seek([&](std::string_view e) { return compare(e) < 0; }, &next_) ||
+        !entries_->Seek([&](std::string_view e) { return compare(e) <= 0; }, &previous_end_))
+      return SystemError();
     return 0;
   }
 

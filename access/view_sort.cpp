@@ -123,6 +123,13 @@ class MemoryEntries final : public SortedEntries {
     *previous = token - 1;
     return true;
   }
+  bool Seek(const std::function<bool(std::string_view)>& below, uint64_t* token) override {
+    *token =
+        static_cast<uint64_t>(std::partition_point(entries_.begin(), entries_.end(),
+                                                   [&](const std::string& e) { return below(e); }) -
+                              entries_.begin());
+    return true;
+  }
 
  private:
   std::vector<std::string> entries_;
@@ -131,8 +138,30 @@ class MemoryEntries final : public SortedEntries {
 // The merged result: entries framed as length, bytes, length.
 class FileEntries final : public SortedEntries {
  public:
-  FileEntries(std::unique_ptr<TempFile> file, uint64_t size, uint64_t count)
-      : file_(std::move(file)), size_(size), count_(count) {}
+  FileEntries(std::unique_ptr<TempFile> file, uint64_t size, uint64_t count,
+              std::vector<uint64_t> sparse)
+      : file_(std::move(file)), size_(size), count_(count), sparse_(std::move(sparse)) {}
+  bool Seek(const std::function<bool(std::string_view)>& below, uint64_t* token) override {
+    std::string entry;
+    uint64_t next = 0;
+    // The last sampled entry that is below, if any: the answer lies after it.
+    size_t lo = 0, hi = sparse_.size();
+    while (lo < hi) {
+      size_t mid = lo + (hi - lo) / 2;
+      if (!Read(sparse_[mid], &entry, &next)) return false;
+      if (below(entry))
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    uint64_t at = lo == 0 ? Begin() : sparse_[lo - 1];
+    for (; at < size_; at = next) {
+      if (!Read(at, &entry, &next)) return false;
+      if (!below(entry)) break;
+    }
+    *token = at;
+    return true;
+  }
   uint64_t End() const override { return size_; }
   uint64_t Count() const override { return count_; }
   bool Read(uint64_t token, std::string* entry, uint64_t* next) override {
@@ -162,6 +191,7 @@ class FileEntries final : public SortedEntries {
   std::unique_ptr<TempFile> file_;
   uint64_t size_;
   uint64_t count_;
+  std::vector<uint64_t> sparse_;  // the token of every kSeekStride-th entry
 };
 
 }  // namespace
@@ -211,6 +241,7 @@ std::unique_ptr<SortedEntries> ExternalSorter::Finish() {
     return std::make_unique<MemoryEntries>(std::move(memory_));
   }
   if (!memory_.empty() && !SpillRun()) return nullptr;
+  std::vector<uint64_t> sparse;
   // Merges runs [first, last) into one file; `both_ends` frames for the final result.
   auto merge = [&](size_t first, size_t last, bool both_ends,
                    uint64_t* count) -> std::unique_ptr<Run> {
@@ -234,6 +265,7 @@ std::unique_ptr<SortedEntries> ExternalSorter::Finish() {
       for (size_t i = 0; i < readers.size(); ++i)
         if (live[i] && (best == readers.size() || less_(heads[i], heads[best]))) best = i;
       if (best == readers.size()) break;
+      if (both_ends && *count % kSeekStride == 0) sparse.push_back(writer.Size());
       frame.clear();
       AppendLength(frame, static_cast<uint32_t>(heads[best].size()));
       if (!writer.Put(frame) || !writer.Put(heads[best])) return nullptr;
@@ -259,7 +291,8 @@ std::unique_ptr<SortedEntries> ExternalSorter::Finish() {
   std::unique_ptr<Run> final_run = merge(0, runs_.size(), true, &count);
   runs_.clear();
   if (!final_run) return nullptr;
-  return std::make_unique<FileEntries>(std::move(final_run->file), final_run->size, count);
+  return std::make_unique<FileEntries>(std::move(final_run->file), final_run->size, count,
+                                       std::move(sparse));
 }
 
 }  // namespace cantaro::access

@@ -38,7 +38,14 @@ class SortedEntries {
   [[nodiscard]] virtual bool Read(uint64_t token, std::string* entry, uint64_t* next) = 0;
   // The token of the entry before `token` (after Begin()).
   [[nodiscard]] virtual bool Before(uint64_t token, uint64_t* previous) = 0;
+  // The token of the first entry for which `below` is false (End() when there is none);
+  // `below` must be true for a leading part of the entries and false for the rest. False
+  // on a read failure. A binary search over every kSeekStride-th entry, then a scan.
+  [[nodiscard]] virtual bool Seek(const std::function<bool(std::string_view)>& below,
+                                  uint64_t* token) = 0;
 };
+
+inline constexpr uint64_t kSeekStride = 256;
 
 class ExternalSorter {
  public:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,29 @@ TEST(ExternalSorter, StableInBothDirectionsWhateverTheBudget) {
     EXPECT_EQ(sorted->Count(), input.size());
     EXPECT_EQ(Forward(*sorted), expected);
     EXPECT_EQ(Backward(*sorted), expected);
+    // Seeking finds the first entry of each key (and the end past the last one).
+    for (std::string key : {"a", "ab", "cz", "mb", "zz"}) {
+      uint64_t token = 0;
+      ASSERT_TRUE(sorted->Seek([&](std::string_view e) { return e.substr(0, 2) < key; }, &token));
+      size_t index =
+          std::partition_point(expected.begin(), expected.end(),
+                               [&](const std::string& e) { return e.substr(0, 2) < key; }) -
+          expected.begin();
+      std::string entry;
+      uint64_t next = 0;
+      if (index == expected.size()) {
+        EXPECT_EQ(token, sorted->End());
+      } else {
+        ASSERT_TRUE(sorted->Read(token, &entry, &next));
+        EXPECT_EQ(entry, expected[index]) << key;
+        if (index > 0) {
+          uint64_t before = 0;
+          ASSERT_TRUE(sorted->Before(token, &before));
+          ASSERT_TRUE(sorted->Read(before, &entry, &next));
+          EXPECT_EQ(entry, expected[index - 1]) << key;
+        }
+      }
+    }
   }
 }
 
