@@ -40,8 +40,15 @@ TEST_F(BuildTest, AppendedRecordsAreIndexedFromTheBuildPoint) {
 
   EXPECT_EQ(Maintain(t_, kOpBuildKey, 0), 0);  // complete: nothing more is done
   EXPECT_EQ(CallKey(t_, 0, kOpCountKeyEntries), 3);
+
+  // A build on a table that is not open opens it for its duration.
+  Call(t_, kOpCloseFile);
   EXPECT_EQ(Maintain(t_, kOpBuildKeys), 0);
+  Call(t_, kOpCountRecords);
+  EXPECT_EQ(Error(), 37);
+  Call(t_, kOpOpenFile, {0x42});
   EXPECT_EQ(Walk(t_, 1), "alice,bob,carol");
+  EXPECT_EQ(Maintain(t_, kOpBuildKeys), 63);  // open, but not exclusively
 }
 
 TEST_F(BuildTest, FullBuildRepairsMissingAndStaleEntries) {
