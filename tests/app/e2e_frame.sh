@@ -4,11 +4,12 @@
 # closes it, Browse creates the song file and opens, a report item says that reports are
 # not available yet, File > Exit (with the browse open) ends the process with status 0
 # (part "frame", the default); a key press leaves the splash up and a click
-# closes it (part "splash"). A screenshot of the frame is left
+# closes it (part "splash"); a damaged song file ends the program after its messages
+# (part "damaged"). A screenshot of the frame is left
 # in $CANTARO_E2E_SHOTS (default: the test's temporary folder, printed at the end).
 # Exit 77 (skipped) when xvfb-run, xdotool, xwd or python3 are missing.
 set -uo pipefail
-program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO [frame|splash]}")
+program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO [frame|splash|damaged]}")
 part=${2:-frame}
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/e2e_lsan.supp}
@@ -84,6 +85,34 @@ kill "$pid"
 wait "$pid" 2>/dev/null
 echo "PASSED"
 exit 0
+fi
+
+# Part "damaged": a song file that is not one. Browse shows "File Access Error"; after
+# its OK the program halts with "Disk Error" and ends with status 1.
+if [ "$part" = damaged ]; then
+  for ((i = 0; i < 300; i++)); do echo "not a song file"; done >"$work/krd.VDB"
+  "$program" >"$work/out.txt" 2>&1 &
+  pid=$!
+  wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
+    fail "the frame \"Cantaro Pro\" did not appear"
+  xdotool windowfocus --sync "$frame" 2>/dev/null
+  xdotool key alt+b
+  sleep 0.5
+  xdotool key Return
+  for caption in "File Access Error" "Halt"; do
+    wait_for 'box_window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$caption\$" 2>/dev/null | head -1); [ -n "$box_window" ]' 50 ||
+      fail "no message box \"$caption\""
+    sleep 0.3
+    xdotool windowfocus --sync "$box_window" 2>/dev/null
+    xdotool key space
+  done
+  wait_for '! kill -0 "$pid" 2>/dev/null' 100 || fail "the program did not end after the halt"
+  wait "$pid"
+  status=$?
+  [ "$status" -eq 1 ] || fail "the program ended with status $status, not 1"
+  [ "$(wc -l <"$work/krd.VDB")" -eq 300 ] || fail "the damaged file was changed"
+  echo "PASSED"
+  exit 0
 fi
 
 # Part "frame": the splash closes by itself, then the menu.
