@@ -56,6 +56,7 @@ class ViewObject {
   int Build();
   int Read(bool forward);
   KeyDecl* CurrentKey() const;
+  void FollowCurrentKey();
 
   ViewDecl* decl_;
   bool open_ = false;
@@ -63,6 +64,7 @@ class ViewObject {
   bool has_filter_ = false;
   std::vector<OrderItem> order_;
   std::unique_ptr<ViewReader> reader_;
+  KeyDecl* built_key_ = nullptr;  // the key a base reader reads through
   bool current_ = false;
   bool pending_start_ = false;
   std::string pending_values_;
@@ -114,7 +116,8 @@ int ViewObject::Build() {
   Bind();
   const ViewFilter* filter = has_filter_ ? &filter_ : nullptr;
   if (order_.empty()) {
-    reader_ = MakeBaseReader(Primary(), CurrentKey(), filter);
+    built_key_ = CurrentKey();
+    reader_ = MakeBaseReader(Primary(), built_key_, filter);
     return 0;
   }
   int error = 0;
@@ -122,8 +125,16 @@ int ViewObject::Build() {
   return error;
 }
 
+void ViewObject::FollowCurrentKey() {
+  // Reading through the file follows whatever sequence the file has; when the application
+  // has positioned another key since the reader was built, its positions and its restart
+  // after the end must follow that key too.
+  if (reader_ && order_.empty() && CurrentKey() != built_key_) reader_.reset();
+}
+
 int ViewObject::Read(bool forward) {
   if (!open_) return 37;
+  FollowCurrentKey();
   if (!reader_) {
     if (int e = Build(); e != 0) return e;
   }
@@ -190,6 +201,7 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
         *error = 35;  // as the file driver refuses a blank position
         return 0;
       }
+      FollowCurrentKey();
       if (!reader_) *error = Build();
       if (*error == 0) *error = reader_->SetAt(position);
       pending_start_ = false;

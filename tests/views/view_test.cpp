@@ -382,3 +382,20 @@ TEST_F(ViewTest, PositionOutlivesAChangeOfOrder) {
 
 }  // namespace
 }  // namespace cantaro::testing
+
+namespace cantaro::testing {
+namespace {
+
+TEST_F(ViewTest, AnotherKeyPositionedAfterTheOpenIsFollowed) {
+  std::vector<std::string> by_title = KeyWalk(1, [](const ModelSong&) { return true; });
+  CallKey(kOpSetKeyStart, 0);
+  View(kOpOpenFile, {0x42});
+  View(kOpReadNext);
+  CallKey(kOpSetKeyStart, 1);  // the application turns to the title order
+  EXPECT_EQ(ReadAll(kOpReadNext), by_title);
+  View(kOpReadNext);  // after the end it starts over in title order
+  EXPECT_EQ(Title(), "T100");
+}
+
+}  // namespace
+}  // namespace cantaro::testing
