@@ -71,7 +71,7 @@ class CallQueue {
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] {
       std::uint64_t count = 0;
       [[maybe_unused]] const ssize_t got = read(fd_, &count, sizeof count);
-      QMetaObject::invokeMethod(notifier_.get(), [this] { Drain(); }, Qt::QueuedConnection);
+      WakeForNext();
     });
     std::lock_guard lock(mutex_);
     fd_ = fd;
@@ -112,19 +112,23 @@ class CallQueue {
   }
 
  private:
-  // Runs the queued calls, each outside the lock. A call may open a nested event loop
-  // (a message box); calls queued meanwhile run from within it.
-  void Drain() {
-    for (;;) {
-      std::unique_ptr<Call> call;
-      {
-        std::lock_guard lock(mutex_);
-        if (calls_.empty()) return;
-        call = std::move(calls_.front());
-        calls_.pop_front();
-      }
-      if (call->fn) call->fn();
+  // Runs the first queued call, outside the lock. A call may open a nested event loop (a
+  // message box) that lasts until the user answers; so before running it, the next call
+  // (if any) is given a wake-up of its own, which the nested loop delivers.
+  void RunNext() {
+    std::unique_ptr<Call> call;
+    {
+      std::lock_guard lock(mutex_);
+      if (calls_.empty()) return;
+      call = std::move(calls_.front());
+      calls_.pop_front();
+      if (!calls_.empty()) WakeForNext();
     }
+    if (call->fn) call->fn();
+  }
+
+  void WakeForNext() {
+    QMetaObject::invokeMethod(notifier_.get(), [this] { RunNext(); }, Qt::QueuedConnection);
   }
 
   std::mutex mutex_;

@@ -357,6 +357,38 @@ TEST_F(InputTest, MessageBoxReturnsTheButtonChosenWhileOtherCallsGoOn) {
   EXPECT_TRUE(answered);
 }
 
+// Regression: calls that were queued behind a message box waited until the box closed,
+// so a procedure asked to answer it never could.
+TEST_F(InputTest, CallsQueuedBehindAMessageBoxStillRunWhileItIsUp) {
+  const WindowHandle top = MakeTopLevel();
+  using std::chrono::milliseconds;
+  // Keep the GUI thread busy with something else than a call, so that the box and the
+  // call behind it are queued before the GUI thread looks at the queue again.
+  OnGuiThreadDo([] {
+    QTimer::singleShot(0, [] { std::this_thread::sleep_for(milliseconds(600)); });
+  });
+  std::this_thread::sleep_for(milliseconds(100));
+  std::atomic<int> answer{-2};
+  platform::Thread asker;
+  ASSERT_TRUE(asker.Start(
+      [&] {
+        MessageBoxSpec spec;
+        spec.caption = "Cantaro";
+        spec.text = "Continue?";
+        spec.buttons = {"&Yes", "&No"};
+        answer = ShowMessageBox(top, spec);
+      },
+      0));
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_TRUE(WhenModalAppears<QMessageBox>([](QMessageBox& box) {
+    for (QAbstractButton* b : box.buttons()) {
+      if (b->text() == "&Yes") b->click();
+    }
+  }));
+  asker.Join();
+  EXPECT_EQ(answer.load(), 0);
+}
+
 TEST_F(InputTest, MessageBoxWhoseOwnerIsDestroyedWhileUpReturnsTheEscapeButton) {
   const WindowHandle top = MakeTopLevel();
   platform::Thread other_procedure;
