@@ -48,8 +48,8 @@ int FetchByNumber(FileDecl* file, uint32_t number) {
 
 class BaseReader final : public ViewReader {
  public:
-  BaseReader(FileDecl* file, KeyDecl* key, const ViewFilter* filter)
-      : file_(file), key_(key), filter_(filter) {
+  BaseReader(FileDecl* file, KeyDecl* key, const ViewFilter* filter, bool without_memos = false)
+      : file_(file), key_(key), filter_(filter), without_memos_(without_memos) {
     if (key && filter) range_ = DeriveKeyRange(file, key, filter->terms, filter->bindings);
   }
 
@@ -65,6 +65,7 @@ class BaseReader final : public ViewReader {
     if (range_.active && range_.empty) return 33;
     bool jumped = false;
     for (;;) {
+      if (without_memos_) CallFile(vdb::kOpNoMemoNext, file_);
       CallFile(forward ? vdb::kOpReadNext : vdb::kOpReadPrevious, file_);
       if (int e = Error(); e != 0) return e;
       if (range_.active) {
@@ -119,6 +120,7 @@ class BaseReader final : public ViewReader {
   FileDecl* file_;
   KeyDecl* key_;
   const ViewFilter* filter_;
+  bool without_memos_;
   KeyRange range_;
 };
 
@@ -160,7 +162,8 @@ class SortReader final : public ViewReader {
           return CompareOrderValues(EntryValues(a), EntryValues(b), order, order.size()) < 0;
         },
         budget);
-    BaseReader base(file_, nullptr, filter);
+    // The sort needs the fields only; the memos come with each record as it is delivered.
+    BaseReader base(file_, nullptr, filter, /*without_memos=*/true);
     if (int e = base.Start(); e != 0) return e;
     for (;;) {
       int e = base.Read(true);

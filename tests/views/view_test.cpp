@@ -243,10 +243,16 @@ TEST_F(ViewTest, CountsAndOperationsAViewDoesNotServe) {
 }
 
 TEST_F(ViewTest, WritesPassThroughAndDeletedRecordsArePassedOver) {
+  Fill(model_[0].artist, "T100");
+  CallKey(kOpGetByKey, 1);
+  std::memcpy(Notes(), "liner notes", 11);
+  Call(kOpPutRecord);
+  ASSERT_EQ(Error(), 0);
   View(kOpOpenFile, {0x42});
   Property(access::kViewOrder, "SNG:TITLE");
   View(kOpReadNext);
   EXPECT_EQ(Title(), "T100");
+  EXPECT_EQ(std::string(Notes(), 11), "liner notes");  // the sorted record comes with its memo
   Put(Song().album, 30, "Changed");
   View(kOpPutRecord);
   ASSERT_EQ(Error(), 0);
