@@ -37,8 +37,10 @@
 //   others       80
 //
 // The reader: the base source reads the primary file through its current key (from where
-// the key was positioned before the open) or, with no key, in record order from the
-// first record; with an order set, always in record order. A filter stage skips records
+// the key was positioned before the open; a key positioned later is followed) or, with no
+// key, in record order from where the file's sequence stands; after the end it starts
+// over at the first record. With an order set the sort stage reads every record in
+// record order. A filter stage skips records
 // at the first false AND-term of the filter. With an order set, a sort stage delivers the
 // records that pass the filter in order of the order items (compared as their values,
 // each ascending or descending); records equal in every item come in record order. The
