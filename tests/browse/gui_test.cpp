@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QWidget>
 
 #include <atomic>
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "access/call.h"
@@ -27,6 +31,7 @@
 #include "vdb/driver.h"
 #include "window/engine.h"
 #include "window/event_codes.h"
+#include "window/event_keys.h"
 
 namespace cantaro::app {
 namespace {
@@ -45,6 +50,14 @@ bool WaitUntil(const std::function<bool()>& condition) {
   return condition();
 }
 
+// Lets the other threads run for `ms` milliseconds: for showing that something does
+// not happen.
+void Settle(unsigned ms) {
+  platform::RunLock().unlock();
+  platform::SleepMs(ms);
+  platform::RunLock().lock();
+}
+
 // True when a visible window of the program carries `title`.
 bool WindowShown(const std::string& title) {
   return platform::gui::detail::OnGui([&] {
@@ -53,6 +66,78 @@ bool WindowShown(const std::string& title) {
     return false;
   });
 }
+
+// Types `text` into the lowest entry of the window titled `title` (the form's release
+// date), as the user would; false when there is no such window.
+bool TypeIntoLowestEntry(const std::string& title, const std::string& text) {
+  return platform::gui::detail::OnGui([&] {
+    for (QWidget* top : QApplication::allWidgets()) {
+      if (!top->isVisible() || top->windowTitle().toStdString() != title) continue;
+      QLineEdit* lowest = nullptr;
+      int lowest_y = -1;
+      for (QLineEdit* entry : top->findChildren<QLineEdit*>()) {
+        const int y = entry->mapTo(top, QPoint(0, 0)).y();
+        if (entry->isVisible() && y > lowest_y) {
+          lowest = entry;
+          lowest_y = y;
+        }
+      }
+      if (!lowest) return false;
+      lowest->setText(QString::fromStdString(text));
+      return true;
+    }
+    return false;
+  });
+}
+
+// Waits (from a helper thread) for a pop-up menu, records its items ("~" before a greyed
+// one, "&" marks left out) and chooses the item `choice` (without "&").
+class PopupChooser {
+ public:
+  explicit PopupChooser(std::string choice) {
+    helper_ = std::thread([this, choice = std::move(choice)] {
+      for (int i = 0; i < 1000 && !done_; ++i) {
+        platform::gui::detail::RunOnGui([&] {
+          auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          if (!menu || !menu->isVisible()) return;
+          std::lock_guard lock(mutex_);
+          QAction* target = nullptr;
+          for (QAction* action : menu->actions()) {
+            std::string text = action->text().toStdString();
+            std::erase(text, '&');
+            items_.push_back((action->isEnabled() ? "" : "~") + text);
+            if (text == choice) target = action;
+          }
+          if (target) {
+            const QPointF at = menu->actionGeometry(target).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, menu->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, menu->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(menu, &press);
+            QApplication::sendEvent(menu, &release);
+          } else {
+            menu->close();
+          }
+          done_ = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  ~PopupChooser() { helper_.join(); }
+  std::vector<std::string> items() {
+    std::lock_guard lock(mutex_);
+    return items_;
+  }
+  bool done() const { return done_; }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> items_;
+  std::atomic<bool> done_{false};
+  std::thread helper_;
+};
 
 class BrowseWindowTest : public ::testing::Test {
  protected:
@@ -176,6 +261,48 @@ TEST_F(BrowseWindowTest, TwoBrowsesOnTheirOwnThreadsAndInstances) {
   ASSERT_TRUE(WaitUntil([this] { return Songs() == 1; }));
   EXPECT_TRUE(Captions().empty());
   browses_.erase(browses_.begin());
+}
+
+TEST_F(BrowseWindowTest, AnUnreadableReleaseDateIsRejectedAndNothingIsWritten) {
+  const int browse = StartBrowse();
+  Press(browse, kBrowseAdd);
+  ASSERT_TRUE(WaitUntil([] { return WindowShown(kTitleAdding); }));
+  ASSERT_TRUE(TypeIntoLowestEntry(kTitleAdding, "13/45/99"));
+  Press(browse, kFormOk);
+  // Accepting all fields halts at the date: no completed event, nothing written, the form
+  // stays.
+  Settle(300);
+  EXPECT_TRUE(WindowShown(kTitleAdding));
+  EXPECT_EQ(Songs(), 0);
+
+  // A readable date passes.
+  ASSERT_TRUE(TypeIntoLowestEntry(kTitleAdding, "3/14/99"));
+  Press(browse, kFormOk);
+  ASSERT_TRUE(WaitUntil([this] { return Songs() == 1; }));
+  EXPECT_TRUE(Captions().empty());
+}
+
+TEST_F(BrowseWindowTest, RightClickOnAnEmptyListOffersOnlyAdd) {
+  const int browse = StartBrowse();
+  {
+    PopupChooser chooser("Add");
+    w::SetKeyCode(w::kKeyMouseRight);  // the posted new selection carries the right button
+    w::Post(w::kEventNewSelection, kBrowseList, browse);
+    w::SetKeyCode(0);
+    ASSERT_TRUE(WaitUntil([&] { return chooser.done(); }));
+    EXPECT_EQ(chooser.items(), (std::vector<std::string>{"Add", "~Change", "~Delete"}));
+  }
+  ASSERT_TRUE(WaitUntil([] { return WindowShown(kTitleAdding); }));  // an empty form
+  Press(browse, kFormOk);
+  ASSERT_TRUE(WaitUntil([this] { return Songs() == 1; }));
+  {
+    PopupChooser chooser("");
+    w::SetKeyCode(w::kKeyMouseRight);
+    w::Post(w::kEventNewSelection, kBrowseList, browse);
+    w::SetKeyCode(0);
+    ASSERT_TRUE(WaitUntil([&] { return chooser.done(); }));
+    EXPECT_EQ(chooser.items(), (std::vector<std::string>{"Add", "Change", "Delete"}));
+  }
 }
 
 }  // namespace
