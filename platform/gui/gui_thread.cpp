@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QStyle>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -189,6 +190,9 @@ int RunGui(int& argc, char** argv, std::function<int()> first, size_t stack_size
   {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    // Until the engine gives a window the program's icon, windows show the desktop's
+    // application icon rather than the toolkit's own emblem.
+    QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));
     g_gui_thread = std::this_thread::get_id();
     if (!g_calls.Open()) {
       g_gui_thread = std::thread::id{};
