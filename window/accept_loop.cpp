@@ -56,7 +56,8 @@ void AnnounceFocus() {
 std::optional<EventRecord> AcceptAllStep(EngineWindow& w) {
   std::vector<Control*> fields;
   for (auto& c : w.controls)
-    if (c->is_field() && c->TakesAcceptAll() && (!w.accept_cursor_set || c->field() > w.accept_cursor))
+    if (c->is_field() && c->TakesAcceptAll() &&
+        (!w.accept_cursor_set || c->field() > w.accept_cursor))
       fields.push_back(c.get());
   if (fields.empty()) {
     w.accept_all = false;
@@ -104,7 +105,8 @@ bool ClosingStep(EngineWindow& w) {
 void DefaultAction(EngineWindow& w, const EventRecord& e, int verdict) {
   switch (e.code) {
     case kEventCloseWindow:
-      if (verdict == 0 && w.close_state == CloseState::kNormal) w.close_state = CloseState::kClosing;
+      if (verdict == 0 && w.close_state == CloseState::kNormal)
+        w.close_state = CloseState::kClosing;
       break;
     case kEventCloseDown:
       if (verdict == 1) {
@@ -119,7 +121,9 @@ void DefaultAction(EngineWindow& w, const EventRecord& e, int verdict) {
         w.loop_ended = true;
       }
       break;
-    case kEventOpenFailed: w.loop_ended = true; break;
+    case kEventOpenFailed:
+      w.loop_ended = true;
+      break;
     case kEventSelected:
       if (Control* c = FindControlOf(w, e.field)) {
         w.focus_field = e.field;
@@ -128,15 +132,19 @@ void DefaultAction(EngineWindow& w, const EventRecord& e, int verdict) {
         ShowMessageText(w);
       }
       break;
-    case kEventTimer: w.timer_pending = false; break;
+    case kEventTimer:
+      w.timer_pending = false;
+      break;
     case kEventTabChanging:
       if (verdict == 0)
-        if (Control* sheet = FindControlOf(w, e.field); sheet && sheet->native() != gui::kNoWindow) {
+        if (Control* sheet = FindControlOf(w, e.field);
+            sheet && sheet->native() != gui::kNoWindow) {
           gui::SetValue(sheet->native(), e.value);
           Queue(w, Make(kEventNewSelection, e.field));
         }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

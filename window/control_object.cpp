@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/gui/draw.h"
 #include "platform/gui/gui.h"
 #include "window/definition_format.h"
 #include "window/entry_check.h"
 #include "window/event_codes.h"
 #include "window/event_keys.h"
-#include "platform/gui/draw.h"
 #include "window/image_lookup.h"
 #include "window/list_control.h"
 #include "window/property_numbers.h"
@@ -80,7 +80,8 @@ void PaintPicture(gui::WindowHandle native, const std::optional<gui::Picture>& p
   std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native);
   if (!painter) return;
   gui::Size size = painter->TargetSize();
-  painter->FillRect({0, 0, size.width, size.height}, gui::SystemColor(gui::SystemColorId::kButtonFace));
+  painter->FillRect({0, 0, size.width, size.height},
+                    gui::SystemColor(gui::SystemColorId::kButtonFace));
   if (picture && !picture->Empty()) painter->DrawPicture(*picture, {0, 0, size.width, size.height});
   painter->Flush();
 }

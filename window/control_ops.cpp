@@ -64,25 +64,31 @@ void Update(int32_t from, int32_t to) {
 void Enable(int32_t from, int32_t to) {
   Range(from, to);
   ForTargets([&](EngineWindow& w) {
-    ForRange(w, from, to, [](Control& c) { c.Enable(true); }, [](gui::WindowHandle m) { gui::Enable(m, true); });
+    ForRange(
+        w, from, to, [](Control& c) { c.Enable(true); },
+        [](gui::WindowHandle m) { gui::Enable(m, true); });
   });
 }
 
 void Disable(int32_t from, int32_t to) {
   Range(from, to);
   ForTargets([&](EngineWindow& w) {
-    ForRange(w, from, to, [](Control& c) { c.Enable(false); }, [](gui::WindowHandle m) { gui::Enable(m, false); });
+    ForRange(
+        w, from, to, [](Control& c) { c.Enable(false); },
+        [](gui::WindowHandle m) { gui::Enable(m, false); });
   });
 }
 
 void Unhide(int32_t from, int32_t to) {
   Range(from, to);
-  ForTargets([&](EngineWindow& w) { ForRange(w, from, to, [](Control& c) { c.SetHidden(false); }); });
+  ForTargets(
+      [&](EngineWindow& w) { ForRange(w, from, to, [](Control& c) { c.SetHidden(false); }); });
 }
 
 void Hide(int32_t from, int32_t to) {
   Range(from, to);
-  ForTargets([&](EngineWindow& w) { ForRange(w, from, to, [](Control& c) { c.SetHidden(true); }); });
+  ForTargets(
+      [&](EngineWindow& w) { ForRange(w, from, to, [](Control& c) { c.SetHidden(true); }); });
 }
 
 void SetPosition(int32_t control, int32_t x, int32_t y, int32_t width, int32_t height) {

@@ -58,8 +58,12 @@ Engine& State() {
   return engine;
 }
 
-int CurrentSlot() { return t_slot; }
-void SetCurrentSlot(int slot) { t_slot = slot; }
+int CurrentSlot() {
+  return t_slot;
+}
+void SetCurrentSlot(int slot) {
+  t_slot = slot;
+}
 
 EngineWindow* CurrentWindow() {
   int slot = CurrentSlot();
@@ -130,13 +134,21 @@ void Pump(bool wait) {
     EngineWindow* w = item.window == 0 ? CurrentWindow() : FindWindow(item.window);
     if (w == nullptr || w->slot != slot) continue;  // closed meanwhile
     switch (item.kind) {
-      case InboxItem::Kind::kEvent: Queue(*w, item.event); break;
-      case InboxItem::Kind::kEventFront: Queue(*w, item.event, true); break;
-      case InboxItem::Kind::kNative: TranslateNative(*w, item.native); break;
+      case InboxItem::Kind::kEvent:
+        Queue(*w, item.event);
+        break;
+      case InboxItem::Kind::kEventFront:
+        Queue(*w, item.event, true);
+        break;
+      case InboxItem::Kind::kNative:
+        TranslateNative(*w, item.native);
+        break;
       case InboxItem::Kind::kChildGone:
         if (w->close_state == CloseState::kWaitingForChild) w->close_state = CloseState::kClosing;
         break;
-      case InboxItem::Kind::kCloseCancelled: w->close_state = CloseState::kNormal; break;
+      case InboxItem::Kind::kCloseCancelled:
+        w->close_state = CloseState::kNormal;
+        break;
       case InboxItem::Kind::kClose:
         // A window whose loop runs ends its loop (the procedure then closes it).
         if (w->loop_running)
@@ -166,7 +178,9 @@ void UnmapWindow(uint64_t window) {
   std::erase_if(State().handles, [&](const auto& entry) { return entry.second.second == window; });
 }
 
-void Fatal(int code) { values::RaiseFatal(code); }
+void Fatal(int code) {
+  values::RaiseFatal(code);
+}
 
 Control* FindControlOf(EngineWindow& window, int32_t field) {
   for (auto& c : window.controls)
@@ -179,9 +193,13 @@ Control* FindControlOf(EngineWindow& window, int32_t field) {
 using namespace engine;
 namespace gui = platform::gui;
 
-bool SystemModal() { return ModalCount() > 0; }
+bool SystemModal() {
+  return ModalCount() > 0;
+}
 
-int ThreadNumber() { return CurrentSlot() < 0 ? 0 : CurrentSlot() + 1; }
+int ThreadNumber() {
+  return CurrentSlot() < 0 ? 0 : CurrentSlot() + 1;
+}
 
 namespace {
 

@@ -89,16 +89,16 @@ bool SystemModal();
 
 // ---- The current event -------------------------------------------------------------------
 
-int Event();             // EVENT(): the current event's code, 0 when none
-int32_t Field();         // FIELD(): its control; 0 for window events and non-fields
-int32_t Accepted();      // ACCEPTED(): the control when the event is Accepted, else 0
-int KeyCode();           // KEYCODE(): low 11 bits of the current event's key code
+int Event();                    // EVENT(): the current event's code, 0 when none
+int32_t Field();                // FIELD(): its control; 0 for window events and non-fields
+int32_t Accepted();             // ACCEPTED(): the control when the event is Accepted, else 0
+int KeyCode();                  // KEYCODE(): low 11 bits of the current event's key code
 void SetKeyCode(int key_code);  // replaces the low 11 bits (thread and current event)
-char KeyChar();          // KEYCHAR(): the character of the current key, 0 when none
-int KeyState();          // KEYSTATE(): key code bits plus Caps Lock 0x1000, Scroll Lock 0x4000
-int RejectCode();        // REJECTCODE(): the current Rejected event's code, 0 otherwise
-int32_t FocusField();    // FOCUS(): the control that last received Selected
-int32_t FirstField();    // lowest / highest given field number of the window, 0 if none
+char KeyChar();                 // KEYCHAR(): the character of the current key, 0 when none
+int KeyState();        // KEYSTATE(): key code bits plus Caps Lock 0x1000, Scroll Lock 0x4000
+int RejectCode();      // REJECTCODE(): the current Rejected event's code, 0 otherwise
+int32_t FocusField();  // FOCUS(): the control that last received Selected
+int32_t FirstField();  // lowest / highest given field number of the window, 0 if none
 int32_t LastField();
 
 // POST(event, control, thread): queues an event for the thread's current window (thread

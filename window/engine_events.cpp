@@ -63,7 +63,9 @@ int32_t Field() {
   return c && c->is_field() ? e->field : 0;
 }
 
-int32_t Accepted() { return Event() == kEventAccepted ? Field() : 0; }
+int32_t Accepted() {
+  return Event() == kEventAccepted ? Field() : 0;
+}
 
 int KeyCode() {
   const EventRecord* e = Current();
@@ -79,7 +81,9 @@ void SetKeyCode(int key_code) {
   if (w && w->has_current) w->current.key_code = ReplaceKeyCode(w->current.key_code, key_code);
 }
 
-char KeyChar() { return KeyCharacter(KeyCode()); }
+char KeyChar() {
+  return KeyCharacter(KeyCode());
+}
 
 int KeyState() {
   int state = ThreadNumber() > 0 ? (State().slots[CurrentSlot()].key_state & kKeyCodeMask) : 0;
@@ -154,7 +158,8 @@ void Select(int32_t control, int start, int end) {
     }
     if (!target->is_field()) return;
     ShowTabOf(*w, i);
-    if (target->type() == f::kEntry && target->native() != gui::kNoWindow && (start != 0 || end != 0))
+    if (target->type() == f::kEntry && target->native() != gui::kNoWindow &&
+        (start != 0 || end != 0))
       gui::SetEditSelection(target->native(), std::max(0, start - 1), end);
     w->to_focus = target->field();
     EventRecord r;

@@ -79,7 +79,8 @@ void FocusArrived(EngineWindow& w, Control& control) {
   // arrives natively later and is not news; nor is where the platform puts the focus
   // when the window first shows: the engine gives the first focus itself.
   if (w.focus_field == 0) return;
-  if (!target->is_field() || target->field() == w.to_focus || target->field() == w.focus_field) return;
+  if (!target->is_field() || target->field() == w.to_focus || target->field() == w.focus_field)
+    return;
   // A report that has been overtaken (the engine moved the focus since) is stale.
   if (ControlOfHandle(w, gui::GetFocus()) != &control) return;
   w.to_focus = target->field();
@@ -91,7 +92,8 @@ void KeyOnControl(EngineWindow& w, Control* control, const gui::NativeEvent& eve
   ThreadSlot& slot = State().slots[w.slot];
   slot.key_state = key_code;
   int32_t field = control ? control->field() : 0;
-  if ((control && IsAlertKey(control->alert_keys(), key_code)) || IsAlertKey(w.alert_keys, key_code)) {
+  if ((control && IsAlertKey(control->alert_keys(), key_code)) ||
+      IsAlertKey(w.alert_keys, key_code)) {
     QueueFor(w, kEventAlertKey, control && control->is_field() ? field : 0, key_code);
     return;
   }
@@ -102,7 +104,8 @@ void KeyOnControl(EngineWindow& w, Control* control, const gui::NativeEvent& eve
     return;
   }
   for (const ControlEvent& ce : control->OnNative(event))
-    QueueFor(w, ce.code, field, ce.key_code ? ce.key_code : key_code, ce.reject, ce.value, ce.front);
+    QueueFor(w, ce.code, field, ce.key_code ? ce.key_code : key_code, ce.reject, ce.value,
+             ce.front);
 }
 
 // The window whose status bar shows `w`'s message texts.
@@ -147,11 +150,21 @@ void EditCommand(EngineWindow& w, int action) {
   // The platform offers the whole text of an edit: the clipboard commands act on it.
   std::string text = gui::GetText(c->native());
   switch (action) {
-    case 0x0a: gui::SetClipboardText(text); gui::SetText(c->native(), ""); break;
-    case 0x0b: gui::SetClipboardText(text); return;
-    case 0x0c: gui::SetText(c->native(), text + gui::GetClipboardText()); break;
-    case 0x0d: gui::SetText(c->native(), ""); break;
-    default: return;  // undo: the platform's edit keeps its own (Ctrl+Z)
+    case 0x0a:
+      gui::SetClipboardText(text);
+      gui::SetText(c->native(), "");
+      break;
+    case 0x0b:
+      gui::SetClipboardText(text);
+      return;
+    case 0x0c:
+      gui::SetText(c->native(), text + gui::GetClipboardText());
+      break;
+    case 0x0d:
+      gui::SetText(c->native(), "");
+      break;
+    default:
+      return;  // undo: the platform's edit keeps its own (Ctrl+Z)
   }
   MarkDirty(w, c->field());
 }
@@ -219,16 +232,24 @@ bool PerformAction(EngineWindow& w, int action) {
   EngineWindow* frame = FindWindow(e.frame);
   gui::WindowHandle mdi = frame && frame->object ? frame->object->mdi_client() : gui::kNoWindow;
   switch (action) {
-    case 1: return true;  // the window list: its entries are commands of their own
+    case 1:
+      return true;  // the window list: its entries are commands of their own
     case 2:
     case 0x11:
-    case 0x12: if (mdi) gui::ArrangeMdi(mdi, gui::MdiArrangement::kTile); return true;
-    case 3: if (mdi) gui::ArrangeMdi(mdi, gui::MdiArrangement::kCascade); return true;
-    case 4: if (mdi) gui::ArrangeMdi(mdi, gui::MdiArrangement::kArrangeIcons); return true;
+    case 0x12:
+      if (mdi) gui::ArrangeMdi(mdi, gui::MdiArrangement::kTile);
+      return true;
+    case 3:
+      if (mdi) gui::ArrangeMdi(mdi, gui::MdiArrangement::kCascade);
+      return true;
+    case 4:
+      if (mdi) gui::ArrangeMdi(mdi, gui::MdiArrangement::kArrangeIcons);
+      return true;
     case 5:
     case 6:
     case 7:
-    case 8: return true;  // no help viewer exists on this desktop: the commands do nothing
+    case 8:
+      return true;  // no help viewer exists on this desktop: the commands do nothing
     case 0x0a:
     case 0x0b:
     case 0x0c:
@@ -240,7 +261,8 @@ bool PerformAction(EngineWindow& w, int action) {
       if (frame == &w && mdi) {
         gui::WindowHandle active = gui::ActiveMdiChild(mdi);
         for (uint64_t id : w.children)
-          if (EngineWindow* child = FindWindow(id); child && child->object && child->object->native() == active)
+          if (EngineWindow* child = FindWindow(id);
+              child && child->object && child->object->native() == active)
             target = child;
       }
       // Engine state is shared under the run lock, so the frame's thread may act on the
@@ -248,9 +270,14 @@ bool PerformAction(EngineWindow& w, int action) {
       EditCommand(*target, action);
       return true;
     }
-    case 0x0f: QueueFor(w, kEventCloseWindow, 0); return true;
-    case 0x10: (void)PrinterSetup(); return true;
-    default: return false;
+    case 0x0f:
+      QueueFor(w, kEventCloseWindow, 0);
+      return true;
+    case 0x10:
+      (void)PrinterSetup();
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -291,8 +318,12 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
   Engine& e = State();
   Control* control = ControlOfHandle(w, event.window);
   switch (event.type) {
-    case gui::NativeEventType::kCommand: Command(w, control, event); return;
-    case gui::NativeEventType::kCloseRequest: QueueFor(w, kEventCloseWindow, 0); return;
+    case gui::NativeEventType::kCommand:
+      Command(w, control, event);
+      return;
+    case gui::NativeEventType::kCloseRequest:
+      QueueFor(w, kEventCloseWindow, 0);
+      return;
     case gui::NativeEventType::kTimer:
       // At most one Timer waits per window: ticks while one is pending are dropped.
       if (!w.timer_pending) {
@@ -312,7 +343,9 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
     case gui::NativeEventType::kTextChanged:
       if (control) MarkDirty(w, control->field());
       return;
-    case gui::NativeEventType::kKeyDown: KeyOnControl(w, control, event); return;
+    case gui::NativeEventType::kKeyDown:
+      KeyOnControl(w, control, event);
+      return;
     case gui::NativeEventType::kMouseDown:
       if (event.button == gui::kButtonRight) State().slots[w.slot].key_state = kKeyMouseRight;
       if (event.button == gui::kButtonLeft) State().slots[w.slot].key_state = kKeyMouseLeft;
@@ -320,10 +353,13 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
     case gui::NativeEventType::kMouseDoubleClick:
       State().slots[w.slot].key_state = kKeyMouseLeft2;
       break;
-    case gui::NativeEventType::kActivate: e.active_slot = w.slot; return;
+    case gui::NativeEventType::kActivate:
+      e.active_slot = w.slot;
+      return;
     case gui::NativeEventType::kResize:
     case gui::NativeEventType::kMove:
-      if (control == nullptr && w.object && (w.object->layout().window.attributes & f::kWinImmediate))
+      if (control == nullptr && w.object &&
+          (w.object->layout().window.attributes & f::kWinImmediate))
         QueueFor(w, event.type == gui::NativeEventType::kResize ? kEventSized : kEventMoved, 0);
       return;
     case gui::NativeEventType::kMenuHighlight: {
@@ -334,12 +370,14 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
       ShowMessageText(w);
       return;
     }
-    default: break;
+    default:
+      break;
   }
   if (!control) return;
   for (const ControlEvent& ce : control->OnNative(event))
-    QueueFor(w, ce.code, control->field(), ce.key_code ? ce.key_code : State().slots[w.slot].key_state,
-             ce.reject, ce.value, ce.front);
+    QueueFor(w, ce.code, control->field(),
+             ce.key_code ? ce.key_code : State().slots[w.slot].key_state, ce.reject, ce.value,
+             ce.front);
 }
 
 void FeedPressed() {
@@ -402,7 +440,8 @@ void FeedPressed() {
     key.window = c ? c->native() : (w->object ? w->object->native() : gui::kNoWindow);
     key.key = key_code & 0xFF;
     key.modifiers = ((key_code & kKeyShift) ? gui::kModShift : 0u) |
-                    ((key_code & kKeyCtrl) ? gui::kModControl : 0u) | ((key_code & kKeyAlt) ? gui::kModAlt : 0u);
+                    ((key_code & kKeyCtrl) ? gui::kModControl : 0u) |
+                    ((key_code & kKeyAlt) ? gui::kModAlt : 0u);
     KeyOnControl(*w, c, key);
   }
 }

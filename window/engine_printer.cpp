@@ -55,10 +55,13 @@ bool PrinterSetup() {
     return false;
   }
   platform::gui::WindowHandle owner = platform::gui::kNoWindow;
-  if (EngineWindow* w = CurrentWindow(); w && w->object) owner = w->object->native();
-  else if (EngineWindow* frame = FindWindow(State().frame); frame && frame->object) owner = frame->object->native();
+  if (EngineWindow* w = CurrentWindow(); w && w->object)
+    owner = w->object->native();
+  else if (EngineWindow* frame = FindWindow(State().frame); frame && frame->object)
+    owner = frame->object->native();
   std::optional<PrinterSettings> chosen =
-      CurrentSlot() >= 0 ? WithoutRunLock([&] { return p.dialog(owner, current); }) : p.dialog(owner, current);
+      CurrentSlot() >= 0 ? WithoutRunLock([&] { return p.dialog(owner, current); })
+                         : p.dialog(owner, current);
   if (!chosen) return false;
   p.settings = *chosen;
   return true;

@@ -20,12 +20,12 @@
 namespace cantaro::window {
 
 struct PrinterSettings {
-  std::string printer;       // empty: none chosen
+  std::string printer;  // empty: none chosen
   int copies = 1;
   bool collate = false;
   bool landscape = false;
-  std::string paper;         // the paper's name
-  std::string output_file;   // printing to a file (PDF) when not empty
+  std::string paper;        // the paper's name
+  std::string output_file;  // printing to a file (PDF) when not empty
   friend bool operator==(const PrinterSettings&, const PrinterSettings&) = default;
 };
 

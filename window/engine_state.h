@@ -87,7 +87,7 @@ struct EngineWindow {
   std::vector<int32_t> dirty;  // entries typed into since they were last accepted
   int own_timer = 0;           // a timer started by the timer property
   int timer_hundredths = -1;   // the timer property, -1: the definition's
-  std::vector<std::unique_ptr<Record>> created_records;        // CREATE
+  std::vector<std::unique_ptr<Record>> created_records;  // CREATE
   std::vector<std::unique_ptr<ControlLayout>> created_layouts;
   std::map<int, std::string> status_texts;  // zone (1-based) -> text
   std::map<int, std::string> stored;        // window properties kept as set

@@ -16,7 +16,8 @@ EntryVerdict CheckEntryText(std::string_view text, const values::Picture& pictur
 
   // Typed text wider than the picture cannot be what the picture shows.
   size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
-  if (first != std::string_view::npos && last - first + 1 > picture.width) return {kRejectPicture, {}};
+  if (first != std::string_view::npos && last - first + 1 > picture.width)
+    return {kRejectPicture, {}};
   std::string number = values::DeformatText(text, picture);
   if (number.empty()) return {kRejectPicture, {}};
   if (kind == PictureKind::kDate || kind == PictureKind::kTime) {

@@ -87,15 +87,17 @@ ListControl::ListControl(const ControlLayout& layout, gui::WindowHandle native, 
   if (r.format) parsed = ParseListFormat(*r.format);
   if (!parsed) {
     int fields = source_ ? source_->FieldCount() : 1;
-    int client_du = native_ != gui::kNoWindow ? gui::GetClientSize(native_).width * 4 / char_width_ : 80;
+    int client_du =
+        native_ != gui::kNoWindow ? gui::GetClientSize(native_).width * 4 / char_width_ : 80;
     parsed = DefaultListFormat(fields, client_du);
   }
   format_ = std::move(*parsed);
   placed_ = LayoutColumns(format_, char_width_);
   for (const ListColumn& c : format_.columns)
-    pictures_.push_back(c.picture.size() > 2
-                            ? values::CompilePicture(std::string_view(c.picture).substr(0, c.picture.size() - 1))
-                            : values::Picture{});
+    pictures_.push_back(
+        c.picture.size() > 2
+            ? values::CompilePicture(std::string_view(c.picture).substr(0, c.picture.size() - 1))
+            : values::Picture{});
 }
 
 ListControl::~ListControl() = default;
@@ -117,9 +119,12 @@ std::string ListControl::CellText(int row, const ListColumn& column) const {
     return std::to_string(std::get<double>(value));
   }
   std::string shown;
-  if (auto* s = std::get_if<std::string>(&value)) shown = values::FormatValue(std::string_view(*s), pic);
-  else if (auto* i = std::get_if<int32_t>(&value)) shown = values::FormatValue(*i, pic);
-  else shown = values::FormatValue(std::get<double>(value), pic);
+  if (auto* s = std::get_if<std::string>(&value))
+    shown = values::FormatValue(std::string_view(*s), pic);
+  else if (auto* i = std::get_if<int32_t>(&value))
+    shown = values::FormatValue(*i, pic);
+  else
+    shown = values::FormatValue(std::get<double>(value), pic);
   // Cells justify their text themselves: the picture's padding does not count.
   size_t first = shown.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : TrimRight(shown.substr(first));
@@ -129,7 +134,8 @@ int ListControl::HeaderHeight() const {
   int lines = 0;
   for (const ListColumn& c : format_.columns)
     if (!c.header.empty())
-      lines = std::max(lines, static_cast<int>(std::count(c.header.begin(), c.header.end(), '\n')) + 1);
+      lines =
+          std::max(lines, static_cast<int>(std::count(c.header.begin(), c.header.end(), '\n')) + 1);
   return lines == 0 ? 0 : lines * line_height_ + 2;
 }
 
@@ -188,7 +194,8 @@ void ListControl::Paint() {
   gui::Color grid = gui::SystemColor(gui::SystemColorId::kButtonShadow);
   int header = HeaderHeight();
   if (header > 0) {
-    painter->FillRect({0, 0, size.width, header}, gui::SystemColor(gui::SystemColorId::kButtonFace));
+    painter->FillRect({0, 0, size.width, header},
+                      gui::SystemColor(gui::SystemColorId::kButtonFace));
     painter->SetTextColor(gui::SystemColor(gui::SystemColorId::kButtonText));
     for (size_t i = 0; i < format_.columns.size(); ++i) {
       const ListColumn& c = format_.columns[i];
@@ -198,10 +205,13 @@ void ListControl::Paint() {
       size_t start = 0;
       for (int n = 0; start <= c.header.size(); ++n) {
         size_t end = c.header.find('\n', start);
-        std::string part = c.header.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string part =
+            c.header.substr(start, end == std::string::npos ? std::string::npos : end - start);
         int w = painter->MeasureText(part).width;
         painter->SetClip(gui::Rect{p.left, 0, p.right - p.left + 1, header});
-        painter->DrawText({CellTextX(p, c.header_justify, p.header_indent, w, w), line_y + n * line_height_}, part);
+        painter->DrawText(
+            {CellTextX(p, c.header_justify, p.header_indent, w, w), line_y + n * line_height_},
+            part);
         if (end == std::string::npos) break;
         start = end + 1;
       }
@@ -216,7 +226,8 @@ void ListControl::Paint() {
   for (int r = rows_.top(), y = header; r < rows_.rows() && y < size.height; ++r, y += row_height) {
     bool selected = r == rows_.current();
     if (selected) {
-      painter->FillRect({0, y, size.width, row_height}, gui::SystemColor(gui::SystemColorId::kHighlight));
+      painter->FillRect({0, y, size.width, row_height},
+                        gui::SystemColor(gui::SystemColorId::kHighlight));
       painter->SetTextColor(gui::SystemColor(gui::SystemColorId::kHighlightText));
     } else {
       painter->SetTextColor(text);
@@ -228,15 +239,19 @@ void ListControl::Paint() {
       std::string cell = CellText(r, c);
       int w = painter->MeasureText(cell).width;
       size_t point = cell.find('.');
-      int before = point == std::string::npos ? w : painter->MeasureText(std::string_view(cell).substr(0, point)).width;
+      int before = point == std::string::npos
+                       ? w
+                       : painter->MeasureText(std::string_view(cell).substr(0, point)).width;
       int cell_y = y + p.line * line_height_;
       painter->SetClip(gui::Rect{p.left, cell_y, p.right - p.left + 1, line_height_});
       painter->DrawText({CellTextX(p, c.justify, p.indent, w, before), cell_y}, cell);
       painter->SetClip(std::nullopt);
       painter->SetPen(grid, 1, gui::PenStyle::kSolid);
-      if (c.flags & column_flag::kRightBorder) painter->DrawLine({p.right, cell_y}, {p.right, cell_y + line_height_ - 1});
+      if (c.flags & column_flag::kRightBorder)
+        painter->DrawLine({p.right, cell_y}, {p.right, cell_y + line_height_ - 1});
       if (c.flags & column_flag::kUnderline)
-        painter->DrawLine({p.left, cell_y + line_height_ - 1}, {p.right, cell_y + line_height_ - 1});
+        painter->DrawLine({p.left, cell_y + line_height_ - 1},
+                          {p.right, cell_y + line_height_ - 1});
     }
   }
   painter->Flush();
@@ -264,7 +279,9 @@ int ListControl::Update() {
   return 0;
 }
 
-int ListControl::Choice() const { return rows_.current() + 1; }
+int ListControl::Choice() const {
+  return rows_.current() + 1;
+}
 
 void ListControl::SetChoice(int choice) {
   rows_.SetRows(RowCount(), VisibleRows());
@@ -314,14 +331,17 @@ std::vector<ControlEvent> ListControl::OnNative(const gui::NativeEvent& event) {
     }
     case gui::NativeEventType::kMouseMove:
       if (dragging_ >= 0) {
-        ResizeColumn(placed_, static_cast<size_t>(dragging_), drag_start_width_ + event.point.x - drag_start_x_);
+        ResizeColumn(placed_, static_cast<size_t>(dragging_),
+                     drag_start_width_ + event.point.x - drag_start_x_);
         Paint();
       } else {
         bool near = DividerAt(placed_, format_, event.point.x, 0, kGripPixels) >= 0;
         gui::SetCursorShape(native_, near ? gui::CursorShape::kSizeWe : gui::CursorShape::kArrow);
       }
       break;
-    case gui::NativeEventType::kMouseUp: dragging_ = -1; break;
+    case gui::NativeEventType::kMouseUp:
+      dragging_ = -1;
+      break;
     case gui::NativeEventType::kMouseDoubleClick: {
       int row = RowAt(event.point.y);
       if (row >= 0) select(row);
@@ -352,13 +372,27 @@ std::vector<ControlEvent> ListControl::OnNative(const gui::NativeEvent& event) {
       } else {
         int top = rows_.top();
         switch (event.scroll_action) {
-          case gui::ScrollAction::kLineUp: --top; break;
-          case gui::ScrollAction::kLineDown: ++top; break;
-          case gui::ScrollAction::kPageUp: top -= rows_.visible(); break;
-          case gui::ScrollAction::kPageDown: top += rows_.visible(); break;
-          case gui::ScrollAction::kTop: top = 0; break;
-          case gui::ScrollAction::kBottom: top = rows_.rows(); break;
-          default: top = event.value; break;
+          case gui::ScrollAction::kLineUp:
+            --top;
+            break;
+          case gui::ScrollAction::kLineDown:
+            ++top;
+            break;
+          case gui::ScrollAction::kPageUp:
+            top -= rows_.visible();
+            break;
+          case gui::ScrollAction::kPageDown:
+            top += rows_.visible();
+            break;
+          case gui::ScrollAction::kTop:
+            top = 0;
+            break;
+          case gui::ScrollAction::kBottom:
+            top = rows_.rows();
+            break;
+          default:
+            top = event.value;
+            break;
         }
         rows_.ScrollTo(top);
         Refresh();
@@ -368,28 +402,38 @@ std::vector<ControlEvent> ListControl::OnNative(const gui::NativeEvent& event) {
     case gui::NativeEventType::kSelectionChanged:
       if (drop_ && rows_.Select(event.value)) out.push_back({kEventNewSelection});
       break;
-    case gui::NativeEventType::kRowActivated: out.push_back({kEventAccepted}); break;
-    default: break;
+    case gui::NativeEventType::kRowActivated:
+      out.push_back({kEventAccepted});
+      break;
+    default:
+      break;
   }
   return out;
 }
 
 std::optional<std::string> ListControl::GetProperty(int property, int index) const {
   switch (property) {
-    case prop::kItems: return std::to_string(VisibleRows());
-    case prop::kSelected: return std::to_string(Choice());
+    case prop::kItems:
+      return std::to_string(VisibleRows());
+    case prop::kSelected:
+      return std::to_string(Choice());
     case prop::kVScrollPos:
       return std::to_string(immediate_ ? thumb_ : rows_.top());
-    case prop::kVScroll: return (record_->attributes & f::kWinVScroll) ? "1" : "0";
-    case prop::kHScroll: return (record_->attributes & f::kWinHScroll) ? "1" : "0";
-    default: return Control::GetProperty(property, index);
+    case prop::kVScroll:
+      return (record_->attributes & f::kWinVScroll) ? "1" : "0";
+    case prop::kHScroll:
+      return (record_->attributes & f::kWinHScroll) ? "1" : "0";
+    default:
+      return Control::GetProperty(property, index);
   }
 }
 
 bool ListControl::SetProperty(int property, int index, const std::string& value) {
   int v = std::atoi(value.c_str());
   switch (property) {
-    case prop::kSelected: SetChoice(v); return true;
+    case prop::kSelected:
+      SetChoice(v);
+      return true;
     case prop::kVScrollPos:
       if (immediate_) {
         // An immediate list moves only the thumb.
@@ -408,7 +452,8 @@ bool ListControl::SetProperty(int property, int index, const std::string& value)
     case prop::kHScroll:
       gui::ShowScrollBar(native_, gui::ScrollBarId::kHorizontal, v != 0);
       return true;
-    default: return Control::SetProperty(property, index, value);
+    default:
+      return Control::SetProperty(property, index, value);
   }
 }
 

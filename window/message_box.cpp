@@ -33,7 +33,8 @@ std::optional<ImageName> ParseIconName(std::string_view icon) {
 
 gui::WindowHandle OwnerWindow() {
   if (EngineWindow* w = CurrentWindow(); w && w->object) return w->object->native();
-  if (EngineWindow* frame = FindWindow(State().frame); frame && frame->object) return frame->object->native();
+  if (EngineWindow* frame = FindWindow(State().frame); frame && frame->object)
+    return frame->object->native();
   return gui::ActiveWindow();
 }
 
@@ -62,7 +63,8 @@ int WaitForBox(int slot, uint64_t box_id, const BoxWindows& windows) {
       if (n.type == gui::NativeEventType::kCloseRequest) result = 0;
       if (n.type == gui::NativeEventType::kCommand)
         for (size_t i = 0; i < windows.buttons.size(); ++i)
-          if (n.window == windows.buttons[i] || n.command == static_cast<int>(i) + 1) result = static_cast<int>(i) + 1;
+          if (n.window == windows.buttons[i] || n.command == static_cast<int>(i) + 1)
+            result = static_cast<int>(i) + 1;
     }
   }
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) s.inbox.push_front(std::move(*it));
@@ -131,7 +133,8 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
   spec.class_name = "OrvMessage";
   spec.parent = owner;
   spec.rect = {area.x + std::max(0, (area.width - layout.width) / 2),
-               area.y + std::max(0, (area.height - layout.height) / 2), layout.width, layout.height};
+               area.y + std::max(0, (area.height - layout.height) / 2), layout.width,
+               layout.height};
   spec.text = title;
   spec.style = gui::kStyleCaption | gui::kStyleSystemMenu | gui::kStyleModal | gui::kStyleBorder;
   (void)system_modal;  // every box of ours is modal to the whole program already
@@ -140,7 +143,8 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
   if (windows.box == gui::kNoWindow) return 0;
   gui::SetColors(windows.box, std::nullopt, gui::SystemColor(gui::SystemColorId::kButtonFace));
 
-  auto child = [&](gui::WindowKind kind, const BoxRect& r, const std::string& text, uint32_t style, int command) {
+  auto child = [&](gui::WindowKind kind, const BoxRect& r, const std::string& text, uint32_t style,
+                   int command) {
     gui::WindowSpec c;
     c.kind = kind;
     c.class_name = kind == gui::WindowKind::kButton ? "OrvButton" : "OrvString";
@@ -153,13 +157,15 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
     gui::SetFont(h, font);
     return h;
   };
-  gui::WindowHandle icon_window =
-      picture ? child(gui::WindowKind::kCustom, layout.icon, {}, gui::kStyleVisible | gui::kStyleNoFocus, 0)
-              : gui::kNoWindow;
-  gui::WindowHandle text_window = child(gui::WindowKind::kCustom, layout.text, {}, gui::kStyleVisible | gui::kStyleNoFocus, 0);
+  gui::WindowHandle icon_window = picture ? child(gui::WindowKind::kCustom, layout.icon, {},
+                                                  gui::kStyleVisible | gui::kStyleNoFocus, 0)
+                                          : gui::kNoWindow;
+  gui::WindowHandle text_window =
+      child(gui::WindowKind::kCustom, layout.text, {}, gui::kStyleVisible | gui::kStyleNoFocus, 0);
   for (size_t i = 0; i < list.size(); ++i) {
     uint32_t style = gui::kStyleVisible | (i == default_index ? gui::kStyleDefaultButton : 0u);
-    windows.buttons.push_back(child(gui::WindowKind::kButton, layout.buttons[i], list[i].text, style, static_cast<int>(i) + 1));
+    windows.buttons.push_back(child(gui::WindowKind::kButton, layout.buttons[i], list[i].text,
+                                    style, static_cast<int>(i) + 1));
   }
 
   uint64_t box_id = g_next_box_id--;
@@ -170,11 +176,13 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
   // Painted once the box shows, when its parts have their final sizes.
   if (icon_window != gui::kNoWindow)
     if (auto painter = gui::BeginPaint(icon_window)) {
-      painter->FillRect({0, 0, icon_size, icon_size}, gui::SystemColor(gui::SystemColorId::kButtonFace));
+      painter->FillRect({0, 0, icon_size, icon_size},
+                        gui::SystemColor(gui::SystemColorId::kButtonFace));
       painter->DrawPicture(*picture, {0, 0, icon_size, icon_size});
     }
   if (auto painter = gui::BeginPaint(text_window)) {
-    painter->FillRect({0, 0, layout.text.width, layout.text.height}, gui::SystemColor(gui::SystemColorId::kButtonFace));
+    painter->FillRect({0, 0, layout.text.width, layout.text.height},
+                      gui::SystemColor(gui::SystemColorId::kButtonFace));
     painter->SetFont(font);
     painter->SetTextColor(gui::SystemColor(gui::SystemColorId::kButtonText));
     for (size_t i = 0; i < layout.lines.size(); ++i)
@@ -188,7 +196,9 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
   UnmapWindow(box_id);
   gui::DestroyNativeWindow(windows.box);
   if (focus != gui::kNoWindow) gui::SetFocus(focus);
-  return chosen >= 1 && static_cast<size_t>(chosen) <= list.size() ? list[static_cast<size_t>(chosen) - 1].bit : 0;
+  return chosen >= 1 && static_cast<size_t>(chosen) <= list.size()
+             ? list[static_cast<size_t>(chosen) - 1].bit
+             : 0;
 }
 
 void Beep(int sound, int duration) {
@@ -210,7 +220,8 @@ void SetCursor(std::string_view name) {
   // The platform offers one process-wide cursor: the busy cursor. A named cursor shows
   // it when the name is the wait cursor, and the arrow otherwise.
   std::optional<ImageName> parsed = ParseIconName(name);
-  bool wait = parsed && parsed->builtin && gui::BuiltinCursor(parsed->kind, parsed->number - 1) == gui::CursorShape::kWait;
+  bool wait = parsed && parsed->builtin &&
+              gui::BuiltinCursor(parsed->kind, parsed->number - 1) == gui::CursorShape::kWait;
   gui::SetBusyCursor(wait);
   g_cursor_set = true;
 }

@@ -22,7 +22,9 @@ namespace gui = platform::gui;
 constexpr int kErrNotOpen = 536;
 constexpr int kErrOtherThread = 542;
 
-int ToInt(std::string_view v) { return std::atoi(std::string(v).c_str()); }
+int ToInt(std::string_view v) {
+  return std::atoi(std::string(v).c_str());
+}
 
 // Folds an array element into its number (0x7000..0x7CFF: number + index - 1).
 void Normalise(int& property, int& index) {
@@ -50,22 +52,36 @@ gui::Rect ControlRect(EngineWindow& w, Control& c) {
 std::optional<std::string> Geometry(EngineWindow& w, const gui::Rect& r, int property) {
   UnitScale s = ScaleOf(w);
   switch (property) {
-    case prop::kXPos: return std::to_string(s.FromX(r.x));
-    case prop::kYPos: return std::to_string(s.FromY(r.y));
-    case prop::kWidth: return std::to_string(s.FromX(r.width));
-    case prop::kHeight: return std::to_string(s.FromY(r.height));
-    default: return std::nullopt;
+    case prop::kXPos:
+      return std::to_string(s.FromX(r.x));
+    case prop::kYPos:
+      return std::to_string(s.FromY(r.y));
+    case prop::kWidth:
+      return std::to_string(s.FromX(r.width));
+    case prop::kHeight:
+      return std::to_string(s.FromY(r.height));
+    default:
+      return std::nullopt;
   }
 }
 
 bool SetGeometry(EngineWindow& w, gui::Rect& r, int property, int value) {
   UnitScale s = ScaleOf(w);
   switch (property) {
-    case prop::kXPos: r.x = s.X(value); return true;
-    case prop::kYPos: r.y = s.Y(value); return true;
-    case prop::kWidth: r.width = s.X(value); return true;
-    case prop::kHeight: r.height = s.Y(value); return true;
-    default: return false;
+    case prop::kXPos:
+      r.x = s.X(value);
+      return true;
+    case prop::kYPos:
+      r.y = s.Y(value);
+      return true;
+    case prop::kWidth:
+      r.width = s.X(value);
+      return true;
+    case prop::kHeight:
+      r.height = s.Y(value);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -86,7 +102,8 @@ std::string WindowGet(EngineWindow& w, int property, int index) {
   WindowObject& o = *w.object;
   const WindowLayout& l = o.layout();
   switch (property) {
-    case prop::kText: return gui::GetText(o.native()).substr(0, 256);
+    case prop::kText:
+      return gui::GetText(o.native()).substr(0, 256);
     case prop::kXPos:
     case prop::kYPos:
     case prop::kWidth:
@@ -99,18 +116,25 @@ std::string WindowGet(EngineWindow& w, int property, int index) {
     }
     case prop::kTimer:
       return std::to_string(w.timer_hundredths >= 0 ? w.timer_hundredths : l.window.timer);
-    case prop::kAcceptAll: return w.accept_all ? "1" : "0";
+    case prop::kAcceptAll:
+      return w.accept_all ? "1" : "0";
     case prop::kHelpId:
       if (auto it = w.stored.find(property); it != w.stored.end()) return it->second;
       return l.window.help.value_or("");
-    case prop::kHScroll: return (l.window.attributes & f::kWinHScroll) ? "1" : "0";
-    case prop::kVScroll: return (l.window.attributes & f::kWinVScroll) ? "1" : "0";
+    case prop::kHScroll:
+      return (l.window.attributes & f::kWinHScroll) ? "1" : "0";
+    case prop::kVScroll:
+      return (l.window.attributes & f::kWinVScroll) ? "1" : "0";
     case prop::kVScrollPos:
       return std::to_string(gui::GetScrollInfo(o.native(), gui::ScrollBarId::kVertical).position);
-    case prop::kMinWidth: return std::to_string(ScaleOf(w).FromX(w.min_size.width));
-    case prop::kMinHeight: return std::to_string(ScaleOf(w).FromY(w.min_size.height));
-    case prop::kMaxWidth: return std::to_string(ScaleOf(w).FromX(w.max_size.width));
-    case prop::kMaxHeight: return std::to_string(ScaleOf(w).FromY(w.max_size.height));
+    case prop::kMinWidth:
+      return std::to_string(ScaleOf(w).FromX(w.min_size.width));
+    case prop::kMinHeight:
+      return std::to_string(ScaleOf(w).FromY(w.min_size.height));
+    case prop::kMaxWidth:
+      return std::to_string(ScaleOf(w).FromX(w.max_size.width));
+    case prop::kMaxHeight:
+      return std::to_string(ScaleOf(w).FromY(w.max_size.height));
     case prop::kStatusText:
       if (auto it = w.status_texts.find(index); it != w.status_texts.end()) return it->second;
       return {};
@@ -128,7 +152,9 @@ void WindowSet(EngineWindow& w, int property, int index, std::string_view value)
   WindowObject& o = *w.object;
   int v = ToInt(value);
   switch (property) {
-    case prop::kText: gui::SetText(o.native(), std::string(value)); return;
+    case prop::kText:
+      gui::SetText(o.native(), std::string(value));
+      return;
     case prop::kXPos:
     case prop::kYPos:
     case prop::kWidth:
@@ -151,12 +177,24 @@ void WindowSet(EngineWindow& w, int property, int index, std::string_view value)
       w.accept_all = v != 0;
       w.accept_cursor_set = false;
       return;
-    case prop::kHScroll: gui::ShowScrollBar(o.native(), gui::ScrollBarId::kHorizontal, v != 0); return;
-    case prop::kVScroll: gui::ShowScrollBar(o.native(), gui::ScrollBarId::kVertical, v != 0); return;
-    case prop::kMinWidth: w.min_size.width = ScaleOf(w).X(v); break;
-    case prop::kMinHeight: w.min_size.height = ScaleOf(w).Y(v); break;
-    case prop::kMaxWidth: w.max_size.width = ScaleOf(w).X(v); break;
-    case prop::kMaxHeight: w.max_size.height = ScaleOf(w).Y(v); break;
+    case prop::kHScroll:
+      gui::ShowScrollBar(o.native(), gui::ScrollBarId::kHorizontal, v != 0);
+      return;
+    case prop::kVScroll:
+      gui::ShowScrollBar(o.native(), gui::ScrollBarId::kVertical, v != 0);
+      return;
+    case prop::kMinWidth:
+      w.min_size.width = ScaleOf(w).X(v);
+      break;
+    case prop::kMinHeight:
+      w.min_size.height = ScaleOf(w).Y(v);
+      break;
+    case prop::kMaxWidth:
+      w.max_size.width = ScaleOf(w).X(v);
+      break;
+    case prop::kMaxHeight:
+      w.max_size.height = ScaleOf(w).Y(v);
+      break;
     case prop::kStatusText:
       if (index >= 1) {
         w.status_texts[index] = std::string(value);
@@ -165,7 +203,8 @@ void WindowSet(EngineWindow& w, int property, int index, std::string_view value)
       return;
     case prop::kAlertKey:
       if (index >= 1 && index <= 255) {
-        if (w.alert_keys.size() < static_cast<size_t>(index)) w.alert_keys.resize(static_cast<size_t>(index), 0);
+        if (w.alert_keys.size() < static_cast<size_t>(index))
+          w.alert_keys.resize(static_cast<size_t>(index), 0);
         w.alert_keys[static_cast<size_t>(index) - 1] = v;
         InterceptAlertKeys(w);
       }
@@ -177,7 +216,9 @@ void WindowSet(EngineWindow& w, int property, int index, std::string_view value)
       w.stored[property] = std::string(value);
       return;
     }
-    default: w.stored[property] = std::string(value); return;
+    default:
+      w.stored[property] = std::string(value);
+      return;
   }
   gui::SetSizeLimits(o.native(), w.min_size, w.max_size);
 }
@@ -187,13 +228,16 @@ std::string ControlGet(EngineWindow& w, Control& c, int property, int index) {
     // The loaded picture's natural size in the window's units; empty without a picture.
     std::optional<gui::Size> size = c.PictureSize();
     if (!size) return {};
-    return std::to_string(property == prop::kMaxWidth ? ScaleOf(w).FromX(size->width) : ScaleOf(w).FromY(size->height));
+    return std::to_string(property == prop::kMaxWidth ? ScaleOf(w).FromX(size->width)
+                                                      : ScaleOf(w).FromY(size->height));
   }
   if (c.native() != gui::kNoWindow)
     if (auto g = Geometry(w, ControlRect(w, c), property)) return *g;
   if (property == prop::kAlertKey) {
     auto& keys = c.alert_keys();
-    return index >= 1 && static_cast<size_t>(index) <= keys.size() ? std::to_string(keys[static_cast<size_t>(index) - 1]) : "0";
+    return index >= 1 && static_cast<size_t>(index) <= keys.size()
+               ? std::to_string(keys[static_cast<size_t>(index) - 1])
+               : "0";
   }
   return c.GetProperty(property, index).value_or("");
 }
@@ -202,13 +246,15 @@ void ControlSet(EngineWindow& w, Control& c, int property, int index, std::strin
   int v = ToInt(value);
   if (c.type() == f::kImage && (property == prop::kMaxWidth || property == prop::kMaxHeight)) {
     gui::Rect r = gui::GetRect(c.native());
-    if (property == prop::kMaxWidth) r.width = ScaleOf(w).X(v);
-    else r.height = ScaleOf(w).Y(v);
+    if (property == prop::kMaxWidth)
+      r.width = ScaleOf(w).X(v);
+    else
+      r.height = ScaleOf(w).Y(v);
     c.SetShownSize(r.width, r.height);
     return;
   }
-  if (c.native() != gui::kNoWindow &&
-      (property == prop::kXPos || property == prop::kYPos || property == prop::kWidth || property == prop::kHeight)) {
+  if (c.native() != gui::kNoWindow && (property == prop::kXPos || property == prop::kYPos ||
+                                       property == prop::kWidth || property == prop::kHeight)) {
     gui::Rect window_rect = ControlRect(w, c);
     gui::Rect native = gui::GetRect(c.native());
     int off_x = window_rect.x - native.x, off_y = window_rect.y - native.y;
@@ -277,7 +323,9 @@ void Set(WindowObject* object, int32_t field, int property, std::string_view val
 
 }  // namespace
 
-std::string GetProperty(int32_t field, int property, int index) { return Get(nullptr, field, property, index); }
+std::string GetProperty(int32_t field, int property, int index) {
+  return Get(nullptr, field, property, index);
+}
 
 void SetProperty(int32_t field, int property, std::string_view value, int index) {
   Set(nullptr, field, property, value, index);

@@ -128,8 +128,8 @@ void Save(gui::WindowHandle window, const std::string& name) {
   gui::Picture picture = gui::CaptureWindow(window);
   std::vector<uint8_t> png = gui::EncodePng(picture);
   std::string path = g_folder + "/" + name;
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                              static_cast<std::streamsize>(png.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   std::printf("%s: %dx%d, %zu bytes\n", path.c_str(), picture.width, picture.height, png.size());
   if (png.empty()) g_ok = false;
 }
@@ -165,7 +165,8 @@ void ChildProcedure(const std::string&) {
   }
   std::vector<std::string> log;
   for (AcceptLoop loop; loop.Next();) {
-    if (Event() != 0) log.push_back(std::string(EventName(Event())) + "(" + std::to_string(Field()) + ")");
+    if (Event() != 0)
+      log.push_back(std::string(EventName(Event())) + "(" + std::to_string(Field()) + ")");
     switch (Event()) {
       case kEventOpenWindow:
         SetProperty(18, prop::kText, "40% Completed");
@@ -187,8 +188,10 @@ void ChildProcedure(const std::string&) {
           Post(kEventCloseWindow, 0, 1);  // the frame closes, which closes this window
         }
         break;
-      case kEventCloseDown: break;
-      default: break;
+      case kEventCloseDown:
+        break;
+      default:
+        break;
     }
   }
   for (const std::string& line : log) std::printf("child: %s\n", line.c_str());
@@ -222,7 +225,8 @@ int Main() {
         if (Start(ChildProcedure, 50000) == 0) g_ok = false;
         break;
       }
-      default: break;
+      default:
+        break;
     }
     if (Event() == kEventCloseWindow) Save(frame.object().native(), "engine_frame.png");
   }

@@ -99,7 +99,8 @@ TEST(Frame, OpenErrors) {
     Window child(WindowObjectKind::kMdiChild, kReference, "CHILD");
     EXPECT_FALSE(OpenWindow(child));  // on the frame's own thread
     EXPECT_EQ(values::GetErrorCode(), 532);
-    EXPECT_NE(fatal.message().find("Unable to open MDI window on APPLICATION's thread"), std::string::npos)
+    EXPECT_NE(fatal.message().find("Unable to open MDI window on APPLICATION's thread"),
+              std::string::npos)
         << fatal.message();
     EXPECT_FALSE(OpenWindow(frame));
     EXPECT_EQ(values::GetErrorCode(), 535);
@@ -150,13 +151,14 @@ TEST(Start, AChildThatReturnsHasItsWindowClosed) {
   static platform::gui::WindowHandle child_native = platform::gui::kNoWindow;
   static int thread_number = 0;
   EXPECT_NE(Start([](const std::string&) {
-    char text[10];
-    void* vars[] = {text, nullptr};
-    Window child(WindowObjectKind::kMdiChild, kReference, "CHILD", vars);
-    if (!OpenWindow(child)) return;
-    child_native = child.object().native();
-    thread_number = ThreadNumber();
-  }), 0);
+              char text[10];
+              void* vars[] = {text, nullptr};
+              Window child(WindowObjectKind::kMdiChild, kReference, "CHILD", vars);
+              if (!OpenWindow(child)) return;
+              child_native = child.object().native();
+              thread_number = ThreadNumber();
+            }),
+            0);
   ASSERT_TRUE(WaitUntil([] { return thread_number != 0; }));
   EXPECT_GT(thread_number, 1);
   ASSERT_TRUE(WaitUntil([] { return !platform::gui::IsNativeWindow(child_native); }));

@@ -89,8 +89,8 @@ TEST(ListFormat, FieldNumberingTable) {
 }
 
 TEST(ListFormat, MalformedFormatsAreRefused) {
-  for (const char* bad : {"", "L", "80", "80X", "80L(2", "80L(x)", "80L~Artist", "80L@s30",
-                          "80L#3", "80L#x#", "[]", "[80L", "80L~A~L(", "80LH5", "80L%"}) {
+  for (const char* bad : {"", "L", "80", "80X", "80L(2", "80L(x)", "80L~Artist", "80L@s30", "80L#3",
+                          "80L#x#", "[]", "[80L", "80L~A~L(", "80LH5", "80L%"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(ParseListFormat(bad));
   }
@@ -168,12 +168,16 @@ TEST(ImmediateList, KeysBecomeScrollEvents) {
     uint32_t modifiers;
     int event;
   } cases[] = {
-      {gui::kVkUp, 0, kEventScrollUp},          {gui::kVkDown, 0, kEventScrollDown},
-      {gui::kVkPrior, 0, kEventPageUp},         {gui::kVkNext, 0, kEventPageDown},
+      {gui::kVkUp, 0, kEventScrollUp},
+      {gui::kVkDown, 0, kEventScrollDown},
+      {gui::kVkPrior, 0, kEventPageUp},
+      {gui::kVkNext, 0, kEventPageDown},
       {gui::kVkPrior, gui::kModControl, kEventScrollTop},
       {gui::kVkNext, gui::kModControl, kEventScrollBottom},
-      {gui::kVkHome, 0, kEventScrollTop},       {gui::kVkEnd, 0, kEventScrollBottom},
-      {gui::kVkReturn, 0, 0},                   {'A', 0, 0},
+      {gui::kVkHome, 0, kEventScrollTop},
+      {gui::kVkEnd, 0, kEventScrollBottom},
+      {gui::kVkReturn, 0, 0},
+      {'A', 0, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ImmediateKeyEvent(c.key, c.modifiers), c.event) << c.key;
   EXPECT_EQ(ImmediateScrollEvent(gui::ScrollAction::kThumbTrack), 0);
@@ -199,7 +203,7 @@ TEST(ListRows, KeysMoveTheCurrentRowAndKeepItInView) {
   EXPECT_EQ(rows.current(), 29);
   EXPECT_EQ(rows.top(), 20);
   EXPECT_FALSE(rows.MoveForKey(gui::kVkDown, 0));  // already at the end
-  rows.SetRows(5, 10);                            // fewer rows: clamped
+  rows.SetRows(5, 10);                             // fewer rows: clamped
   EXPECT_EQ(rows.current(), 4);
   EXPECT_EQ(rows.top(), 0);
 }
@@ -213,10 +217,15 @@ TEST(EntryCheck, PictureFirstThenLowThenHigh) {
     const char* text;
     int reject;
   } cases[] = {
-      {"5", 0}, {"123", kRejectPicture}, {"0", kRejectBelowLow}, {"11", kRejectAboveHigh},
-      {"-5", kRejectBelowLow}, {"12345", kRejectPicture},
+      {"5", 0},
+      {"123", kRejectPicture},
+      {"0", kRejectBelowLow},
+      {"11", kRejectAboveHigh},
+      {"-5", kRejectBelowLow},
+      {"12345", kRejectPicture},
   };
-  for (const Case& c : cases) EXPECT_EQ(CheckEntryText(c.text, n2, range).reject, c.reject) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckEntryText(c.text, n2, range).reject, c.reject) << c.text;
   EXPECT_EQ(CheckEntryText("7", n2, range).value, "7");
 }
 
@@ -284,7 +293,7 @@ TEST(MessageLayout, BarsBreakLinesAndTheBoxWidensForItsButtons) {
   MessageLayout wide = LayoutMessageBox("Hi", 3, 32, m, measure);
   EXPECT_EQ(wide.width, 3 * 100 + 2 * 10 + 2 * 10);
   EXPECT_EQ(wide.buttons[1].x - wide.buttons[0].x, 110);
-  EXPECT_EQ(wide.text.x, 10 + 32 + 10);  // moved right by the icon and 5 units
+  EXPECT_EQ(wide.text.x, 10 + 32 + 10);        // moved right by the icon and 5 units
   EXPECT_GE(wide.buttons[0].y, 10 + 32 + 10);  // below the icon
   // Long text wraps at 200 units (400 pixels here, 66 characters of 6 pixels).
   std::string words;

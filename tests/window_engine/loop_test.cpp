@@ -65,8 +65,10 @@ TEST_F(FormTest, EventOutsideAnyEventIsZeroAndCloseWindowCanBeCycled) {
     }
   }
   // ... until a CloseWindow is let through.
-  EXPECT_EQ(seen, (std::vector<Seen>{{kEventOpenWindow, 0}, {kEventSelected, 1},
-                                     {kEventCloseWindow, 0}, {kEventCloseWindow, 0}}));
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventOpenWindow, 0},
+                                     {kEventSelected, 1},
+                                     {kEventCloseWindow, 0},
+                                     {kEventCloseWindow, 0}}));
   EXPECT_EQ(FocusField(), 1);
   CloseWindow(form);
   EXPECT_FALSE(form.is_open());
@@ -85,8 +87,10 @@ TEST_F(FormTest, PostedFieldEventForANonFieldIsDropped) {
       Post(kEventCloseWindow);
     }
   }
-  EXPECT_EQ(seen, (std::vector<Seen>{{kEventOpenWindow, 0}, {kEventSelected, 1},
-                                     {kEventAccepted, 4}, {kEventCloseWindow, 0}}));
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventOpenWindow, 0},
+                                     {kEventSelected, 1},
+                                     {kEventAccepted, 4},
+                                     {kEventCloseWindow, 0}}));
 }
 
 // SELECT() with the second field not fitting its picture: Accepted for field 1, then
@@ -116,11 +120,16 @@ TEST_F(FormTest, AcceptAllStopsAtTheFirstFieldThatDoesNotFit) {
       if (Event() == kEventCompleted || Event() == kEventSelected) Post(kEventCloseWindow);
     }
     if (valid) {
-      EXPECT_EQ(seen, (std::vector<Seen>{{kEventAccepted, 1}, {kEventAccepted, 2}, {kEventAccepted, 3},
-                                         {kEventAccepted, 5}, {kEventCompleted, 0}, {kEventCloseWindow, 0}}));
+      EXPECT_EQ(seen, (std::vector<Seen>{{kEventAccepted, 1},
+                                         {kEventAccepted, 2},
+                                         {kEventAccepted, 3},
+                                         {kEventAccepted, 5},
+                                         {kEventCompleted, 0},
+                                         {kEventCloseWindow, 0}}));
       EXPECT_EQ(date_, 80051);  // 29 February 2020 as a day number
     } else {
-      EXPECT_EQ(seen, (std::vector<Seen>{{kEventAccepted, 1}, {kEventSelected, 2}, {kEventCloseWindow, 0}}));
+      EXPECT_EQ(seen, (std::vector<Seen>{
+                          {kEventAccepted, 1}, {kEventSelected, 2}, {kEventCloseWindow, 0}}));
       EXPECT_EQ(date_, 0);
     }
     EXPECT_EQ(std::string(name_, 4), "Abba");
@@ -145,8 +154,11 @@ TEST_F(FormTest, PressedTextIsTypedAndATextThatDoesNotFitIsRejected) {
     }
   }
   // The opening Selected of field 1 is dropped: the focus had moved on before its turn.
-  EXPECT_EQ(seen, (std::vector<Seen>{{kEventOpenWindow, 0}, {kEventAccepted, 1}, {kEventSelected, 2},
-                                     {kEventRejected, 2}, {kEventCloseWindow, 0}}));
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventOpenWindow, 0},
+                                     {kEventAccepted, 1},
+                                     {kEventSelected, 2},
+                                     {kEventRejected, 2},
+                                     {kEventCloseWindow, 0}}));
   EXPECT_EQ(rejects, std::vector<int>{3});
   EXPECT_EQ(std::string(name_, 5), "Queen");
 }
@@ -158,7 +170,8 @@ TEST_F(FormTest, TooManyKeystrokesIsAnError) {
   FatalCatcher fatal;
   EXPECT_FALSE(Press("a"));
   EXPECT_EQ(values::GetErrorCode(), 534);
-  EXPECT_NE(fatal.message().find("Too many keystrokes PRESSed"), std::string::npos) << fatal.message();
+  EXPECT_NE(fatal.message().find("Too many keystrokes PRESSed"), std::string::npos)
+      << fatal.message();
 }
 
 TEST(AcceptLoopErrors, AcceptWithoutAWindowIsError537) {
@@ -225,8 +238,11 @@ TEST(Sheet, TabChangingCanKeepTheCurrentTab) {
       Post(kEventCloseWindow);
     }
   }
-  EXPECT_EQ(seen, (std::vector<Seen>{{kEventTabChanging, 1}, {kEventNotify, 0},
-                                     {kEventTabChanging, 1}, {kEventNewSelection, 1}, {kEventCloseWindow, 0}}));
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventTabChanging, 1},
+                                     {kEventNotify, 0},
+                                     {kEventTabChanging, 1},
+                                     {kEventNewSelection, 1},
+                                     {kEventCloseWindow, 0}}));
   EXPECT_EQ(choices, (std::vector<int>{1, 1, 1, 2}));
 }
 
@@ -266,8 +282,12 @@ TEST(ImmediateList, KeysRunTheBodyWithScrollEvents) {
     if (Event() == kEventScrollTop) Post(kEventCloseWindow);
   }
   // The list's events run the body at once: ahead of the Selected still waiting.
-  EXPECT_EQ(seen, (std::vector<Seen>{{kEventScrollBottom, 1}, {kEventPageDown, 1}, {kEventScrollUp, 1},
-                                     {kEventScrollTop, 1}, {kEventSelected, 1}, {kEventCloseWindow, 0}}));
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventScrollBottom, 1},
+                                     {kEventPageDown, 1},
+                                     {kEventScrollUp, 1},
+                                     {kEventScrollTop, 1},
+                                     {kEventSelected, 1},
+                                     {kEventCloseWindow, 0}}));
 }
 
 }  // namespace

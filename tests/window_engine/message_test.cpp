@@ -2,16 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
+#include "window/definition_format.h"
 #include "window/message_box.h"
 #include "window/popup_menu.h"
-#include "window/definition_format.h"
 
 namespace cantaro::window {
 namespace {
 
 TEST(Message, TheDefaultButtonIsTheOneNamedAndPressingItReturnsItsBit) {
   testing::PressMessageButtonLater("");
-  EXPECT_EQ(Message("Delete this song?", "Confirm", QuestionIconName(), kButtonYes | kButtonNo, kButtonNo), kButtonNo);
+  EXPECT_EQ(Message("Delete this song?", "Confirm", QuestionIconName(), kButtonYes | kButtonNo,
+                    kButtonNo),
+            kButtonNo);
   testing::PressedBox box = testing::LastPressedBox();
   EXPECT_EQ(box.caption, "Confirm");
   EXPECT_EQ(box.buttons, (std::vector<std::string>{"&Yes", "&No"}));

@@ -1,16 +1,15 @@
 #include "support.h"
 
+#include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
-#include <QKeyEvent>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <deque>
 #include <memory>
@@ -146,7 +145,9 @@ void PollOnGui(std::function<bool()> fn) {
   }).detach();
 }
 
-std::string Plain(const QString& text) { return text.toStdString(); }
+std::string Plain(const QString& text) {
+  return text.toStdString();
+}
 
 }  // namespace
 
@@ -213,7 +214,8 @@ void ChoosePopupItemLater(const std::string& item) {
     if (*done_once) {
       if (acted->isNull() || !(*acted)->isVisible()) return true;
     }
-    QMenu* menu = *done_once ? acted->data() : qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QMenu* menu =
+        *done_once ? acted->data() : qobject_cast<QMenu*>(QApplication::activePopupWidget());
     for (QWidget* top : QApplication::topLevelWidgets())
       if (!menu && top->isVisible() && qobject_cast<QMenu*>(top)) menu = qobject_cast<QMenu*>(top);
     if (!menu || !menu->isVisible()) return false;
@@ -224,7 +226,8 @@ void ChoosePopupItemLater(const std::string& item) {
         seen.push_back("-");
         continue;
       }
-      std::string text = (a->isEnabled() ? "" : "~") + std::string(a->isChecked() ? "+" : "") + Plain(a->text());
+      std::string text =
+          (a->isEnabled() ? "" : "~") + std::string(a->isChecked() ? "+" : "") + Plain(a->text());
       seen.push_back(text);
       if (Plain(a->text()) == item) target = a;
     }
