@@ -204,6 +204,12 @@ QAccessibleInterface* ListInterface::childAt(int x, int y) const {
   return nullptr;
 }
 
+QAccessibleInterface* ListInterface::focusChild() const {
+  const TableModel* m = Model();
+  if (m == nullptr || m->selected < 0 || !widget()->hasFocus()) return nullptr;
+  return Cell(m->selected, 0);
+}
+
 QAccessible::State ListInterface::state() const {
   QAccessible::State s = QAccessibleWidget::state();
   s.focusable = true;
@@ -304,6 +310,10 @@ QString DrawnInterface::text(QAccessible::Text t) const {
   QString s = QAccessibleWidget::text(t);
   if (t == QAccessible::Name && s.isEmpty() && role() == QAccessible::StaticText) {
     if (NativeWindow* w = WindowOfWidget(widget())) s = StripMnemonic(ToQt(w->text));
+  }
+  // A picture without a name of its own is named by what it shows.
+  if (t == QAccessible::Name && s.isEmpty() && role() == QAccessible::Graphic) {
+    s = widget()->accessibleDescription();
   }
   return s;
 }

@@ -79,6 +79,8 @@ class ListInterface : public QAccessibleWidget, public QAccessibleTableInterface
   QAccessibleInterface* child(int index) const override;
   int indexOfChild(const QAccessibleInterface* child) const override;
   QAccessibleInterface* childAt(int x, int y) const override;
+  // The first cell of the selected row while the list has the focus.
+  QAccessibleInterface* focusChild() const override;
   QAccessible::State state() const override;
 
   // Actions: the widget's own and the scroll actions.

@@ -379,6 +379,7 @@ TEST_F(AccessibleTest, PicturesPanelsAndTextsOfOurDrawing) {
   SetAccessibleDescription(image, "Cantaro Pro");
   EXPECT_EQ(ReadWindow(image).role, QAccessible::Graphic);
   EXPECT_EQ(ReadWindow(image).description, "Cantaro Pro");
+  EXPECT_EQ(ReadWindow(image).name, "Cantaro Pro");  // named by what it shows
   EXPECT_EQ(ReadWindow(panel).role, QAccessible::Pane);
   EXPECT_EQ(ReadWindow(text).role, QAccessible::StaticText);
   EXPECT_EQ(ReadWindow(text).name, "Saved songs");
