@@ -10,6 +10,9 @@
 #include "support.h"
 #include "values/error.h"
 #include "window/accept_loop.h"
+#include "window/control_ops.h"
+#include "window/property.h"
+#include "window/property_numbers.h"
 #include "window/engine.h"
 #include "window/event_codes.h"
 
@@ -65,6 +68,8 @@ TEST(Frame, ClosingAsksEachChildAndAChildThatRefusesKeepsTheFrameOpen) {
       ASSERT_TRUE(WaitUntil([&] { return children.opened == 1; }));
       EXPECT_EQ(Start(ChildProcedure, 1000, "second"), 3);
       ASSERT_TRUE(WaitUntil([&] { return children.opened == 2; }));
+      // The Window menu lists the open children after its own items.
+      EXPECT_EQ(testing::MenuItems("&Window"), (std::vector<std::string>{"T&ile", "-", "&1 Child", "&2 Child"}));
       Post(kEventCloseWindow);
     }
     if (Event() == kEventNotify && ++notified == 1) {
@@ -138,9 +143,37 @@ TEST(Start, TheSixtyFourthThreadAndAnyThreadWhileModalAreRefused) {
   ASSERT_TRUE(OpenWindow(modal));
   EXPECT_TRUE(SystemModal());
   EXPECT_EQ(Start(Blocker), 0);
+  {
+    FatalCatcher fatal;
+    EXPECT_FALSE(Create(100, 0x09));  // no control is created while modal either
+    EXPECT_EQ(values::GetErrorCode(), 541);
+  }
   CloseWindow(modal);
   EXPECT_FALSE(SystemModal());
   EXPECT_EQ(ThreadNumber(), 1);
+}
+
+TEST(Create, ARunTimeControlIsHiddenUntilUnhidden) {
+  testing::RegisterTestWindows();
+  Window w(WindowObjectKind::kWindow, kReference, "TIMER");
+  ASSERT_TRUE(OpenWindow(w));
+  SetProperty(0, prop::kTimer, "0");
+  ASSERT_TRUE(Create(100, 0x09));
+  EXPECT_FALSE(Create(100, 0x09));  // the number is taken
+  EXPECT_FALSE(Create(101, 0x13));  // menus are not created at run time
+  EXPECT_EQ(GetProperty(100, prop::kType), "9");
+  EXPECT_EQ(GetProperty(100, prop::kHide), "1");
+  SetProperty(100, prop::kText, "&Go");
+  Unhide(100);
+  EXPECT_EQ(GetProperty(100, prop::kHide), "0");
+  EXPECT_EQ(GetProperty(100, prop::kText), "&Go");
+  SetPosition(100, 10, 10, 40, 14);
+  EXPECT_EQ(GetProperty(100, prop::kWidth), "40");
+  EXPECT_EQ(GetProperty(100, prop::kXPos), "10");
+  EXPECT_EQ(GetProperty(100, 0x7CFF), "");  // a property the control does not know
+  Destroy(100);
+  EXPECT_EQ(GetProperty(100, prop::kType), "");
+  CloseWindow(w);
 }
 
 // A procedure that returns with its window still open has the window closed for it.

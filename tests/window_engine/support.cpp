@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -246,6 +247,18 @@ void ChoosePopupItemLater(const std::string& item) {
     *done_once = true;
     return false;
   });
+}
+
+std::vector<std::string> MenuItems(const std::string& title) {
+  std::vector<std::string> items;
+  platform::gui::detail::RunOnGui([&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QMenuBar* bar : top->findChildren<QMenuBar*>())
+        for (QAction* menu : bar->actions())
+          if (Plain(menu->text()) == title && menu->menu())
+            for (QAction* a : menu->menu()->actions()) items.push_back(a->isSeparator() ? "-" : Plain(a->text()));
+  });
+  return items;
 }
 
 void PickTab(int index) {

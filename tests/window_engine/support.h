@@ -30,6 +30,9 @@ PressedBox LastPressedBox();
 void ChoosePopupItemLater(const std::string& item);
 std::vector<std::string> LastPopupItems();
 
+// The texts of the items of the menu titled `title` on the visible menu bars.
+std::vector<std::string> MenuItems(const std::string& title);
+
 // Picks tab `index` (0-based) of the visible sheet as the user's click does.
 void PickTab(int index);
 
