@@ -28,7 +28,9 @@ command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installe
 
 if [ -z "${CANTARO_ATSPI_INNER:-}" ]; then
   export CANTARO_ATSPI_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" dbus-run-session -- "$0" "$program" "$script" "$@"
+  # A random first display number: tests started at the same moment do not race for :99.
+  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24" \
+    dbus-run-session -- "$0" "$program" "$script" "$@"
 fi
 
 work=$(mktemp -d /tmp/cantaro_atspi_XXXXXX)
