@@ -21,6 +21,7 @@
 #include "access/call.h"
 #include "app/browse_cantaro.h"
 #include "app/browse_logic.h"
+#include "app/browse_page.h"
 #include "app/ensure_file_open.h"
 #include "app/file_warning.h"
 #include "app/form_logic.h"
@@ -150,7 +151,10 @@ class BrowseWindowTest : public ::testing::Test {
     SetWarningPresenter([this](const Warning& warning) {
       std::lock_guard lock(mutex_);
       captions_.push_back(warning.caption);
-      return warning.caption == "Confirm Delete" ? kButtonOk : warning.default_button;
+      texts_.push_back(warning.text);
+      if (warning.caption == "Confirm Delete") return kButtonOk;
+      if (warning.caption == "Record Update Error") return kButtonNo;
+      return warning.default_button;
     });
     frame_ = std::make_unique<w::Window>(w::WindowObjectKind::kFrame, "KRD16$krd001", "MAIN$APPFRAME");
     ASSERT_TRUE(w::OpenWindow(*frame_));
@@ -197,6 +201,7 @@ class BrowseWindowTest : public ::testing::Test {
   std::vector<std::pair<int, std::shared_ptr<std::atomic<bool>>>> browses_;
   std::mutex mutex_;
   std::vector<std::string> captions_;
+  std::vector<std::string> texts_;
 };
 
 TEST_F(BrowseWindowTest, AddCopyChangeDeleteThroughTheForm) {
@@ -246,6 +251,43 @@ TEST_F(BrowseWindowTest, AddCopyChangeDeleteThroughTheForm) {
   ASSERT_TRUE(WaitUntil([this] { return Songs() == 0; }));
   EXPECT_EQ(Captions(), (std::vector<std::string>{"Confirm Delete", "Confirm Delete"}));
   EXPECT_FALSE(WindowShown(kTitleChanging));
+}
+
+TEST_F(BrowseWindowTest, ASongChangedElsewhereWhileTheFormIsOpenIsNotOverwritten) {
+  const int browse = StartBrowse();
+  Press(browse, kBrowseAdd);
+  ASSERT_TRUE(WaitUntil([] { return WindowShown(kTitleAdding); }));
+  ASSERT_TRUE(TypeIntoLowestEntry(kTitleAdding, "1/2/99"));
+  Press(browse, kFormOk);
+  ASSERT_TRUE(WaitUntil([this] { return Songs() == 1; }));
+  ASSERT_TRUE(WaitUntil([] { return !WindowShown(kTitleAdding); }));
+
+  Press(browse, kBrowseChange);
+  ASSERT_TRUE(WaitUntil([] { return WindowShown(kTitleChanging); }));
+  // Meanwhile this thread, with its own instance of the song file, changes the song.
+  access::CallKey(vdb::kOpSetKeyStart, SongsByArtist());
+  access::CallFile(vdb::kOpReadNext, SongFile());
+  const int32_t stored_date = SongRecordOf(SongFile())->release_date;
+  EXPECT_NE(stored_date, 0);
+  StoreField(SongRecordOf(SongFile())->title, 30, "Changed Elsewhere");
+  access::CallFile(vdb::kOpPutRecord, SongFile());
+  ASSERT_EQ(values::GetErrorCode(), 0);
+
+  // OK: the write is refused; "No" to the retry question leaves without saving.
+  ASSERT_TRUE(TypeIntoLowestEntry(kTitleChanging, "3/4/99"));
+  Press(browse, kFormOk);
+  ASSERT_TRUE(WaitUntil([] { return !WindowShown(kTitleChanging); }));
+  EXPECT_EQ(Captions(), (std::vector<std::string>{"Update Operation Error", "Record Update Error"}));
+  {
+    std::lock_guard lock(mutex_);
+    ASSERT_EQ(texts_.size(), 2u);
+    EXPECT_EQ(texts_[0], "This record was changed by another station.");
+  }
+  access::CallKey(vdb::kOpSetKeyStart, SongsByArtist());
+  access::CallFile(vdb::kOpReadNext, SongFile());
+  EXPECT_EQ(std::string(SongRecordOf(SongFile())->title, 17), "Changed Elsewhere");
+  EXPECT_EQ(SongRecordOf(SongFile())->release_date, stored_date);  // not the form's 3/4/99
+  EXPECT_EQ(Songs(), 1);
 }
 
 TEST_F(BrowseWindowTest, TwoBrowsesOnTheirOwnThreadsAndInstances) {

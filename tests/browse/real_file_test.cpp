@@ -144,3 +144,33 @@ TEST_F(RealFileBrowseTest, ASongChangedByAnotherStationIsReportedNotOverwritten)
 
 }  // namespace
 }  // namespace cantaro::app::testing
+
+namespace cantaro::app::testing {
+namespace {
+
+TEST_F(RealFileBrowseTest, ARowDeletedByAnotherStationIsPassedOver) {
+  logic_->Refresh();
+  Click(5);
+  logic_->OnScroll(w::kEventPageDown);  // A06 ... A10
+  auto other = access::CopyDeclaration(*SongFile(), dir_ + "/krd", 0x10);
+  access::FileDecl* file = &other->file;
+  access::CallFile(vdb::kOpOpenFile, file, {0x42});
+  *reinterpret_cast<SongRecord*>(file->record) = logic_->page().Row(1).song;
+  access::CallKey(vdb::kOpSetKeyAtValue, other->Key(0));
+  access::CallFile(vdb::kOpReadNext, file);
+  access::CallFile(vdb::kOpDeleteRecord, file);
+  ASSERT_EQ(values::GetErrorCode(), 0);
+  access::CallFile(vdb::kOpCloseFile, file);
+
+  Click(1);
+  logic_->OnScroll(w::kEventScrollUp);
+  EXPECT_TRUE(host_.warnings.empty());
+  EXPECT_FALSE(logic_->window_closing());
+  logic_->SetRefreshPending();
+  logic_->Refresh();
+  EXPECT_TRUE(host_.warnings.empty());
+  for (const std::string& artist : Artists()) EXPECT_NE(artist, "A06");
+}
+
+}  // namespace
+}  // namespace cantaro::app::testing
