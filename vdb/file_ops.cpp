@@ -86,6 +86,9 @@ Status CreateTable(VdbTable& table) {
 }
 
 Status CloseTable(VdbTable& table) {
+  // A record this table holds is released here (ClearCurrent), not kept until the last
+  // table on the operating-system file closes it: no other table can release it later,
+  // and another station waiting for it should not wait on an unrelated table.
   ClearCurrent(table);
   table.state &= ~(kStateOpen | kStateIndexBuilt);
   // Changes of a file in the LOGOUT transaction (made through another table on it) wait

@@ -37,9 +37,11 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
     data = &found_record;
   }
   if (table.hold_request) {
-    // A record held by another station: end this station's access (as after an
-    // operation) and try again, without limit for HoldNext, for HoldNextFor until its
-    // seconds have passed; then 43, with the requests cleared.
+    // A record held by another station: end this station's access and try again, every
+    // millisecond, without limit for HoldNext, for HoldNextFor until its seconds have
+    // passed; then 43, with the requests cleared. The access ends in stream mode too
+    // (its pages are written early): keeping the writer lock while waiting would
+    // deadlock with the holder, whose next change of that record needs it.
     const uint32_t start = platform::TickCount();
     while (!LockId(table, record_number)) {
       if (table.hold_seconds >= 0 &&

@@ -141,6 +141,7 @@ Status AttachFile(VdbTable& table, const std::string& path, unsigned mode) {
   entry.mode = mode;
   entry.users = 1;
   entry.file = std::move(*opened);
+  entry.file->SetDenyWrite((mode & 0x170) == platform::kShareDenyWrite);
   table.file = entry.file.get();
   OpenVdbFiles().push_back(std::move(entry));
   return Status::Ok();

@@ -49,11 +49,13 @@ std::string Le32(uint32_t v) {
 std::string ControlPath() { return platform::MapDosPath(TransactionControlPath()); }
 
 // Asked during recovery: is transaction `id` still recorded in the control file? A
-// missing control file means the commit was decided. One that exists but stays locked by
-// another committing station for 2 seconds is taken as decided as well: its id can only
-// still be there if that station itself was interrupted, and then the file it was
-// committing is recovered on its own.
-bool CommitUndecided(uint32_t id, const std::string& control_path) {
+// missing control file means the commit was decided. One that exists but cannot be opened
+// for reading is held by a station committing through it right now; that lasts a few
+// flushes, so it is asked again every 5 ms for up to 2 seconds. If it stays held (or it is
+// damaged) the answer is unknown, and guessing either way could split a commit: the file
+// is left as it is and the access fails (5 for a held control file, else the error), so
+// that a later access asks again.
+Result<bool> CommitUndecided(uint32_t id, const std::string& control_path) {
   std::string path = platform::MapDosPath(control_path);
   if (!platform::FileExists(path)) return false;
   const uint32_t start = platform::TickCount();
@@ -61,10 +63,12 @@ bool CommitUndecided(uint32_t id, const std::string& control_path) {
     auto tcf = VdbFile::Open(path, platform::kAccessRead | platform::kShareDenyNone);
     if (tcf.ok()) {
       Record record;
-      auto found = (*tcf)->tree().Find(Le32(id), &record);
-      return found.ok() && *found;
+      return (*tcf)->tree().Find(Le32(id), &record);
     }
-    if (platform::TickCount() - start > 2000) return false;
+    const Status& s = tcf.status();
+    bool held = s.kind() == Status::Kind::kSystem && s.code() == platform::kErrSharingViolation;
+    if (!held) return platform::FileExists(path) ? s : Result<bool>(false);
+    if (platform::TickCount() - start > 2000) return Status::Error(5);
     platform::SleepMs(5);
   }
 }
@@ -175,9 +179,10 @@ Status RollbackFile(VdbTable& table) {
 }
 
 Status LockTable(VdbTable& table, int seconds) {
-  // The table id's lock byte, retried every millisecond: without limit for LockTable, for
-  // LockTableFor until its seconds have passed (then 32). The window engine's message
-  // queue is not looked at between attempts here.
+  // The table id's lock byte, retried every millisecond (short enough not to be noticed,
+  // long enough not to keep a core busy): without limit for LockTable, for LockTableFor
+  // until its seconds have passed (then 32). The engine cannot look at the window
+  // engine's message queue from here (it sits below it); between attempts it only sleeps.
   const uint32_t start = platform::TickCount();
   while (!LockId(table, table.table_id)) {
     if (seconds >= 0 && platform::TickCount() - start > static_cast<uint32_t>(seconds) * 1000u)

@@ -17,6 +17,10 @@ CommitUndecided& DefaultUndecided() {
   return lookup;
 }
 
+// The station's clock for the first reader slot: hundredths of a second since the
+// program started, so that stations started at different moments spread over the slots.
+const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
+
 uint64_t HomeOf(int32_t number) {
   return kHeaderSize + uint64_t{kUnitSize} * static_cast<uint32_t>(number);
 }
@@ -40,7 +44,7 @@ Result<std::unique_ptr<VdbFile>> VdbFile::Open(const std::string& path, unsigned
   f->shared_ = share == platform::kShareDenyNone || share == platform::kShareCompat;
   f->read_mode_ = !f->Writable();
   f->slot_ = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::chrono::steady_clock::now().time_since_epoch())
+                                       std::chrono::steady_clock::now() - kProgramStart)
                                        .count() / 10 % 1024);
   if (f->slot_ >= kReaderSlots) f->slot_ = 0;
   VDB_RETURN_IF_ERROR(f->BeginAccess());
@@ -71,6 +75,7 @@ void VdbFile::SetRoot(int32_t number) {
 
 Status VdbFile::ReadAt(uint64_t offset, size_t size, std::string* out, Check check) {
   out->assign(size, '\0');
+  ++page_reads_;
   int64_t n = file_.ReadAt(offset, out->data(), size);
   if (n < 0 || static_cast<size_t>(n) != size) return Status::Internal(check);
   return Status::Ok();
@@ -166,6 +171,12 @@ Status VdbFile::MovePage(uint32_t from_unit, uint32_t to_unit) {
 
 // --- Access between stations -------------------------------------------------------------
 
+// The locks are open-file-description locks (platform::File::Lock), never POSIX process
+// locks: those vanish when any descriptor of the file is closed anywhere in the process
+// and never conflict between two opens in one process. A refused lock is retried after a
+// sleep of 1 ms: an operation holds its lock for well under a millisecond to a few
+// milliseconds, so the wait adds little, while retrying at once would keep a core busy
+// and, on a machine with one core, slow down the very station being waited for.
 Status VdbFile::BeginAccess() {
   if (shared_ && !access_held_) {
     bool exclusive = !read_mode_ && Writable();
@@ -327,10 +338,25 @@ Status VdbFile::WriteBackPhase1() {
   return Status::Ok();
 }
 
+bool VdbFile::LockForCopyHome() {
+  if (!deny_write_ || access_held_) return false;
+  while (!file_.Lock(kLockBase, kWriterLockLength, true))
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}
+
+void VdbFile::UnlockAfterCopyHome(bool locked) {
+  if (locked) (void)file_.Unlock(kLockBase, kWriterLockLength);
+}
+
 Status VdbFile::WriteBackPhase2() {
   if (!phase1_done_) return Status::Ok();
   phase1_done_ = false;
   Status st;
+  // Pages go home under the writer lock in a deny-write file (readers elsewhere read it
+  // without sharing it for writing). On Linux such a file is opened without any sharing,
+  // so no other station has it open and the lock is never contended.
+  bool locked = LockForCopyHome();
   for (Page* p = cache_.FirstDirty(); p && st.ok(); p = PageCache::NextInRing(p))
     st = WriteAt(HomeOf(p->number()), p->encoded);
   if (st.ok()) st = WriteAt(0, header_.Encode());
@@ -340,6 +366,7 @@ Status VdbFile::WriteBackPhase2() {
     st = WriteAt(0, header_.Encode());
   }
   if (st.ok()) st = Flush();
+  UnlockAfterCopyHome(locked);
   if (!st.ok()) {
     // The shadow area is intact: the next access completes the write-back.
     DiscardChanges();
@@ -503,6 +530,14 @@ Status VdbFile::Recover(const FileHeader& at_zero) {
     return Flush();
   }
   if (!Writable()) return Status::Ok();  // read through the shadow images meanwhile
+  bool locked = LockForCopyHome();
+  Status copied = CopyHome(images, image_header);
+  UnlockAfterCopyHome(locked);
+  return copied;
+}
+
+Status VdbFile::CopyHome(const std::map<uint64_t, uint64_t>& images,
+                         const FileHeader& image_header) {
   for (const auto& [home, at] : images) {
     char head[6];
     if (file_.ReadAt(at, head, 6) != 6) return Status::Internal(kCheckShortRead);

@@ -62,9 +62,11 @@ namespace cantaro::vdb {
 
 // Asked during recovery of an interrupted write-back when the file holds a transaction
 // marker: true when the transaction control file at `control_path` still records
-// `transaction_id` as open, so that the interrupted commit must be abandoned.
+// `transaction_id` as open, so that the interrupted commit must be abandoned; false when
+// it was decided. An error when the answer cannot be known (the control file exists but
+// cannot be read): the file is then left as it is and the access fails with that error.
 using CommitUndecided =
-    std::function<bool(uint32_t transaction_id, const std::string& control_path)>;
+    std::function<Result<bool>(uint32_t transaction_id, const std::string& control_path)>;
 
 class VdbFile final : public PageStore {
  public:
@@ -99,7 +101,7 @@ class VdbFile final : public PageStore {
   // platform's open-file-description locks: POSIX record locks belong to the process and
   // vanish when any descriptor of the file is closed, and never conflict inside one
   // process; these behave like a station each. A file opened without sharing takes no
-  // locks. Waiting is by retrying every millisecond.
+  // locks. Waiting is by retrying every millisecond (see BeginAccess).
 
   // Takes the access lock if not held (waiting until granted), then Refresh. Every tree
   // operation and NextId do this first (BeginUse), so callers need not.
@@ -127,6 +129,13 @@ class VdbFile final : public PageStore {
   // Whether other stations share the file (its locks are taken); set from the open mode
   // (deny none or compatibility sharing), changeable by the driver.
   void SetShared(bool shared) { shared_ = shared; }
+  // A file opened deny-write (others may only read it): phase 2 of its write-back, and
+  // the completion of an interrupted one, take the writer lock while pages go home.
+  void SetDenyWrite(bool deny_write) { deny_write_ = deny_write; }
+
+  // Page and shadow-area reads from disk since the file was opened (header reads not
+  // counted): how a caller sees that an access found nothing changed and read nothing.
+  uint64_t PageReads() const { return page_reads_; }
 
   // The id counter incremented (table ids and record numbers); kCheckIdCounter when its
   // top byte would pass 0xFD.
@@ -183,12 +192,17 @@ class VdbFile final : public PageStore {
   Status MovePage(uint32_t from_unit, uint32_t to_unit);
   Status AssignUnits();
   Status Recover(const FileHeader& at_zero);
+  // Copies the shadow images home and marks the write-back done (a decided commit).
+  Status CopyHome(const std::map<uint64_t, uint64_t>& images, const FileHeader& image_header);
   // Reads and verifies the shadow area announced by `at_zero`; false when it does not
   // verify. Fills the newest image of each home and the header image.
   Result<bool> ReadShadowArea(const FileHeader& at_zero, std::map<uint64_t, uint64_t>* images,
                               FileHeader* image_header);
   Result<bool> CommitIsUndecided();
   Status ReleaseAccess();
+  // The writer lock for pages going home in a deny-write file, outside an access.
+  bool LockForCopyHome();
+  void UnlockAfterCopyHome(bool locked);
   static uint64_t IdLockOffset(uint32_t id);
 
   platform::File file_;
@@ -202,6 +216,8 @@ class VdbFile final : public PageStore {
   bool read_mode_ = false;
   bool access_held_ = false;
   bool access_exclusive_ = false;
+  bool deny_write_ = false;
+  uint64_t page_reads_ = 0;
   uint32_t slot_ = 0;
   int32_t next_provisional_ = -1;
   PageCache cache_;
