@@ -1,6 +1,8 @@
 #include "window/accept_loop.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/gui/gui.h"
 #include "window/definition_format.h"
@@ -148,6 +150,18 @@ void DefaultAction(EngineWindow& w, const EventRecord& e, int verdict) {
   }
 }
 
+// With CANTARO_LOG_EVENTS set, every event a body runs for is logged to standard error
+// by its name from the event-name table.
+void LogEvent(const EngineWindow& w) {
+  static const bool enabled = std::getenv("CANTARO_LOG_EVENTS") != nullptr;
+  if (!enabled) return;
+  std::string_view name = EventName(w.current.code);
+  std::fprintf(stderr, "thread %d %s %.*s field %d key %#x\n", w.slot + 1,
+               w.object ? w.object->label().c_str() : "?", static_cast<int>(name.size()),
+               name.data(), static_cast<int>(w.current.field),
+               static_cast<unsigned>(w.current.key_code));
+}
+
 }  // namespace
 
 AcceptLoop::AcceptLoop() {
@@ -233,6 +247,7 @@ bool AcceptLoop::Next() {
     }
     w->current = *next;
     w->has_current = true;
+    LogEvent(*w);
     return true;
   }
 }

@@ -11,10 +11,10 @@
 #include "values/error.h"
 #include "window/accept_loop.h"
 #include "window/control_ops.h"
-#include "window/property.h"
-#include "window/property_numbers.h"
 #include "window/engine.h"
 #include "window/event_codes.h"
+#include "window/property.h"
+#include "window/property_numbers.h"
 
 namespace cantaro::window {
 namespace {
@@ -69,7 +69,8 @@ TEST(Frame, ClosingAsksEachChildAndAChildThatRefusesKeepsTheFrameOpen) {
       EXPECT_EQ(Start(ChildProcedure, 1000, "second"), 3);
       ASSERT_TRUE(WaitUntil([&] { return children.opened == 2; }));
       // The Window menu lists the open children after its own items.
-      EXPECT_EQ(testing::MenuItems("&Window"), (std::vector<std::string>{"T&ile", "-", "&1 Child", "&2 Child"}));
+      EXPECT_EQ(testing::MenuItems("&Window"),
+                (std::vector<std::string>{"T&ile", "-", "&1 Child", "&2 Child"}));
       Post(kEventCloseWindow);
     }
     if (Event() == kEventNotify && ++notified == 1) {
@@ -174,6 +175,38 @@ TEST(Create, ARunTimeControlIsHiddenUntilUnhidden) {
   Destroy(100);
   EXPECT_EQ(GetProperty(100, prop::kType), "");
   CloseWindow(w);
+}
+
+Window* g_other = nullptr;
+
+// Control operations need a window of the calling thread's own.
+TEST(ControlErrors, NoWindowIs536AndAnotherThreadsWindowIs542) {
+  testing::RegisterTestWindows();
+  {
+    FatalCatcher fatal;
+    Display();
+    EXPECT_EQ(values::GetErrorCode(), 536);
+  }
+  g_other = nullptr;
+  int thread = Start([](const std::string&) {
+    Window w(WindowObjectKind::kWindow, kReference, "TIMER");
+    if (!OpenWindow(w)) return;
+    SetProperty(0, prop::kTimer, "0");
+    g_other = &w;
+    for (AcceptLoop loop; loop.Next();) {
+    }
+    g_other = nullptr;
+  });
+  ASSERT_NE(thread, 0);
+  ASSERT_TRUE(WaitUntil([] { return g_other != nullptr; }));
+  {
+    FatalCatcher fatal;
+    EXPECT_EQ(GetProperty(*g_other, 0, prop::kText), "");
+    EXPECT_EQ(values::GetErrorCode(), 542);
+  }
+  Post(kEventCloseWindow, 0, 40);  // a thread number without a window: nothing happens
+  Post(kEventCloseWindow, 0, thread);
+  ASSERT_TRUE(WaitUntil([] { return g_other == nullptr; }));
 }
 
 // A procedure that returns with its window still open has the window closed for it.

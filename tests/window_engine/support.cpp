@@ -256,7 +256,8 @@ std::vector<std::string> MenuItems(const std::string& title) {
       for (QMenuBar* bar : top->findChildren<QMenuBar*>())
         for (QAction* menu : bar->actions())
           if (Plain(menu->text()) == title && menu->menu())
-            for (QAction* a : menu->menu()->actions()) items.push_back(a->isSeparator() ? "-" : Plain(a->text()));
+            for (QAction* a : menu->menu()->actions())
+              items.push_back(a->isSeparator() ? "-" : Plain(a->text()));
   });
   return items;
 }
