@@ -31,21 +31,31 @@ namespace w = window;
 // (slots 226 to 251) are alerted besides, so that typing a letter on the list reaches the
 // browse and locates the first song at or after it: the engine's immediate list reports
 // only the keys alerted on it.
-constexpr int kAlertSlots[][2] = {
-    {255, w::kKeyInsert}, {254, w::kKeyDelete}, {253, w::kKeyCtrl | w::kKeyEnter}, {252, w::kKeyMouseLeft2}};
+constexpr int kAlertSlots[][2] = {{255, w::kKeyInsert},
+                                  {254, w::kKeyDelete},
+                                  {253, w::kKeyCtrl | w::kKeyEnter},
+                                  {252, w::kKeyMouseLeft2}};
 constexpr int kFirstLetterSlot = 226;
 
-std::string WaitCursorName() { return w::BuiltinIconName(1, 0x7F03); }  // the wait cursor (32514)
+std::string WaitCursorName() {
+  return w::BuiltinIconName(1, 0x7F03);
+}  // the wait cursor (32514)
 
-int Number(const std::string& text) { return std::atoi(text.c_str()); }
+int Number(const std::string& text) {
+  return std::atoi(text.c_str());
+}
 
 class EngineBrowseHost : public BrowseHost {
  public:
   int Items() override { return Number(w::GetProperty(kBrowseList, w::prop::kItems)); }
   int ListChoice() override { return w::Choice(kBrowseList); }
-  void SetListChoice(int row) override { w::SetProperty(kBrowseList, w::prop::kSelected, std::to_string(row)); }
+  void SetListChoice(int row) override {
+    w::SetProperty(kBrowseList, w::prop::kSelected, std::to_string(row));
+  }
   int Thumb() override { return Number(w::GetProperty(kBrowseList, w::prop::kVScrollPos)); }
-  void SetThumb(int thumb) override { w::SetProperty(kBrowseList, w::prop::kVScrollPos, std::to_string(thumb)); }
+  void SetThumb(int thumb) override {
+    w::SetProperty(kBrowseList, w::prop::kVScrollPos, std::to_string(thumb));
+  }
   // The list answers its scroll-bar property from its definition, not from what is
   // shown, so the browse keeps what it last asked for.
   bool ScrollBarShown() override { return scroll_bar_; }
@@ -79,14 +89,17 @@ class EngineBrowseHost : public BrowseHost {
     return ThreadResponse();
   }
 
-  void InitScrollBar() { scroll_bar_ = Number(w::GetProperty(kBrowseList, w::prop::kVScroll)) != 0; }
+  void InitScrollBar() {
+    scroll_bar_ = Number(w::GetProperty(kBrowseList, w::prop::kVScroll)) != 0;
+  }
 
  private:
   bool scroll_bar_ = false;
 };
 
 bool IsListScroll(int event) {
-  return (event >= w::kEventScrollUp && event <= w::kEventScrollBottom) || event == w::kEventScrollDrag;
+  return (event >= w::kEventScrollUp && event <= w::kEventScrollBottom) ||
+         event == w::kEventScrollDrag;
 }
 
 bool IsSheetRefresh(int event) {
@@ -114,7 +127,8 @@ void BrowseCantaro(const std::string&) {
   for (const auto& [slot, key] : kAlertSlots)
     w::SetProperty(kBrowseList, w::prop::kAlertKey, std::to_string(key), slot);
   for (int letter = 0; letter < 26; ++letter)
-    w::SetProperty(kBrowseList, w::prop::kAlertKey, std::to_string('A' + letter), kFirstLetterSlot + letter);
+    w::SetProperty(kBrowseList, w::prop::kAlertKey, std::to_string('A' + letter),
+                   kFirstLetterSlot + letter);
   host.InitScrollBar();
 
   bool initialised = false;
@@ -146,7 +160,8 @@ void BrowseCantaro(const std::string&) {
         w::Select(field);
         continue;
       }
-      default: break;
+      default:
+        break;
     }
     switch (w::Field()) {
       case kBrowseList:
@@ -170,7 +185,8 @@ void BrowseCantaro(const std::string&) {
           if (w::Field() == kBrowseClose) procedure.set_response(kResponseCancelled);
         }
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }

@@ -16,7 +16,14 @@ constexpr int kEndOfOrder = 33;
 constexpr char kFileLabel[] = "Cantaro";
 constexpr int kCtrlEnter = w::kKeyCtrl | w::kKeyEnter;
 
-enum RefreshMode { kNone = 0, kOnPosition = 1, kOnPage = 2, kOnTop = 3, kOnBottom = 4, kOnCurrent = 5 };
+enum RefreshMode {
+  kNone = 0,
+  kOnPosition = 1,
+  kOnPage = 2,
+  kOnTop = 3,
+  kOnBottom = 4,
+  kOnCurrent = 5
+};
 enum LocateMode { kLocateOnPosition = 1, kLocateOnValue = 2, kLocateOnEdit = 3 };
 
 }  // namespace
@@ -256,12 +263,14 @@ void BrowseLogic::OnScroll(int event) {
         host_.Post(w::kEventScrollBottom, kBrowseList);
       } else {
         // The other key fields keep the highlighted song's values.
-        SetFirstKeyField(order_, reader_.Record(), marks_[static_cast<size_t>(order_)][static_cast<size_t>(p - 1)]);
+        SetFirstKeyField(order_, reader_.Record(),
+                         marks_[static_cast<size_t>(order_)][static_cast<size_t>(p - 1)]);
         Locate(kLocateOnValue);
       }
       return;
     }
-    default: return;
+    default:
+      return;
   }
   host_.SetListChoice(current_row_);
   PostNewSelection();
@@ -272,10 +281,17 @@ void BrowseLogic::OnNewSelection() {
   if (host_.PendingKeyCode() == w::kKeyMouseRight) {
     popup_text_ = std::string(BrowsePopupText(!page_.empty()));
     switch (host_.Popup(popup_text_)) {
-      case 1: host_.Post(w::kEventAccepted, kBrowseAdd); break;
-      case 2: host_.Post(w::kEventAccepted, kBrowseChange); break;
-      case 3: host_.Post(w::kEventAccepted, kBrowseDelete); break;
-      default: break;
+      case 1:
+        host_.Post(w::kEventAccepted, kBrowseAdd);
+        break;
+      case 2:
+        host_.Post(w::kEventAccepted, kBrowseChange);
+        break;
+      case 3:
+        host_.Post(w::kEventAccepted, kBrowseDelete);
+        break;
+      default:
+        break;
     }
     return;
   }
@@ -284,7 +300,8 @@ void BrowseLogic::OnNewSelection() {
     CopyRowToRecord(current_row_);
     if (page_.size() >= host_.Items()) {
       if (!host_.ScrollBarShown()) host_.ShowScrollBar(true);
-      thumb_ = ThumbFor(marks_[static_cast<size_t>(order_)], FirstKeyValue(order_, reader_.Record()));
+      thumb_ =
+          ThumbFor(marks_[static_cast<size_t>(order_)], FirstKeyValue(order_, reader_.Record()));
     } else if (host_.ScrollBarShown()) {
       host_.ShowScrollBar(false);
     }
@@ -305,9 +322,15 @@ void BrowseLogic::OnAlertKey(int key_code, char key_char) {
       host_.Post(w::kEventAccepted, kBrowseChange);
       CopyRowToRecord(current_row_);
       break;
-    case w::kKeyInsert: host_.Post(w::kEventAccepted, kBrowseAdd); break;
-    case w::kKeyDelete: host_.Post(w::kEventAccepted, kBrowseDelete); break;
-    case kCtrlEnter: host_.Post(w::kEventAccepted, kBrowseChange); break;
+    case w::kKeyInsert:
+      host_.Post(w::kEventAccepted, kBrowseAdd);
+      break;
+    case w::kKeyDelete:
+      host_.Post(w::kEventAccepted, kBrowseDelete);
+      break;
+    case kCtrlEnter:
+      host_.Post(w::kEventAccepted, kBrowseChange);
+      break;
     default:
       if (key_char != 0 && key_char != ' ') {
         SetFirstKeyField(order_, reader_.Record(), std::string_view(&key_char, 1));
@@ -369,7 +392,8 @@ void BrowseLogic::OnButton(int32_t control) {
       host_.Post(w::kEventCloseWindow, 0);
       closing_ = true;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

@@ -45,10 +45,10 @@ std::string_view BrowsePopupText(bool rows_loaded);
 class BrowseHost {
  public:
   virtual ~BrowseHost() = default;
-  virtual int Items() = 0;               // rows the list shows
-  virtual int ListChoice() = 0;          // the list's selected row (1-based, 0 none)
+  virtual int Items() = 0;       // rows the list shows
+  virtual int ListChoice() = 0;  // the list's selected row (1-based, 0 none)
   virtual void SetListChoice(int row) = 0;
-  virtual int Thumb() = 0;               // the list's scroll position
+  virtual int Thumb() = 0;  // the list's scroll position
   virtual void SetThumb(int thumb) = 0;
   virtual bool ScrollBarShown() = 0;
   virtual void ShowScrollBar(bool shown) = 0;
@@ -58,7 +58,7 @@ class BrowseHost {
   virtual void Redisplay() = 0;
   virtual void WaitCursor(bool on) = 0;
   virtual int PendingKeyCode() = 0;
-  virtual int Popup(std::string_view text) = 0;  // the item chosen, 0 none
+  virtual int Popup(std::string_view text) = 0;       // the item chosen, 0 none
   virtual void Post(int event, int32_t control) = 0;  // control 0: a window event
   virtual void SelectList() = 0;
   virtual void Warn(int kind, std::string_view a) = 0;

@@ -16,9 +16,13 @@ namespace {
 constexpr uint8_t kBrowseViewDescription[] = {0, 6, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 0};
 constexpr access::DriverArg kViewOpenMode = 0x42;
 
-int Error() { return values::GetErrorCode(); }
+int Error() {
+  return values::GetErrorCode();
+}
 
-access::KeyDecl* KeyOf(int order) { return SongKey(OrderKeyIndex(order)); }
+access::KeyDecl* KeyOf(int order) {
+  return SongKey(OrderKeyIndex(order));
+}
 
 }  // namespace
 
@@ -35,11 +39,17 @@ SongViewReader::SongViewReader() {
   view_.files = files_;
 }
 
-SongViewReader::~SongViewReader() { Close(); }
+SongViewReader::~SongViewReader() {
+  Close();
+}
 
-SongRecord& SongViewReader::Record() { return *SongRecordOf(SongFile()); }
+SongRecord& SongViewReader::Record() {
+  return *SongRecordOf(SongFile());
+}
 
-void SongViewReader::ClearRecord() { ClearSongRecordAndNotes(); }
+void SongViewReader::ClearRecord() {
+  ClearSongRecordAndNotes();
+}
 
 void SongViewReader::ForgetCurrentRecord() {
   access::CallFile(vdb::kOpGetByPointer, SongFile(), {0});

@@ -71,14 +71,16 @@ Marks ComputeMarks(std::string_view low_text, std::string_view high_text, size_t
   marks[0] = PaddedTo(shared + low_digits, width);
   marks[kMarkCount - 1] = PaddedTo(shared + high_digits, width);
   for (int i = 2; i < kMarkCount; ++i)
-    marks[static_cast<size_t>(i - 1)] = PaddedTo(shared + rendered(low_number + step * (i - 1)), width);
+    marks[static_cast<size_t>(i - 1)] =
+        PaddedTo(shared + rendered(low_number + step * (i - 1)), width);
   return marks;
 }
 
 int ThumbFor(const Marks& marks, std::string_view value) {
   const std::string upper = values::UpperText(value);
   for (int i = 1; i <= kMarkCount; ++i)
-    if (values::CompareStrings(marks[static_cast<size_t>(i - 1)], upper) >= 0) return i == 1 ? 0 : i;
+    if (values::CompareStrings(marks[static_cast<size_t>(i - 1)], upper) >= 0)
+      return i == 1 ? 0 : i;
   return kMarkCount + 1;
 }
 

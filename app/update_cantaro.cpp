@@ -40,7 +40,9 @@ class EngineFormOps : public FormOps {
   int UpdateSongRecord() override { return app::UpdateSongRecord(); }
   int DeleteSongRecord() override { return app::DeleteSongRecord(); }
   int Warn(int kind) override { return FileWarning(kind); }
-  void WaitCursor(bool on) override { w::SetCursor(on ? w::BuiltinIconName(1, 0x7F03) : std::string()); }
+  void WaitCursor(bool on) override {
+    w::SetCursor(on ? w::BuiltinIconName(1, 0x7F03) : std::string());
+  }
   void PostClose() override { w::Post(w::kEventCloseWindow); }
   void KeepEditing(bool redisplay) override {
     if (redisplay) w::Display();
@@ -95,9 +97,16 @@ void UpdateCantaro() {
     if (taken.copying) record = copy_buffer;
   }
 
-  void* variables[] = {record.artist, record.title, record.album, record.media, record.file_number,
-                       &record.release_date, SongNotesOf(SongFile()), nullptr};
-  window.emplace(w::WindowObjectKind::kMdiChild, "KRD95$krd007", "UPDATECANTARO$QUICKWINDOW", variables);
+  void* variables[] = {record.artist,
+                       record.title,
+                       record.album,
+                       record.media,
+                       record.file_number,
+                       &record.release_date,
+                       SongNotesOf(SongFile()),
+                       nullptr};
+  window.emplace(w::WindowObjectKind::kMdiChild, "KRD95$krd007", "UPDATECANTARO$QUICKWINDOW",
+                 variables);
   if (!w::OpenWindow(*window)) return;
   procedure.WindowOpened([&window] { w::CloseWindow(*window); });
   w::SetProperty(0, w::prop::kText, FormTitle(request));
@@ -132,7 +141,8 @@ void UpdateCantaro() {
         if (response != kResponseCompleted) loop.Cycle();
         continue;
       }
-      default: break;
+      default:
+        break;
     }
     const int32_t field = w::Field();
     if (field == kFormSheet && IsSheetRefresh(event)) {

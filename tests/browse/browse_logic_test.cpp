@@ -32,7 +32,8 @@ class BrowseLogicTest : public ::testing::Test {
   }
   std::vector<std::string> Artists() const {
     std::vector<std::string> out;
-    for (int i = 1; i <= logic_.page().size(); ++i) out.push_back(ArtistOf(logic_.page().Row(i).song));
+    for (int i = 1; i <= logic_.page().size(); ++i)
+      out.push_back(ArtistOf(logic_.page().Row(i).song));
     return out;
   }
   std::string Highlighted() const { return ArtistOf(logic_.page().Row(logic_.current_row()).song); }
@@ -84,12 +85,22 @@ TEST_F(BrowseLogicTest, ScrollEventsMoveTheHighlightOrTheWindowOnTheOrder) {
   const Case cases[] = {
       {"line down inside the page reads nothing", 0, 2, w::kEventScrollDown, 0, top, 3},
       {"line up inside the page reads nothing", 0, 2, w::kEventScrollUp, 0, top, 1},
-      {"line down on the last row: the edge row and one more", 0, 5, w::kEventScrollDown, 2,
-       {"A02", "A03", "A04", "A05", "A06"}, 5},
+      {"line down on the last row: the edge row and one more",
+       0,
+       5,
+       w::kEventScrollDown,
+       2,
+       {"A02", "A03", "A04", "A05", "A06"},
+       5},
       {"line up on the first row at the top: nothing moves", 0, 1, w::kEventScrollUp, 2, top, 1},
       {"line down at the end of the order: nothing moves", 7, 5, w::kEventScrollDown, 2, bottom, 5},
-      {"page down reads at most a page", 0, 2, w::kEventPageDown, 1 + 5,
-       {"A06", "A07", "A08", "A09", "A10"}, 2},
+      {"page down reads at most a page",
+       0,
+       2,
+       w::kEventPageDown,
+       1 + 5,
+       {"A06", "A07", "A08", "A09", "A10"},
+       2},
       {"page down near the end moves the highlight by the rows unread", 5, 2, w::kEventPageDown,
        1 + 3, bottom, 5},
       {"page up near the top: up by the rows unread, never above row 1", 2, 4, w::kEventPageUp,
@@ -120,7 +131,8 @@ TEST_F(BrowseLogicTest, ScrollEventsMoveTheHighlightOrTheWindowOnTheOrder) {
     logic.OnScroll(c.event);
     EXPECT_EQ(reader.reads - before, c.reads);
     std::vector<std::string> page;
-    for (int i = 1; i <= logic.page().size(); ++i) page.push_back(ArtistOf(logic.page().Row(i).song));
+    for (int i = 1; i <= logic.page().size(); ++i)
+      page.push_back(ArtistOf(logic.page().Row(i).song));
     EXPECT_EQ(page, c.page);
     EXPECT_EQ(logic.current_row(), c.current_row);
     EXPECT_EQ(host.choice, c.current_row);
@@ -153,8 +165,9 @@ TEST_F(BrowseLogicTest, TheThumbNeedsNoReadingAndItsDragLocatesAtAMark) {
   EXPECT_GT(logic_.thumb(), 1);
   EXPECT_EQ(host_.shown_thumb, logic_.thumb());
 
-  for (auto [p, event] : {std::pair{0, w::kEventScrollTop}, std::pair{1, w::kEventScrollTop},
-                          std::pair{100, w::kEventScrollBottom}, std::pair{101, w::kEventScrollBottom}}) {
+  for (auto [p, event] :
+       {std::pair{0, w::kEventScrollTop}, std::pair{1, w::kEventScrollTop},
+        std::pair{100, w::kEventScrollBottom}, std::pair{101, w::kEventScrollBottom}}) {
     host_.posted.clear();
     host_.thumb = p;
     EXPECT_EQ(Reads([&] { logic_.OnScroll(w::kEventScrollDrag); }), 0) << p;
@@ -290,8 +303,9 @@ TEST_F(BrowseLogicTest, AlertKeys) {
     int key_code;
     int32_t button;
   };
-  for (Case c : {Case{w::kKeyInsert, kBrowseAdd}, Case{w::kKeyDelete, kBrowseDelete},
-                 Case{w::kKeyCtrl | w::kKeyEnter, kBrowseChange}, Case{w::kKeyMouseLeft2, kBrowseChange}}) {
+  for (Case c :
+       {Case{w::kKeyInsert, kBrowseAdd}, Case{w::kKeyDelete, kBrowseDelete},
+        Case{w::kKeyCtrl | w::kKeyEnter, kBrowseChange}, Case{w::kKeyMouseLeft2, kBrowseChange}}) {
     host_.posted.clear();
     logic_.OnAlertKey(c.key_code, 0);
     EXPECT_EQ(host_.posted, (std::vector<Posted>{{w::kEventAccepted, c.button},

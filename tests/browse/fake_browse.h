@@ -15,8 +15,9 @@
 
 namespace cantaro::app::testing {
 
-inline SongRecord MakeSong(std::string_view artist, std::string_view title, std::string_view album = "",
-                           std::string_view media = "", std::string_view file_number = "", int32_t date = 0) {
+inline SongRecord MakeSong(std::string_view artist, std::string_view title,
+                           std::string_view album = "", std::string_view media = "",
+                           std::string_view file_number = "", int32_t date = 0) {
   SongRecord s{};
   StoreField(s.artist, sizeof s.artist, artist);
   StoreField(s.title, sizeof s.title, title);
@@ -32,8 +33,12 @@ inline std::string Trimmed(const char* field, size_t size) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
-inline std::string ArtistOf(const SongRecord& s) { return Trimmed(s.artist, sizeof s.artist); }
-inline std::string TitleOf(const SongRecord& s) { return Trimmed(s.title, sizeof s.title); }
+inline std::string ArtistOf(const SongRecord& s) {
+  return Trimmed(s.artist, sizeof s.artist);
+}
+inline std::string TitleOf(const SongRecord& s) {
+  return Trimmed(s.title, sizeof s.title);
+}
 
 class FakeReader : public BrowseReader {
  public:
@@ -141,17 +146,22 @@ class FakeReader : public BrowseReader {
 
   std::vector<Stored> Sorted(int order) const {
     std::vector<Stored> sorted = songs_;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [order](const Stored& a, const Stored& b) { return KeyLess(order, a.song, b.song); });
+    std::stable_sort(sorted.begin(), sorted.end(), [order](const Stored& a, const Stored& b) {
+      return KeyLess(order, a.song, b.song);
+    });
     return sorted;
   }
   static std::vector<std::string> Components(int order, const SongRecord& s) {
     auto f = [](const char* p, size_t n) { return values::UpperText(std::string(p, n)); };
     switch (order) {
-      case 1: return {f(s.title, 30), f(s.artist, 30)};
-      case 2: return {f(s.album, 30), f(s.artist, 30), f(s.title, 30)};
-      case 3: return {f(s.media, 20), f(s.file_number, 10), f(s.title, 30)};
-      default: return {f(s.artist, 30), f(s.title, 30)};
+      case 1:
+        return {f(s.title, 30), f(s.artist, 30)};
+      case 2:
+        return {f(s.album, 30), f(s.artist, 30), f(s.title, 30)};
+      case 3:
+        return {f(s.media, 20), f(s.file_number, 10), f(s.title, 30)};
+      default:
+        return {f(s.artist, 30), f(s.title, 30)};
     }
   }
   static bool KeyLess(int order, const SongRecord& a, const SongRecord& b) {

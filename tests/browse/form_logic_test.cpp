@@ -1,12 +1,13 @@
 // The song form's decisions: the request taken on entry and the title, the delete with
 // its confirmation and retry question, and the save for an add and for a change with
 // the answers to its retry question.
+#include "app/form_logic.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/form_logic.h"
 #include "app/thread_data.h"
 #include "app/warning_text.h"
 
@@ -25,7 +26,9 @@ class ScriptedOps : public FormOps {
   }
   void WaitCursor(bool on) override { log.push_back(on ? "wait" : "normal"); }
   void PostClose() override { log.push_back("close"); }
-  void KeepEditing(bool redisplay) override { log.push_back(redisplay ? "redisplay+select" : "select"); }
+  void KeepEditing(bool redisplay) override {
+    log.push_back(redisplay ? "redisplay+select" : "select");
+  }
 
   std::vector<int> add_errors, update_results, delete_results, answers;
   std::vector<std::string> log;
@@ -58,14 +61,27 @@ TEST(FormLogic, DeleteConfirmationAndRetry) {
     std::vector<std::string> log;
   };
   const Case cases[] = {
-      {"cancel at the confirmation deletes nothing", {kButtonCancel}, {}, kResponseCancelled, {"warn 32"}},
+      {"cancel at the confirmation deletes nothing",
+       {kButtonCancel},
+       {},
+       kResponseCancelled,
+       {"warn 32"}},
       {"box closed without a button deletes nothing", {0}, {}, kResponseCancelled, {"warn 32"}},
       {"confirmed", {kButtonOk}, {0}, kResponseCompleted, {"warn 32", "wait", "delete", "normal"}},
-      {"failed, retried, done", {kButtonOk, kButtonYes}, {1, 0}, kResponseCompleted,
+      {"failed, retried, done",
+       {kButtonOk, kButtonYes},
+       {1, 0},
+       kResponseCompleted,
        {"warn 32", "wait", "delete", "normal", "warn 18", "wait", "delete", "normal"}},
-      {"failed, given up", {kButtonOk, kButtonNo}, {1}, kResponseCancelled,
+      {"failed, given up",
+       {kButtonOk, kButtonNo},
+       {1},
+       kResponseCancelled,
        {"warn 32", "wait", "delete", "normal", "warn 18"}},
-      {"failed, cancelled", {kButtonOk, kButtonCancel}, {1}, kResponseCancelled,
+      {"failed, cancelled",
+       {kButtonOk, kButtonCancel},
+       {1},
+       kResponseCancelled,
        {"warn 32", "wait", "delete", "normal", "warn 18"}},
   };
   for (const Case& c : cases) {
@@ -88,14 +104,35 @@ TEST(FormLogic, SaveAddAndChangeWithTheRetryQuestion) {
   };
   const Case cases[] = {
       {"add", kRequestInsert, {0}, {}, kResponseCompleted, {"add", "close"}},
-      {"add fails: the form stays with its values", kRequestInsert, {5}, {kButtonOk}, kResponseCancelled,
+      {"add fails: the form stays with its values",
+       kRequestInsert,
+       {5},
+       {kButtonOk},
+       kResponseCancelled,
        {"add", "warn 14", "select"}},
-      {"change", kRequestChange, {0}, {}, kResponseCompleted, {"wait", "update", "normal", "close"}},
-      {"change fails, Yes writes again", kRequestChange, {1, 0}, {kButtonYes}, kResponseCompleted,
+      {"change",
+       kRequestChange,
+       {0},
+       {},
+       kResponseCompleted,
+       {"wait", "update", "normal", "close"}},
+      {"change fails, Yes writes again",
+       kRequestChange,
+       {1, 0},
+       {kButtonYes},
+       kResponseCompleted,
        {"wait", "update", "normal", "warn 16", "wait", "update", "normal", "close"}},
-      {"change fails, No leaves without saving", kRequestChange, {1}, {kButtonNo}, kResponseCancelled,
+      {"change fails, No leaves without saving",
+       kRequestChange,
+       {1},
+       {kButtonNo},
+       kResponseCancelled,
        {"wait", "update", "normal", "warn 16", "close"}},
-      {"change fails, Cancel stays in the form", kRequestChange, {1}, {kButtonCancel}, kResponseCancelled,
+      {"change fails, Cancel stays in the form",
+       kRequestChange,
+       {1},
+       {kButtonCancel},
+       kResponseCancelled,
        {"wait", "update", "normal", "warn 16", "redisplay+select"}},
   };
   for (const Case& c : cases) {

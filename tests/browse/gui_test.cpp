@@ -5,11 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QWidget>
-
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -113,8 +112,8 @@ class PopupChooser {
             const QPointF at = menu->actionGeometry(target).center();
             QMouseEvent press(QEvent::MouseButtonPress, at, menu->mapToGlobal(at), Qt::LeftButton,
                               Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, menu->mapToGlobal(at), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, menu->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(menu, &press);
             QApplication::sendEvent(menu, &release);
           } else {
@@ -156,7 +155,8 @@ class BrowseWindowTest : public ::testing::Test {
       if (warning.caption == "Record Update Error") return kButtonNo;
       return warning.default_button;
     });
-    frame_ = std::make_unique<w::Window>(w::WindowObjectKind::kFrame, "KRD16$krd001", "MAIN$APPFRAME");
+    frame_ =
+        std::make_unique<w::Window>(w::WindowObjectKind::kFrame, "KRD16$krd001", "MAIN$APPFRAME");
     ASSERT_TRUE(w::OpenWindow(*frame_));
   }
   void TearDown() override {
@@ -175,10 +175,12 @@ class BrowseWindowTest : public ::testing::Test {
   // Starts a browse on a thread of its own and waits for its window.
   int StartBrowse() {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    const int thread = w::Start([done](const std::string& argument) {
-      BrowseCantaro(argument);
-      *done = true;
-    }, 50000);
+    const int thread = w::Start(
+        [done](const std::string& argument) {
+          BrowseCantaro(argument);
+          *done = true;
+        },
+        50000);
     browses_.push_back({thread, done});
     EXPECT_TRUE(WaitUntil([] { return WindowShown("Browse Cantaro Pro Database"); }));
     return thread;
@@ -277,7 +279,8 @@ TEST_F(BrowseWindowTest, ASongChangedElsewhereWhileTheFormIsOpenIsNotOverwritten
   ASSERT_TRUE(TypeIntoLowestEntry(kTitleChanging, "3/4/99"));
   Press(browse, kFormOk);
   ASSERT_TRUE(WaitUntil([] { return !WindowShown(kTitleChanging); }));
-  EXPECT_EQ(Captions(), (std::vector<std::string>{"Update Operation Error", "Record Update Error"}));
+  EXPECT_EQ(Captions(),
+            (std::vector<std::string>{"Update Operation Error", "Record Update Error"}));
   {
     std::lock_guard lock(mutex_);
     ASSERT_EQ(texts_.size(), 2u);

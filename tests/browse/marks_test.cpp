@@ -1,8 +1,9 @@
 // Mark arithmetic: exact marks over a small alphabet, the shared part, case, blanks and
 // the width, equal values, a high value below the low one, and the thumb of a value.
+#include "app/marks.h"
+
 #include <gtest/gtest.h>
 
-#include "app/marks.h"
 #include "values/locale.h"
 
 namespace cantaro::app {
@@ -16,9 +17,9 @@ std::string Padded(std::string s, size_t width) {
 TEST(Marks, ExactValuesOverASmallAlphabet) {
   // Alphabet ABC: base 4. "A" is 1000 (64), "C" is 3000 (192); step (192 - 64) / 99 = 1.
   const Marks m = ComputeMarks("A", "C", 6, "ABC");
-  EXPECT_EQ(m[0], Padded("A", 6));                          // the 4 low characters: "A   "
-  EXPECT_EQ(m[1], Padded("AAAA", 6));                       // 65 = 1001: digit 0 shows as A
-  EXPECT_EQ(m[98], Padded("BBAB", 6));                      // 64 + 98 = 162 = 2202
+  EXPECT_EQ(m[0], Padded("A", 6));      // the 4 low characters: "A   "
+  EXPECT_EQ(m[1], Padded("AAAA", 6));   // 65 = 1001: digit 0 shows as A
+  EXPECT_EQ(m[98], Padded("BBAB", 6));  // 64 + 98 = 162 = 2202
   EXPECT_EQ(m[99], Padded("C", 6));
 }
 
@@ -65,12 +66,12 @@ TEST(Marks, RisingBetweenLowAndHighAndSafeWhenHighIsBelowLow) {
 
 TEST(Marks, ThumbIsTheFirstMarkNotBelowTheValue) {
   const Marks m = ComputeMarks("A", "C", 6, "ABC");
-  EXPECT_EQ(ThumbFor(m, ""), 0);        // not above mark 1
-  EXPECT_EQ(ThumbFor(m, "a"), 0);       // upper-cased, equal to mark 1
+  EXPECT_EQ(ThumbFor(m, ""), 0);   // not above mark 1
+  EXPECT_EQ(ThumbFor(m, "a"), 0);  // upper-cased, equal to mark 1
   EXPECT_EQ(ThumbFor(m, "AAAA"), 2);
   EXPECT_EQ(ThumbFor(m, "bbab"), 99);
   EXPECT_EQ(ThumbFor(m, "C"), 100);
-  EXPECT_EQ(ThumbFor(m, "CA"), 101);    // beyond every mark
+  EXPECT_EQ(ThumbFor(m, "CA"), 101);  // beyond every mark
 }
 
 }  // namespace

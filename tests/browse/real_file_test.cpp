@@ -48,7 +48,8 @@ class RealFileBrowseTest : public SongFolderTest {
   SongRecord& Buffer() { return *SongRecordOf(SongFile()); }
   std::vector<std::string> Artists() const {
     std::vector<std::string> out;
-    for (int i = 1; i <= logic_->page().size(); ++i) out.push_back(ArtistOf(logic_->page().Row(i).song));
+    for (int i = 1; i <= logic_->page().size(); ++i)
+      out.push_back(ArtistOf(logic_->page().Row(i).song));
     return out;
   }
   void Click(int row) {
