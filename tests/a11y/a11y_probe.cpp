@@ -8,6 +8,9 @@
 //            Page Down, Home and End and by clicks on its rows, as the engine does; a
 //            prompt "&Artist:" with its entry; a picture and a panel. Ends when the window
 //            is closed.
+//   browse   the program's frame and its browse window, opened from their definitions by
+//            the window engine, the list showing 6 songs of a fixed page; runs until the
+//            frame is closed.
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +22,11 @@
 #include "platform/gui/accessible.h"
 #include "platform/gui/events.h"
 #include "platform/gui/gui.h"
+#include "platform/resource.h"
+#include "resources/program_resources.h"
+#include "window/accept_loop.h"
 #include "window/engine.h"
+#include "window/list_source.h"
 #include "window/message_box.h"
 
 namespace {
@@ -161,17 +168,64 @@ int ShowTable() {
   return 0;
 }
 
+// A page of songs as the browse's record queue holds it: artist, title, album, media,
+// file number, release date (a day number).
+class Songs : public cantaro::window::ListSource {
+ public:
+  int RowCount() const override { return 6; }
+  int FieldCount() const override { return 6; }
+  cantaro::window::CellValue Cell(int row, int field) const override {
+    if (row < 0 || row >= RowCount()) return std::string();
+    const Song& s = kSongs[row];
+    switch (field) {
+      case 1: return std::string(s.artist);
+      case 2: return std::string(s.title);
+      case 3: return std::string("Greatest Hits");
+      case 4: return std::string("CD");
+      case 5: return std::string("F") + std::to_string(100 + row);
+      case 6: return int32_t{63196 + 365 * row};  // 1974 onwards
+      default: return std::string();
+    }
+  }
+};
+
+int ShowBrowse() {
+  namespace w = cantaro::window;
+  gui::InstallAccessibility();
+  w::Window frame(w::WindowObjectKind::kFrame, "KRD16$krd001", "MAIN$APPFRAME", nullptr);
+  if (!w::OpenWindow(frame)) return 1;
+  w::Start(
+      [](const std::string&) {
+        Songs songs;
+        cantaro::window::ListSource* source = &songs;
+        void* variables[] = {source, nullptr};
+        w::Window browse(w::WindowObjectKind::kMdiChild, "KRD95$krd002", "BROWSECANTARO$QUICKWINDOW",
+                         variables);
+        if (!w::OpenWindow(browse)) return;
+        for (w::AcceptLoop loop; loop.Next();) {
+        }
+      },
+      50000);
+  for (w::AcceptLoop loop; loop.Next();) {
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const char* mode = std::getenv("A11Y_PROBE");
   const std::string what = mode != nullptr ? mode : "";
   if (what == "table") return gui::RunGui(argc, argv, ShowTable);
-  if (what != "message") {
-    std::fprintf(stderr, "A11Y_PROBE must be \"message\" or \"table\"\n");
+  if (what != "message" && what != "browse") {
+    std::fprintf(stderr, "A11Y_PROBE must be \"message\", \"table\" or \"browse\"\n");
     return 2;
   }
   namespace w = cantaro::window;
+  if (what == "browse") {
+    cantaro::resources::RegisterProgramResources();
+    return w::RunProgram(argc, argv, ShowBrowse);
+  }
   return w::RunProgram(argc, argv, [] {
     gui::InstallAccessibility();
     const int chosen = w::Message("Delete this song?|It cannot be brought back.", "Confirm Delete",
