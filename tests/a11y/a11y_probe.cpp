@@ -11,6 +11,7 @@
 //   browse   the program's frame and its browse window, opened from their definitions by
 //            the window engine, the list showing 6 songs of a fixed page; runs until the
 //            frame is closed.
+//   form     the program's frame and its song form, likewise, with empty fields.
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -189,23 +190,36 @@ class Songs : public cantaro::window::ListSource {
   }
 };
 
-int ShowBrowse() {
+// The browse with a page of songs; the form with empty fields (the largest variable is
+// the 2000-byte memo).
+void BrowseProcedure(const std::string&) {
+  namespace w = cantaro::window;
+  Songs songs;
+  cantaro::window::ListSource* source = &songs;
+  void* variables[] = {source, nullptr};
+  w::Window browse(w::WindowObjectKind::kMdiChild, "KRD95$krd002", "BROWSECANTARO$QUICKWINDOW", variables);
+  if (!w::OpenWindow(browse)) return;
+  for (w::AcceptLoop loop; loop.Next();) {
+  }
+}
+
+void FormProcedure(const std::string&) {
+  namespace w = cantaro::window;
+  static char fields[7][2048] = {};
+  void* variables[8] = {};
+  for (int i = 0; i < 7; ++i) variables[i] = fields[i];
+  w::Window form(w::WindowObjectKind::kMdiChild, "KRD95$krd007", "UPDATECANTARO$QUICKWINDOW", variables);
+  if (!w::OpenWindow(form)) return;
+  for (w::AcceptLoop loop; loop.Next();) {
+  }
+}
+
+int ShowInFrame(cantaro::window::Procedure procedure) {
   namespace w = cantaro::window;
   gui::InstallAccessibility();
   w::Window frame(w::WindowObjectKind::kFrame, "KRD16$krd001", "MAIN$APPFRAME", nullptr);
   if (!w::OpenWindow(frame)) return 1;
-  w::Start(
-      [](const std::string&) {
-        Songs songs;
-        cantaro::window::ListSource* source = &songs;
-        void* variables[] = {source, nullptr};
-        w::Window browse(w::WindowObjectKind::kMdiChild, "KRD95$krd002", "BROWSECANTARO$QUICKWINDOW",
-                         variables);
-        if (!w::OpenWindow(browse)) return;
-        for (w::AcceptLoop loop; loop.Next();) {
-        }
-      },
-      50000);
+  w::Start(std::move(procedure), 50000);
   for (w::AcceptLoop loop; loop.Next();) {
   }
   return 0;
@@ -217,14 +231,14 @@ int main(int argc, char** argv) {
   const char* mode = std::getenv("A11Y_PROBE");
   const std::string what = mode != nullptr ? mode : "";
   if (what == "table") return gui::RunGui(argc, argv, ShowTable);
-  if (what != "message" && what != "browse") {
-    std::fprintf(stderr, "A11Y_PROBE must be \"message\", \"table\" or \"browse\"\n");
-    return 2;
-  }
   namespace w = cantaro::window;
-  if (what == "browse") {
+  if (what == "browse" || what == "form") {
     cantaro::resources::RegisterProgramResources();
-    return w::RunProgram(argc, argv, ShowBrowse);
+    return w::RunProgram(argc, argv, [&] { return ShowInFrame(what == "form" ? FormProcedure : BrowseProcedure); });
+  }
+  if (what != "message") {
+    std::fprintf(stderr, "A11Y_PROBE must be \"message\", \"table\", \"browse\" or \"form\"\n");
+    return 2;
   }
   return w::RunProgram(argc, argv, [] {
     gui::InstallAccessibility();
