@@ -144,7 +144,12 @@ class PolishWatch : public QObject {
     auto* widget = static_cast<QWidget*>(object);
     if (!Check(widget)) {
       QPointer<QWidget> later(widget);
-      QMetaObject::invokeMethod(this, [later] { if (later) Check(later); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [later] {
+            if (later) Check(later);
+          },
+          Qt::QueuedConnection);
     }
     return false;
   }
@@ -219,9 +224,9 @@ void SetAccessibleTable(WindowHandle list, const AccessibleTable& table) {
       row.height = r.height;
       model.rows.push_back(std::move(row));
     }
-    model.selected =
-        table.selected >= 0 && table.selected < static_cast<int>(model.rows.size()) ? table.selected
-                                                                                    : -1;
+    model.selected = table.selected >= 0 && table.selected < static_cast<int>(model.rows.size())
+                         ? table.selected
+                         : -1;
     model.select_row = table.select_row;
     AccessibleStore& store = AccessibleStore::For(w.outer);
     const bool was_table = store.table.has_value() || EffectiveRole(w) == AccessibleRole::kTable;

@@ -89,7 +89,7 @@ void SetAccessibleTable(WindowHandle list, const AccessibleTable& table);
 
 // The scroll actions a list offers assistive tools ("Scroll Up", "Scroll Down",
 // "Page Up", "Page Down", "Scroll Top", "Scroll Bottom") reach it as the keys Up, Down,
-// Page Up, Page Down, Ctrl+Home and Ctrl+End would, so that moving beyond the current
+// Page Up, Page Down, Home and End would, so that moving beyond the current
 // page takes the same path as the keyboard. The names, in this order:
 std::vector<std::string> AccessibleScrollActions();
 

@@ -26,10 +26,10 @@ class CellInterface : public QAccessibleInterface,
            row_ < static_cast<int>(m->rows.size());
   }
   QObject* object() const override { return nullptr; }
-  QWindow* window() const override {
-    return list_ ? list_->window()->windowHandle() : nullptr;
+  QWindow* window() const override { return list_ ? list_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(list_);
   }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(list_); }
   QAccessibleInterface* child(int) const override { return nullptr; }
   int childCount() const override { return 0; }
   int indexOfChild(const QAccessibleInterface*) const override { return -1; }
@@ -83,8 +83,10 @@ class CellInterface : public QAccessibleInterface,
   }
 
   void* interface_cast(QAccessible::InterfaceType type) override {
-    if (type == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
-    if (type == QAccessible::ActionInterface && row_ >= 0) return static_cast<QAccessibleActionInterface*>(this);
+    if (type == QAccessible::TableCellInterface)
+      return static_cast<QAccessibleTableCellInterface*>(this);
+    if (type == QAccessible::ActionInterface && row_ >= 0)
+      return static_cast<QAccessibleActionInterface*>(this);
     return nullptr;
   }
 
@@ -98,10 +100,13 @@ class CellInterface : public QAccessibleInterface,
     const ListInterface* t = Table();
     if (t == nullptr || row_ < 0) return {};
     QAccessibleInterface* header = t->Cell(-1, column_);
-    return header != nullptr ? QList<QAccessibleInterface*>{header} : QList<QAccessibleInterface*>{};
+    return header != nullptr ? QList<QAccessibleInterface*>{header}
+                             : QList<QAccessibleInterface*>{};
   }
   QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
-  QAccessibleInterface* table() const override { return QAccessible::queryAccessibleInterface(list_); }
+  QAccessibleInterface* table() const override {
+    return QAccessible::queryAccessibleInterface(list_);
+  }
 
   // Choosing a cell selects its row.
   QStringList actionNames() const override { return {pressAction()}; }
@@ -161,7 +166,8 @@ QAccessibleInterface* ListInterface::Cell(int row, int column) const {
     return nullptr;
   }
   const auto key = std::make_pair(row, column);
-  if (auto it = cells_.find(key); it != cells_.end()) return QAccessible::accessibleInterface(it->second);
+  if (auto it = cells_.find(key); it != cells_.end())
+    return QAccessible::accessibleInterface(it->second);
   auto* cell = new CellInterface(widget(), row, column);
   cells_[key] = QAccessible::registerAccessibleInterface(cell);  // the toolkit owns it now
   return cell;
@@ -181,7 +187,8 @@ QAccessibleInterface* ListInterface::child(int index) const {
 
 int ListInterface::indexOfChild(const QAccessibleInterface* child) const {
   for (const auto& [key, id] : cells_) {
-    if (QAccessible::accessibleInterface(id) == child) return (key.first + 1) * columnCount() + key.second;
+    if (QAccessible::accessibleInterface(id) == child)
+      return (key.first + 1) * columnCount() + key.second;
   }
   return -1;
 }
@@ -194,12 +201,14 @@ QAccessibleInterface* ListInterface::childAt(int x, int y) const {
   if (!m->rows.empty() && at.y() >= m->rows.front().y) {
     row = -2;
     for (size_t r = 0; r < m->rows.size(); ++r) {
-      if (at.y() >= m->rows[r].y && at.y() < m->rows[r].y + m->rows[r].height) row = static_cast<int>(r);
+      if (at.y() >= m->rows[r].y && at.y() < m->rows[r].y + m->rows[r].height)
+        row = static_cast<int>(r);
     }
   }
   if (row == -2) return nullptr;
   for (size_t c = 0; c < m->columns.size(); ++c) {
-    if (at.x() >= m->columns[c].left && at.x() <= m->columns[c].right) return Cell(row, static_cast<int>(c));
+    if (at.x() >= m->columns[c].left && at.x() <= m->columns[c].right)
+      return Cell(row, static_cast<int>(c));
   }
   return nullptr;
 }
@@ -244,7 +253,9 @@ QAccessibleInterface* ListInterface::cellAt(int row, int column) const {
   return row < 0 ? nullptr : Cell(row, column);
 }
 
-int ListInterface::selectedCellCount() const { return selectedRowCount() * columnCount(); }
+int ListInterface::selectedCellCount() const {
+  return selectedRowCount() * columnCount();
+}
 
 QList<QAccessibleInterface*> ListInterface::selectedCells() const {
   QList<QAccessibleInterface*> cells;
@@ -270,7 +281,9 @@ int ListInterface::rowCount() const {
   return m != nullptr ? static_cast<int>(m->rows.size()) : 0;
 }
 
-int ListInterface::selectedRowCount() const { return selectedRows().size(); }
+int ListInterface::selectedRowCount() const {
+  return selectedRows().size();
+}
 
 QList<int> ListInterface::selectedRows() const {
   const TableModel* m = Model();
@@ -286,7 +299,8 @@ bool ListInterface::isRowSelected(int row) const {
 bool ListInterface::selectRow(int row) {
   const TableModel* m = Model();
   NativeWindow* w = WindowOfWidget(widget());
-  if (m == nullptr || w == nullptr || row < 0 || row >= static_cast<int>(m->rows.size())) return false;
+  if (m == nullptr || w == nullptr || row < 0 || row >= static_cast<int>(m->rows.size()))
+    return false;
   if (m->select_row) {
     m->select_row(row);
     return true;
@@ -386,7 +400,8 @@ bool LabelControl(NativeWindow& control, NativeWindow* label, bool quietly) {
   }
   // Setting a name tells assistive tools, which ask for the interface being made: the
   // factory names nothing.
-  if (!quietly && !control.outer->accessibleName().isEmpty()) control.outer->setAccessibleName(QString());
+  if (!quietly && !control.outer->accessibleName().isEmpty())
+    control.outer->setAccessibleName(QString());
   if (label == nullptr || !label->outer) return true;
   auto* prompt = qobject_cast<QLabel*>(label->outer);
   // A label names its buddy and is reported as its label. The buddy makes the label
@@ -422,8 +437,10 @@ bool HasBuddyLabel(const QWidget* widget) {
 }  // namespace
 
 bool IsOurInterface(QAccessibleInterface* iface) {
-  return dynamic_cast<ListInterface*>(iface) != nullptr || dynamic_cast<DrawnInterface*>(iface) != nullptr ||
-         dynamic_cast<AlertInterface*>(iface) != nullptr || dynamic_cast<PageInterface*>(iface) != nullptr ||
+  return dynamic_cast<ListInterface*>(iface) != nullptr ||
+         dynamic_cast<DrawnInterface*>(iface) != nullptr ||
+         dynamic_cast<AlertInterface*>(iface) != nullptr ||
+         dynamic_cast<PageInterface*>(iface) != nullptr ||
          dynamic_cast<GroupingInterface*>(iface) != nullptr;
 }
 

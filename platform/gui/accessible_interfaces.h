@@ -18,9 +18,8 @@ struct ListAction {
   std::uint32_t modifiers;
 };
 inline constexpr ListAction kListActions[] = {
-    {"Scroll Up", kVkUp, 0},       {"Scroll Down", kVkDown, 0},
-    {"Page Up", kVkPrior, 0},      {"Page Down", kVkNext, 0},
-    {"Scroll Top", kVkHome, 0},    {"Scroll Bottom", kVkEnd, 0},
+    {"Scroll Up", kVkUp, 0},   {"Scroll Down", kVkDown, 0}, {"Page Up", kVkPrior, 0},
+    {"Page Down", kVkNext, 0}, {"Scroll Top", kVkHome, 0},  {"Scroll Bottom", kVkEnd, 0},
 };
 
 // Drops the toolkit's interface of `widget`, so that the next query asks the factory

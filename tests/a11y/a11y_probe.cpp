@@ -67,12 +67,18 @@ struct Song {
   const char* title;
   int year;
 };
-const Song kSongs[] = {{"Abba", "Waterloo", 1974},       {"Beatles", "Help!", 1965},
-                       {"Cream", "Crossroads", 1968},    {"Doors", "Light My Fire", 1967},
-                       {"Eagles", "Desperado", 1973},    {"Free", "All Right Now", 1970},
-                       {"Genesis", "Mama", 1983},        {"Hollies", "Bus Stop", 1966},
-                       {"Inxs", "Need You Tonight", 1987}, {"Journey", "Separate Ways", 1983},
-                       {"Kinks", "Lola", 1970},          {"Lulu", "Shout", 1964}};
+const Song kSongs[] = {{"Abba", "Waterloo", 1974},
+                       {"Beatles", "Help!", 1965},
+                       {"Cream", "Crossroads", 1968},
+                       {"Doors", "Light My Fire", 1967},
+                       {"Eagles", "Desperado", 1973},
+                       {"Free", "All Right Now", 1970},
+                       {"Genesis", "Mama", 1983},
+                       {"Hollies", "Bus Stop", 1966},
+                       {"Inxs", "Need You Tonight", 1987},
+                       {"Journey", "Separate Ways", 1983},
+                       {"Kinks", "Lola", 1970},
+                       {"Lulu", "Shout", 1964}};
 constexpr int kSongCount = static_cast<int>(std::size(kSongs));
 
 // The page of a list as the engine keeps it: the first song shown and the highlight.
@@ -84,18 +90,31 @@ struct Page {
     const int last_top = kSongCount - kPage;
     switch (key) {
       case gui::kVkUp:
-        if (current > 0) --current;
-        else if (top > 0) --top;
+        if (current > 0)
+          --current;
+        else if (top > 0)
+          --top;
         break;
       case gui::kVkDown:
-        if (current < kPage - 1) ++current;
-        else if (top < last_top) ++top;
+        if (current < kPage - 1)
+          ++current;
+        else if (top < last_top)
+          ++top;
         break;
-      case gui::kVkPrior: top = std::max(0, top - kPage); break;
-      case gui::kVkNext: top = std::min(last_top, top + kPage); break;
-      case gui::kVkHome: top = current = 0; break;
-      case gui::kVkEnd: top = last_top, current = kPage - 1; break;
-      default: break;
+      case gui::kVkPrior:
+        top = std::max(0, top - kPage);
+        break;
+      case gui::kVkNext:
+        top = std::min(last_top, top + kPage);
+        break;
+      case gui::kVkHome:
+        top = current = 0;
+        break;
+      case gui::kVkEnd:
+        top = last_top, current = kPage - 1;
+        break;
+      default:
+        break;
     }
   }
 };
@@ -107,7 +126,8 @@ gui::AccessibleTable TableOf(const Page& page) {
     const Song& s = kSongs[page.top + r];
     // The date as its picture shows it.
     t.rows.push_back({{s.artist, s.title, "1/01/" + std::to_string(s.year % 100)},
-                      kHeaderHeight + r * kRowHeight, kRowHeight});
+                      kHeaderHeight + r * kRowHeight,
+                      kRowHeight});
   }
   t.selected = page.current;
   return t;
@@ -136,11 +156,13 @@ int ShowTable() {
   window.rect = {40, 40, 420, 260};
   window.style = gui::kStyleVisible | gui::kStyleCaption | gui::kStyleSystemMenu;
   const gui::WindowHandle top = gui::CreateNativeWindow(window);
-  const gui::WindowHandle panel = Make(gui::WindowKind::kCustom, "OrvPanel", top, {0, 200, 420, 60});
+  const gui::WindowHandle panel =
+      Make(gui::WindowKind::kCustom, "OrvPanel", top, {0, 200, 420, 60});
   const gui::WindowHandle list = Make(gui::WindowKind::kCustom, "OrvList", top, {10, 10, 330, 120});
   Make(gui::WindowKind::kStatic, "OrvPrompt", top, {10, 150, 60, 16}, "&Artist:");
   Make(gui::WindowKind::kEdit, "OrvEdit", top, {80, 150, 150, 18});
-  const gui::WindowHandle picture = Make(gui::WindowKind::kCustom, "OrvImage", top, {350, 10, 60, 60});
+  const gui::WindowHandle picture =
+      Make(gui::WindowKind::kCustom, "OrvImage", top, {350, 10, 60, 60});
   gui::SetAccessibleDescription(picture, "Cantaro Pro");
   gui::SetAccessibleDescription(panel, "Buttons");
   gui::SetFocus(list);
@@ -179,13 +201,20 @@ class Songs : public cantaro::window::ListSource {
     if (row < 0 || row >= RowCount()) return std::string();
     const Song& s = kSongs[row];
     switch (field) {
-      case 1: return std::string(s.artist);
-      case 2: return std::string(s.title);
-      case 3: return std::string("Greatest Hits");
-      case 4: return std::string("CD");
-      case 5: return std::string("F") + std::to_string(100 + row);
-      case 6: return int32_t{63196 + 365 * row};  // 1974 onwards
-      default: return std::string();
+      case 1:
+        return std::string(s.artist);
+      case 2:
+        return std::string(s.title);
+      case 3:
+        return std::string("Greatest Hits");
+      case 4:
+        return std::string("CD");
+      case 5:
+        return std::string("F") + std::to_string(100 + row);
+      case 6:
+        return int32_t{63196 + 365 * row};  // 1974 onwards
+      default:
+        return std::string();
     }
   }
 };
@@ -197,7 +226,8 @@ void BrowseProcedure(const std::string&) {
   Songs songs;
   cantaro::window::ListSource* source = &songs;
   void* variables[] = {source, nullptr};
-  w::Window browse(w::WindowObjectKind::kMdiChild, "KRD95$krd002", "BROWSECANTARO$QUICKWINDOW", variables);
+  w::Window browse(w::WindowObjectKind::kMdiChild, "KRD95$krd002", "BROWSECANTARO$QUICKWINDOW",
+                   variables);
   if (!w::OpenWindow(browse)) return;
   for (w::AcceptLoop loop; loop.Next();) {
   }
@@ -208,7 +238,8 @@ void FormProcedure(const std::string&) {
   static char fields[7][2048] = {};
   void* variables[8] = {};
   for (int i = 0; i < 7; ++i) variables[i] = fields[i];
-  w::Window form(w::WindowObjectKind::kMdiChild, "KRD95$krd007", "UPDATECANTARO$QUICKWINDOW", variables);
+  w::Window form(w::WindowObjectKind::kMdiChild, "KRD95$krd007", "UPDATECANTARO$QUICKWINDOW",
+                 variables);
   if (!w::OpenWindow(form)) return;
   for (w::AcceptLoop loop; loop.Next();) {
   }
@@ -234,7 +265,8 @@ int main(int argc, char** argv) {
   namespace w = cantaro::window;
   if (what == "browse" || what == "form") {
     cantaro::resources::RegisterProgramResources();
-    return w::RunProgram(argc, argv, [&] { return ShowInFrame(what == "form" ? FormProcedure : BrowseProcedure); });
+    return w::RunProgram(
+        argc, argv, [&] { return ShowInFrame(what == "form" ? FormProcedure : BrowseProcedure); });
   }
   if (what != "message") {
     std::fprintf(stderr, "A11Y_PROBE must be \"message\", \"table\", \"browse\" or \"form\"\n");
@@ -242,8 +274,9 @@ int main(int argc, char** argv) {
   }
   return w::RunProgram(argc, argv, [] {
     gui::InstallAccessibility();
-    const int chosen = w::Message("Delete this song?|It cannot be brought back.", "Confirm Delete",
-                                  w::QuestionIconName(), w::kButtonYes | w::kButtonNo, w::kButtonNo);
+    const int chosen =
+        w::Message("Delete this song?|It cannot be brought back.", "Confirm Delete",
+                   w::QuestionIconName(), w::kButtonYes | w::kButtonNo, w::kButtonNo);
     std::printf("chosen %d\n", chosen);
     std::fflush(stdout);
     return 0;

@@ -1,13 +1,13 @@
 // What assistive tools read from our windows, asked of the toolkit's accessibility layer
 // as a screen reader's bridge asks it: roles, names, states, the list's table and the
 // actions that drive it.
+#include <gtest/gtest.h>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <functional>
 #include <string>
@@ -54,7 +54,9 @@ QAccessibleInterface* Find(QAccessibleInterface* root,
   return nullptr;
 }
 
-QAccessibleInterface* Of(WindowHandle h) { return QAccessible::queryAccessibleInterface(WidgetOf(h)); }
+QAccessibleInterface* Of(WindowHandle h) {
+  return QAccessible::queryAccessibleInterface(WidgetOf(h));
+}
 
 Node ReadWindow(WindowHandle h) {
   return OnGuiThreadDo([&] { return Read(Of(h)); });
@@ -102,26 +104,31 @@ TEST_F(AccessibleTest, StandardControlsAreNamedByTheirTextsWithoutKeyLetterMarks
   }
   EXPECT_EQ(ReadWindow(top_).name, "Test window");
   EXPECT_EQ(ReadWindow(top_).role, QAccessible::Window);
-  const WindowHandle progress = Make(Spec(WindowKind::kProgressBar, "OrvProgress", top_, {10, 60, 120, 14}));
+  const WindowHandle progress =
+      Make(Spec(WindowKind::kProgressBar, "OrvProgress", top_, {10, 60, 120, 14}));
   EXPECT_EQ(ReadWindow(progress).role, QAccessible::ProgressBar);
 
   // An MDI child is named by its title.
-  const WindowHandle frame = Make(Spec(WindowKind::kFrame, "OrvWinClass2", kNoWindow, {0, 0, 500, 400},
-                                       "Cantaro Pro", kStyleVisible | kStyleCaption));
+  const WindowHandle frame =
+      Make(Spec(WindowKind::kFrame, "OrvWinClass2", kNoWindow, {0, 0, 500, 400}, "Cantaro Pro",
+                kStyleVisible | kStyleCaption));
   const WindowHandle client = Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame));
-  const WindowHandle child = Make(Spec(WindowKind::kMdiChild, "OrvWinClass3", client, {0, 0, 300, 200},
-                                       "Browse Cantaro Pro Database", kStyleVisible | kStyleCaption));
+  const WindowHandle child =
+      Make(Spec(WindowKind::kMdiChild, "OrvWinClass3", client, {0, 0, 300, 200},
+                "Browse Cantaro Pro Database", kStyleVisible | kStyleCaption));
   EXPECT_EQ(ReadWindow(child).name, "Browse Cantaro Pro Database");
   EXPECT_TRUE(ReadNamed(frame, ReadWindow(child).role, "Browse Cantaro Pro Database").found);
 }
 
 TEST_F(AccessibleTest, StatesDisabledHiddenCheckedDefaultAndFocused) {
-  const WindowHandle off = Make(Spec(WindowKind::kButton, "OrvButton", top_, {10, 10, 80, 20}, "&Delete",
-                                     kStyleVisible | kStyleDisabled));
-  const WindowHandle hidden = Make(Spec(WindowKind::kButton, "OrvButton", top_, {10, 40, 80, 20}, "&Add", 0));
+  const WindowHandle off = Make(Spec(WindowKind::kButton, "OrvButton", top_, {10, 10, 80, 20},
+                                     "&Delete", kStyleVisible | kStyleDisabled));
+  const WindowHandle hidden =
+      Make(Spec(WindowKind::kButton, "OrvButton", top_, {10, 40, 80, 20}, "&Add", 0));
   const WindowHandle ok = Make(Spec(WindowKind::kButton, "OrvButton", top_, {10, 70, 80, 20}, "&OK",
                                     kStyleVisible | kStyleDefaultButton));
-  const WindowHandle cd = Make(Spec(WindowKind::kRadioButton, "OrvRadio", top_, {10, 100, 80, 20}, "CD"));
+  const WindowHandle cd =
+      Make(Spec(WindowKind::kRadioButton, "OrvRadio", top_, {10, 100, 80, 20}, "CD"));
   SetValue(cd, 1);
   EXPECT_TRUE(ReadWindow(off).state.disabled);
   EXPECT_FALSE(ReadWindow(ok).state.disabled);
@@ -133,9 +140,8 @@ TEST_F(AccessibleTest, StatesDisabledHiddenCheckedDefaultAndFocused) {
   EXPECT_FALSE(ReadWindow(off).state.disabled);
   Activate(top_);
   SetFocus(ok);
-  const bool focused = OnGuiThreadDo([&] {
-    return WidgetOf(ok)->hasFocus() ? Read(Of(ok)).state.focused : true;
-  });
+  const bool focused =
+      OnGuiThreadDo([&] { return WidgetOf(ok)->hasFocus() ? Read(Of(ok)).state.focused : true; });
   EXPECT_TRUE(focused);
 }
 
@@ -149,12 +155,14 @@ TEST_F(AccessibleTest, EntriesAndSpinBoxesAreNamedByThePromptBeforeThem) {
   const WindowHandle unnamed = Make(Spec(WindowKind::kEdit, "OrvEdit", top_, {70, 50, 120, 14}));
   // A prompt that is not right before the entry does not name it either; an explicit
   // label does.
-  const WindowHandle title = Make(Spec(WindowKind::kStatic, "OrvPrompt", top_, {5, 70, 60, 12}, "&Title:"));
+  const WindowHandle title =
+      Make(Spec(WindowKind::kStatic, "OrvPrompt", top_, {5, 70, 60, 12}, "&Title:"));
   Make(Spec(WindowKind::kButton, "OrvButton", top_, {200, 70, 60, 14}, "&Go"));
   const WindowHandle later = Make(Spec(WindowKind::kEdit, "OrvEdit", top_, {70, 70, 120, 14}));
 
   Make(Spec(WindowKind::kStatic, "OrvPrompt", top_, {5, 90, 60, 12}, "&Notes:"));
-  const WindowHandle notes = Make(Spec(WindowKind::kMultiLineEdit, "OrvText", top_, {70, 90, 120, 60}));
+  const WindowHandle notes =
+      Make(Spec(WindowKind::kMultiLineEdit, "OrvText", top_, {70, 90, 120, 60}));
   EXPECT_EQ(ReadWindow(notes).name, "Notes:");
   EXPECT_EQ(ReadWindow(artist).role, QAccessible::EditableText);
   EXPECT_EQ(ReadWindow(artist).name, "Artist:");
@@ -183,8 +191,8 @@ TEST_F(AccessibleTest, SheetTabsAndMenusAreNamedWithoutKeyLetterMarks) {
   EXPECT_TRUE(ReadNamed(top_, QAccessible::PageTab, "Notes").found);
   EXPECT_EQ(ReadWindow(general).name, "General") << ReadWindow(general).role;
 
-  WindowSpec frame = Spec(WindowKind::kFrame, "OrvWinClass2", kNoWindow, {60, 60, 400, 300}, "Cantaro Pro",
-                          kStyleVisible | kStyleCaption | kStyleSystemMenu);
+  WindowSpec frame = Spec(WindowKind::kFrame, "OrvWinClass2", kNoWindow, {60, 60, 400, 300},
+                          "Cantaro Pro", kStyleVisible | kStyleCaption | kStyleSystemMenu);
   const WindowHandle f = Make(frame);
   const WindowHandle bar = CreateMenuBar(f);
   const WindowHandle file = AppendMenu(bar, "&File");
@@ -206,9 +214,11 @@ TEST_F(AccessibleTest, SheetTabsAndMenusAreNamedWithoutKeyLetterMarks) {
   sink_.Clear();
   OnGuiThreadDo([&] {
     QAccessibleInterface* item = Find(Of(f), [](QAccessibleInterface* i) {
-      return i->role() == QAccessible::MenuItem && i->text(QAccessible::Name) == QStringLiteral("Print Setup ...");
+      return i->role() == QAccessible::MenuItem &&
+             i->text(QAccessible::Name) == QStringLiteral("Print Setup ...");
     });
-    if (item != nullptr) item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    if (item != nullptr)
+      item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   });
   auto chosen = sink_.WaitFor(testing::Is(NativeEventType::kCommand, f));
   ASSERT_TRUE(chosen.has_value());
@@ -217,7 +227,8 @@ TEST_F(AccessibleTest, SheetTabsAndMenusAreNamedWithoutKeyLetterMarks) {
 
 AccessibleTable SongPage() {
   AccessibleTable t;
-  t.columns = {{"Artist", 0, 99}, {"Title", 100, 199}, {"Hidden", 200, 199}, {"Release Date", 200, 299}};
+  t.columns = {
+      {"Artist", 0, 99}, {"Title", 100, 199}, {"Hidden", 200, 199}, {"Release Date", 200, 299}};
   t.rows = {{{"Abba", "Waterloo", "", "6/04/74"}, 16, 14},
             {{"Beatles", "Help!", "", "23/07/65"}, 30, 14},
             {{"Cream", "Crossroads", "", ""}, 44, 14}};
@@ -247,13 +258,16 @@ TableRead ReadTable(WindowHandle list, int row, int column) {
       r.cell = cell->text(QAccessible::Name).toStdString();
       r.cell_selected = cell->state().selected;
       const auto headers = cell->tableCellInterface()->columnHeaderCells();
-      if (!headers.isEmpty()) r.header_of_cell = headers.front()->text(QAccessible::Name).toStdString();
+      if (!headers.isEmpty())
+        r.header_of_cell = headers.front()->text(QAccessible::Name).toStdString();
     }
     r.description = t->columnDescription(column).toStdString();
-    if (QAccessibleInterface* first = i->child(column)) r.header = first->text(QAccessible::Name).toStdString();
+    if (QAccessibleInterface* first = i->child(column))
+      r.header = first->text(QAccessible::Name).toStdString();
     r.selected_0 = t->isRowSelected(0);
     r.selected_1 = t->isRowSelected(1);
-    if (QAccessibleInterface* hidden = t->cellAt(0, 2)) r.hidden_invisible = hidden->state().invisible;
+    if (QAccessibleInterface* hidden = t->cellAt(0, 2))
+      r.hidden_invisible = hidden->state().invisible;
     return r;
   });
 }
@@ -343,8 +357,8 @@ TEST_F(AccessibleTest, SelectingARowClicksItAndScrollActionsPressTheKeys) {
   const struct {
     const char* action;
     int key;
-  } keys[] = {{"Scroll Up", kVkUp}, {"Scroll Down", kVkDown}, {"Page Up", kVkPrior},
-              {"Page Down", kVkNext}, {"Scroll Top", kVkHome}, {"Scroll Bottom", kVkEnd}};
+  } keys[] = {{"Scroll Up", kVkUp},   {"Scroll Down", kVkDown}, {"Page Up", kVkPrior},
+              {"Page Down", kVkNext}, {"Scroll Top", kVkHome},  {"Scroll Bottom", kVkEnd}};
   EXPECT_EQ(AccessibleScrollActions().size(), std::size(keys));
   for (const auto& k : keys) {
     sink_.Clear();
@@ -374,7 +388,8 @@ TEST_F(AccessibleTest, SelectingARowClicksItAndScrollActionsPressTheKeys) {
 TEST_F(AccessibleTest, PicturesPanelsAndTextsOfOurDrawing) {
   const WindowHandle image = Make(Spec(WindowKind::kCustom, "OrvImage", top_, {10, 10, 100, 60}));
   const WindowHandle panel = Make(Spec(WindowKind::kCustom, "OrvPanel", top_, {0, 0, 200, 80}));
-  const WindowHandle text = Make(Spec(WindowKind::kCustom, "OrvString", top_, {10, 90, 200, 20}, "Saved &songs"));
+  const WindowHandle text =
+      Make(Spec(WindowKind::kCustom, "OrvString", top_, {10, 90, 200, 20}, "Saved &songs"));
   const WindowHandle other = Make(Spec(WindowKind::kCustom, "OrvBox", top_, {10, 120, 20, 20}));
   SetAccessibleDescription(image, "Cantaro Pro");
   EXPECT_EQ(ReadWindow(image).role, QAccessible::Graphic);
@@ -392,10 +407,12 @@ TEST_F(AccessibleTest, PicturesPanelsAndTextsOfOurDrawing) {
 }
 
 TEST_F(AccessibleTest, MessageBoxIsAnAlertWithItsTextAndButtons) {
-  WindowSpec box = Spec(WindowKind::kTopLevel, "OrvMessage", top_, {100, 100, 300, 120}, "Confirm Delete",
-                        kStyleVisible | kStyleCaption | kStyleSystemMenu | kStyleModal);
+  WindowSpec box =
+      Spec(WindowKind::kTopLevel, "OrvMessage", top_, {100, 100, 300, 120}, "Confirm Delete",
+           kStyleVisible | kStyleCaption | kStyleSystemMenu | kStyleModal);
   const WindowHandle b = Make(box);
-  Make(Spec(WindowKind::kCustom, "OrvString", b, {10, 10, 280, 30}, "Are you sure you want to delete\nthis song?"));
+  Make(Spec(WindowKind::kCustom, "OrvString", b, {10, 10, 280, 30},
+            "Are you sure you want to delete\nthis song?"));
   const WindowHandle yes = Make(Spec(WindowKind::kButton, "OrvButton", b, {40, 80, 60, 20}, "&Yes",
                                      kStyleVisible | kStyleDefaultButton, 1));
   Make(Spec(WindowKind::kButton, "OrvButton", b, {120, 80, 60, 20}, "&No", kStyleVisible, 2));
@@ -408,7 +425,8 @@ TEST_F(AccessibleTest, MessageBoxIsAnAlertWithItsTextAndButtons) {
   EXPECT_TRUE(ReadNamed(b, QAccessible::Button, "No").found);
   // Pressing a button through its action is pressing it.
   sink_.Clear();
-  OnGuiThreadDo([&] { Of(yes)->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); });
+  OnGuiThreadDo(
+      [&] { Of(yes)->actionInterface()->doAction(QAccessibleActionInterface::pressAction()); });
   auto pressed = sink_.WaitFor(testing::Is(NativeEventType::kCommand, yes));
   ASSERT_TRUE(pressed.has_value());
   EXPECT_EQ(pressed->command, 1);

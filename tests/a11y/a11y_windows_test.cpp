@@ -1,10 +1,10 @@
 // The program's own windows, opened from their definitions as the engine opens them, read
 // as a screen reader's bridge reads them: the song form's entries by their prompts, its
 // media choices, tabs and buttons; the about box's picture, panels and texts; the frame.
-#include <QAccessible>
-#include <QWidget>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
