@@ -60,7 +60,9 @@ int32_t Field() {
   if (!e || !IsFieldEvent(e->code)) return 0;
   EngineWindow* w = CurrentWindow();
   Control* c = FindControlOf(*w, e->field);
-  return c && c->is_field() ? e->field : 0;
+  if (c) return c->is_field() ? e->field : 0;
+  // Menu items are numbered like fields (the frame's negative).
+  return w->object && w->object->MenuOf(e->field) != gui::kNoWindow ? e->field : 0;
 }
 
 int32_t Accepted() {
@@ -122,7 +124,8 @@ void Post(int event, int32_t control, int thread) {
   EngineWindow* w = target.windows.back();
   if (IsFieldEvent(event)) {
     Control* c = FindControlOf(*w, control);
-    if (!c || !c->is_field()) return;  // a field event needs a field
+    bool menu = !c && w->object && w->object->MenuOf(control) != gui::kNoWindow;
+    if (!menu && (!c || !c->is_field())) return;  // a field event needs a field (or menu item)
   } else {
     control = 0;
   }

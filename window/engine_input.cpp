@@ -169,6 +169,32 @@ void EditCommand(EngineWindow& w, int action) {
   MarkDirty(w, c->field());
 }
 
+gui::WindowHandle MenuBarOf(EngineWindow& w) {
+  if (!w.object || w.object->layout().menus.empty()) return gui::kNoWindow;
+  return gui::ParentOf(w.object->MenuOf(w.object->layout().menus.front().field));
+}
+
+void AppendMenus(gui::WindowHandle parent, const std::vector<MenuLayout>& menus,
+                 std::vector<gui::WindowHandle>& made) {
+  for (const MenuLayout& m : menus) {
+    if (m.record->type == f::kMenu) {
+      gui::WindowHandle h = gui::AppendMenu(parent, m.record->text.value_or(""));
+      made.push_back(h);
+      std::vector<gui::WindowHandle> inner;
+      AppendMenus(h, m.items, inner);
+      continue;
+    }
+    gui::MenuItemSpec item;
+    item.text = m.record->text.value_or("");
+    item.command = m.command;
+    item.separator = m.separator;
+    item.enabled = !m.disabled;
+    item.checkable = m.check;
+    item.right_aligned = m.right;
+    made.push_back(gui::AppendMenuItem(parent, item));
+  }
+}
+
 void Command(EngineWindow& w, Control* control, const gui::NativeEvent& event) {
   Engine& e = State();
   if (event.command >= kWindowListCommand) {
@@ -186,7 +212,23 @@ void Command(EngineWindow& w, Control* control, const gui::NativeEvent& event) {
   }
   int32_t field = 0;
   int action = 0;
-  if (!FindCommand(w, event.command, field, action)) return;
+  if (!FindCommand(w, event.command, field, action)) {
+    // A merged menu of an MDI child on the frame's bar: the command is the child's.
+    if (w.id == e.frame)
+      for (uint64_t id : w.children)
+        if (EngineWindow* child = FindWindow(id);
+            child && !child->merged_menus.empty() &&
+            FindCommand(*child, event.command, field, action)) {
+          InboxItem item;
+          item.kind = InboxItem::Kind::kNative;
+          item.window = child->id;
+          item.native = event;
+          item.native.window = child->object->native();
+          Deliver(child->slot, std::move(item));
+          return;
+        }
+    return;
+  }
   if (action != 0 && PerformAction(w, action)) return;
   QueueFor(w, kEventAccepted, field, State().slots[w.slot].key_state);
 }
@@ -288,6 +330,30 @@ void ShowMessageText(EngineWindow& w) {
   if (text.empty())
     if (Control* c = FindControlOf(w, w.focus_field)) text = c->message_text();
   gui::SetStatusText(bar, 0, text);
+}
+
+void MergeMenus(EngineWindow& child) {
+  if (!child.object || child.object->kind() != WindowObjectKind::kMdiChild ||
+      !child.merged_menus.empty())
+    return;
+  const WindowLayout& l = child.object->layout();
+  if (!l.has_menu_bar || l.menus.empty() || l.window.menubar.empty()) return;
+  if (l.window.menubar.front().attributes & 0x1) return;  // keeps its own menu
+  EngineWindow* frame = FindWindow(State().frame);
+  if (!frame) return;
+  gui::WindowHandle bar = MenuBarOf(*frame);
+  if (bar == gui::kNoWindow) return;
+  if (!child.own_bar_removed) {
+    // The child shows its menus only on the frame's bar.
+    gui::DestroyNativeWindow(MenuBarOf(child));
+    child.own_bar_removed = true;
+  }
+  AppendMenus(bar, l.menus, child.merged_menus);
+}
+
+void UnmergeMenus(EngineWindow& child) {
+  for (gui::WindowHandle h : child.merged_menus) gui::DestroyNativeWindow(h);
+  child.merged_menus.clear();
 }
 
 void RefreshWindowList() {

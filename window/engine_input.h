@@ -28,6 +28,11 @@ bool PerformAction(EngineWindow& window, int action);
 // status bar the window uses.
 void ShowMessageText(EngineWindow& window);
 
+// Menus of an MDI child: unless its menu bar record carries attribute 0x1 (keep its own
+// menu), the child's menus join the frame's menu bar while it is the active child.
+void MergeMenus(EngineWindow& child);
+void UnmergeMenus(EngineWindow& child);
+
 // Rebuilds the frame's window list (the menu with standard action 1).
 void RefreshWindowList();
 

@@ -173,6 +173,7 @@ void CloseEngineWindow(EngineWindow* w) {
   }
   if (e.frame == w->id) e.frame = 0;
   if (w->own_timer) gui::StopTimer(w->own_timer);
+  UnmergeMenus(*w);
   w->controls.clear();
   if (w->object) w->object->Close();
   if (w->parent != 0) {

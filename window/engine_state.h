@@ -94,6 +94,8 @@ struct EngineWindow {
   platform::gui::Size min_size, max_size;
   std::string menu_text;  // status bar: the highlighted menu item's message
   std::vector<platform::gui::WindowHandle> window_list_items;  // frame: the window menu
+  std::vector<platform::gui::WindowHandle> merged_menus;  // MDI child: its menus on the frame's bar
+  bool own_bar_removed = false;
 };
 
 struct ThreadSlot {

@@ -7,6 +7,7 @@
 #include "values/string_stack.h"
 #include "window/definition_format.h"
 #include "window/engine.h"
+#include "window/engine_input.h"
 #include "window/engine_state.h"
 #include "window/image_lookup.h"
 #include "window/property_numbers.h"

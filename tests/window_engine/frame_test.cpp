@@ -61,7 +61,7 @@ TEST(Frame, ClosingAsksEachChildAndAChildThatRefusesKeepsTheFrameOpen) {
   g_children = &children;
   Window frame(WindowObjectKind::kFrame, kReference, "APPFRAME");
   ASSERT_TRUE(OpenWindow(frame));
-  int notified = 0;
+  int notified = 0, accepted = 0;
   for (AcceptLoop loop; loop.Next();) {
     if (Event() == kEventOpenWindow) {
       EXPECT_EQ(Start(ChildProcedure, 1000, "first"), 2);  // thread numbers 2, 3
@@ -71,7 +71,13 @@ TEST(Frame, ClosingAsksEachChildAndAChildThatRefusesKeepsTheFrameOpen) {
       // The Window menu lists the open children after its own items.
       EXPECT_EQ(testing::MenuItems("&Window"),
                 (std::vector<std::string>{"T&ile", "-", "&1 Child", "&2 Child"}));
+      Post(kEventAccepted, -15);  // as choosing "&About" does
       Post(kEventCloseWindow);
+    }
+    if (Event() == kEventAccepted) {
+      EXPECT_EQ(Field(), -15);
+      EXPECT_EQ(Accepted(), -15);
+      ++accepted;
     }
     if (Event() == kEventNotify && ++notified == 1) {
       // The refusal: the first child has gone, the second is open, the frame goes on.
@@ -82,6 +88,7 @@ TEST(Frame, ClosingAsksEachChildAndAChildThatRefusesKeepsTheFrameOpen) {
     }
   }
   EXPECT_EQ(notified, 1);
+  EXPECT_EQ(accepted, 1);
   EXPECT_EQ(children.log.size(), 3u);
   ASSERT_TRUE(WaitUntil([&] { return children.closed == 2; }));
   CloseWindow(frame);
@@ -175,6 +182,41 @@ TEST(Create, ARunTimeControlIsHiddenUntilUnhidden) {
   Destroy(100);
   EXPECT_EQ(GetProperty(100, prop::kType), "");
   CloseWindow(w);
+}
+
+int g_played = 0;
+
+// A child's menus join the frame's menu bar while it is active, and their commands come
+// back to the child's own procedure.
+TEST(Frame, AChildsMenusAreMergedIntoTheFramesMenuBar) {
+  testing::RegisterTestWindows();
+  Window frame(WindowObjectKind::kFrame, kReference, "APPFRAME");
+  ASSERT_TRUE(OpenWindow(frame));
+  g_played = 0;
+  int ticks = 0;
+  for (AcceptLoop loop; loop.Next();) {
+    if (Event() == kEventOpenWindow) {
+      ASSERT_NE(Start([](const std::string&) {
+                  Window child(WindowObjectKind::kMdiChild, kReference, "MENUCHILD");
+                  if (!OpenWindow(child)) return;
+                  for (AcceptLoop child_loop; child_loop.Next();)
+                    if (Accepted() == 1) ++g_played;
+                }),
+                0);
+      ASSERT_TRUE(WaitUntil([] { return !testing::MenuItems("&Song").empty(); }));
+      EXPECT_EQ(testing::MenuItems("&Song"), std::vector<std::string>{"&Play"});
+      testing::TriggerMenuItem("&Play");  // on the frame's bar: the frame's thread hears it
+      SetProperty(0, prop::kTimer, "1");
+    }
+    // Closing the frame closes the child once its command has come round (or after 5 s).
+    if (Event() == kEventTimer && (g_played == 1 || ++ticks == 500)) {
+      SetProperty(0, prop::kTimer, "0");
+      Post(kEventCloseWindow);
+    }
+  }
+  EXPECT_EQ(g_played, 1);
+  EXPECT_TRUE(testing::MenuItems("&Song").empty());
+  CloseWindow(frame);
 }
 
 Window* g_other = nullptr;

@@ -121,6 +121,21 @@ window {
 }
 
 window {
+  label "MENUCHILD"
+  at 0 0
+  size 120 60
+  font "MS Sans Serif" 8 - 400
+  title "Songs"
+  frame 0x3004
+  menubar {
+    menu {
+      text "&Song"
+      item { field 1 text "&Play" }
+    }
+  }
+}
+
+window {
   label "MODAL"
   at 20 20
   size 100 50
@@ -260,6 +275,21 @@ std::vector<std::string> MenuItems(const std::string& title) {
               items.push_back(a->isSeparator() ? "-" : Plain(a->text()));
   });
   return items;
+}
+
+void TriggerMenuItem(const std::string& text) {
+  PollOnGui([text] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QMenuBar* bar : top->findChildren<QMenuBar*>())
+        for (QAction* menu : bar->actions())
+          if (menu->menu())
+            for (QAction* a : menu->menu()->actions())
+              if (Plain(a->text()) == text) {
+                a->trigger();
+                return true;
+              }
+    return false;
+  });
 }
 
 void PickTab(int index) {

@@ -33,6 +33,9 @@ std::vector<std::string> LastPopupItems();
 // The texts of the items of the menu titled `title` on the visible menu bars.
 std::vector<std::string> MenuItems(const std::string& title);
 
+// Chooses the menu item with that text on a visible menu bar (as a click does).
+void TriggerMenuItem(const std::string& text);
+
 // Picks tab `index` (0-based) of the visible sheet as the user's click does.
 void PickTab(int index);
 
