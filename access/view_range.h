@@ -1,12 +1,15 @@
-// Key ranges: when a view reads through a key whose leading component is an integer
-// field, the filter's AND terms that compare that field with an integer constant ("=",
-// "<", "<=", ">", ">=") bound the records that can pass. The reader then jumps over the
-// records before the range and stops after it instead of reading and rejecting them.
+// Key ranges: when a view reads through a key, the filter's AND terms on the key's
+// leading field can bound the entries that may pass. The reader then jumps over the
+// entries before the range and stops after it instead of reading and rejecting them.
 //
-// Only integer fields are used: their key bytes sort exactly as the filter compares
-// them, so the records delivered are the same as without the range. (Text components
-// are not used: the key's collation, case folding, digraph expansion and OEM form need
-// not agree with the filter's string comparison, so a range could lose records.)
+// Terms used: an integer field (types 1, 2, 3, 6) compared with an integer constant by
+// "=", "<", "<=", ">" or ">="; a fixed text field (type 18) compared with a text constant
+// by "=". An integer's key bytes sort exactly as the filter compares integers. A text's
+// key bytes are its collated form (case folded for keys that ignore case, OEM weights for
+// OEM files, digraphs expanded); a text range is used only when every two characters the
+// filter's comparison holds equal have the same key bytes and no digraph is defined, so
+// that every record the term accepts lies inside the range. Anything else is read whole:
+// the records delivered are always those the filter alone would give.
 #pragma once
 
 #include <cstdint>
@@ -26,18 +29,17 @@ using FieldBinding = std::pair<size_t, std::shared_ptr<const values::BoundVariab
 
 struct KeyRange {
   bool active = false;
-  bool empty = false;         // no value can pass
-  int64_t low = 0, high = 0;  // inclusive
-  bool descending = false;    // the component runs from high to low in the key
-  std::shared_ptr<const values::BoundVariable> variable;
+  bool empty = false;  // no record can pass
+  FileDecl* file = nullptr;
+  KeyDecl* key = nullptr;
+  // The leading component's key bytes at the two ends of the range, in key order.
+  std::string low, high;
   std::string forward_start;  // key position texts that the jumps reset the key to
   std::string backward_start;
 
-  // Where `value` lies against the range in key order: -1 before it, 0 inside, 1 after.
-  int Place(int64_t value) const {
-    int p = value < low ? -1 : (value > high ? 1 : 0);
-    return descending ? -p : p;
-  }
+  // Where the record in the record buffer lies against the range in key order: -1 before
+  // it, 0 inside, 1 after (0 when the file's table is not at hand).
+  int Place() const;
 };
 
 // The range that `terms` allow for the leading component of `key` of `file` (an open

@@ -69,7 +69,7 @@ class BaseReader final : public ViewReader {
       CallFile(forward ? vdb::kOpReadNext : vdb::kOpReadPrevious, file_);
       if (int e = Error(); e != 0) return e;
       if (range_.active) {
-        int place = range_.Place(values::ToInteger(range_.variable->Read()));
+        int place = range_.Place();
         if (!forward) place = -place;
         if (place > 0) return 33;  // past the range: no later record can pass
         if (place < 0 && !jumped) {

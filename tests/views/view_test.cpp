@@ -405,3 +405,52 @@ TEST_F(ViewTest, AnotherKeyPositionedAfterTheOpenIsFollowed) {
 
 }  // namespace
 }  // namespace cantaro::testing
+
+namespace cantaro::testing {
+namespace {
+
+int g_song_reads = 0;
+
+int32_t CountingSongEntry(int32_t op, vdb::FileDecl* file, const vdb::DriverArg* args, int n) {
+  if (op == vdb::kOpReadNext || op == vdb::kOpReadPrevious) ++g_song_reads;
+  return vdb::VantorEntry(op, file, args, n);
+}
+
+// A filter naming the leading text field of the key with "=": the key's range is read,
+// and the records are those the filter alone gives, whatever the letter case.
+TEST_F(ViewTest, TextEqualityOnTheLeadingFieldReadsTheKeyRange) {
+  file_->driver = &CountingSongEntry;
+  struct Case {
+    int key;
+    const char* filter;
+    const char* field;
+    std::string value;
+  } cases[] = {{0, "SNG:ARTIST = 'Bach'", "artist", "Bach"},
+               {0, "'abba' = SNG:ARTIST", "artist", "abba"},
+               {0, "SNG:ARTIST = 'ABBA' AND SNG:MEDIA = 'CD'", "artist", "ABBA"},
+               {1, "SNG:TITLE = 'T105'", "title", "T105"},
+               {0, "SNG:ARTIST = 'Nobody'", "artist", "Nobody"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    bool media = std::string(c.filter).find("MEDIA") != std::string::npos;
+    std::vector<std::string> expected = KeyWalk(c.key, [&](const ModelSong& s) {
+      const std::string& v = std::string(c.field) == "artist" ? s.artist : s.title;
+      return values::CompareStrings(v, c.value) == 0 && (!media || s.media == "CD");
+    });
+    CallKey(kOpSetKeyStart, c.key);
+    View(kOpOpenFile, {0x42});
+    Property(access::kViewFilter, c.filter);
+    g_song_reads = 0;
+    EXPECT_EQ(ReadAll(kOpReadNext), expected);
+    std::vector<std::string> backwards = ReadAll(kOpReadPrevious);
+    std::reverse(backwards.begin(), backwards.end());
+    EXPECT_EQ(backwards, expected);
+    // abba and ABBA share their key bytes: at most 16 entries in the range each way.
+    EXPECT_LE(g_song_reads, 2 * 16 + 8);
+    View(kOpCloseFile);
+  }
+  file_->driver = &vdb::VantorEntry;
+}
+
+}  // namespace
+}  // namespace cantaro::testing
