@@ -163,6 +163,30 @@ TEST_F(FormTest, PressedTextIsTypedAndATextThatDoesNotFitIsRejected) {
   EXPECT_EQ(std::string(name_, 5), "Queen");
 }
 
+// A spin box checks its picture first, then its range low, then its range high.
+TEST_F(FormTest, SpinBoxRejectionsComeInTheirOrder) {
+  Window form(WindowObjectKind::kWindow, kReference, "FORM", vars_);
+  ASSERT_TRUE(OpenWindow(form));
+  const char* typed[] = {"123\r", "0\r", "11\r", "7\r"};
+  size_t next = 0;
+  std::vector<int> rejects;
+  auto type_next = [&] {
+    platform::gui::SetText(form.object().NativeOf(5), "");
+    ASSERT_TRUE(Press(typed[next++]));
+  };
+  for (AcceptLoop loop; loop.Next();) {
+    if (Event() == kEventOpenWindow) Select(5);
+    if (Event() == kEventSelected && Field() == 5) type_next();
+    if (Event() == kEventRejected) {
+      rejects.push_back(RejectCode());
+      type_next();
+    }
+    if (Event() == kEventAccepted && Field() == 5) Post(kEventCloseWindow);
+  }
+  EXPECT_EQ(rejects, (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(spin_, 7);
+}
+
 TEST_F(FormTest, TooManyKeystrokesIsAnError) {
   Window form(WindowObjectKind::kWindow, kReference, "FORM", vars_);
   ASSERT_TRUE(OpenWindow(form));
