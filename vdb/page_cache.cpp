@@ -1,5 +1,7 @@
 #include "vdb/page_cache.h"
 
+#include <algorithm>
+
 namespace cantaro::vdb {
 
 void PageCache::Ring::PushBack(Page* p) {
@@ -17,6 +19,16 @@ void PageCache::Ring::Remove(Page* p) {
   --size;
 }
 
+PageCache::Bucket::iterator PageCache::LowerBound(Bucket& bucket, int32_t number) {
+  return std::lower_bound(bucket.begin(), bucket.end(), number,
+                          [](const Slot& s, int32_t n) { return s.number < n; });
+}
+
+PageCache::Bucket::const_iterator PageCache::LowerBound(const Bucket& bucket, int32_t number) {
+  return std::lower_bound(bucket.begin(), bucket.end(), number,
+                          [](const Slot& s, int32_t n) { return s.number < n; });
+}
+
 void PageCache::Stamp(Page* page) {
   page->last_use = ++counter_;
   if (!page->dirty) {
@@ -26,9 +38,9 @@ void PageCache::Stamp(Page* page) {
 }
 
 Page* PageCache::Peek(int32_t number) const {
-  for (const auto& p : buckets_[Bucket(number)])
-    if (p->number() == number) return p.get();
-  return nullptr;
+  const Bucket& bucket = buckets_[BucketOf(number)];
+  auto it = LowerBound(bucket, number);
+  return it != bucket.end() && it->number == number ? it->page.get() : nullptr;
 }
 
 Page* PageCache::Find(int32_t number) {
@@ -37,9 +49,16 @@ Page* PageCache::Find(int32_t number) {
   return p;
 }
 
+void PageCache::Insert(std::unique_ptr<Page> page) {
+  int32_t number = page->number();
+  ForgetReserved(number);
+  Bucket& bucket = buckets_[BucketOf(number)];
+  bucket.insert(LowerBound(bucket, number), Slot{number, std::move(page)});
+}
+
 Page* PageCache::Add(std::unique_ptr<Page> page, bool dirty) {
   Page* p = page.get();
-  buckets_[Bucket(p->number())].push_back(std::move(page));
+  Insert(std::move(page));
   p->dirty = dirty;
   (dirty ? dirty_ : clean_).PushBack(p);
   p->load_stamp = counter_ + 1;
@@ -47,23 +66,30 @@ Page* PageCache::Add(std::unique_ptr<Page> page, bool dirty) {
   return p;
 }
 
+Page* PageCache::Revive(int32_t number) {
+  auto it = reserve_.find(number);
+  if (it == reserve_.end()) return nullptr;
+  Page* p = it->second.get();
+  reserve_ring_.Remove(p);
+  reserve_bytes_ -= p->accounted_size();
+  std::unique_ptr<Page> page = std::move(it->second);
+  reserve_.erase(it);
+  return Add(std::move(page), false);
+}
+
 std::unique_ptr<Page> PageCache::Unlink(Page* page) {
-  auto& bucket = buckets_[Bucket(page->number())];
-  for (size_t i = 0; i < bucket.size(); ++i) {
-    if (bucket[i].get() == page) {
-      std::unique_ptr<Page> owned = std::move(bucket[i]);
-      bucket[i] = std::move(bucket.back());
-      bucket.pop_back();
-      return owned;
-    }
-  }
-  return nullptr;
+  Bucket& bucket = buckets_[BucketOf(page->number())];
+  auto it = LowerBound(bucket, page->number());
+  if (it == bucket.end() || it->page.get() != page) return nullptr;
+  std::unique_ptr<Page> owned = std::move(it->page);
+  bucket.erase(it);
+  return owned;
 }
 
 void PageCache::Renumber(Page* page, int32_t number) {
   std::unique_ptr<Page> owned = Unlink(page);
   page->set_number(number);
-  buckets_[Bucket(number)].push_back(std::move(owned));
+  Insert(std::move(owned));
 }
 
 void PageCache::MarkDirty(Page* page) {
@@ -85,10 +111,41 @@ void PageCache::Drop(Page* page) {
   Unlink(page);
 }
 
+void PageCache::Retire(Page* page) {
+  clean_.Remove(page);
+  std::unique_ptr<Page> owned = Unlink(page);
+  // The encoded image is made again if the page is ever written.
+  std::string().swap(owned->encoded);
+  owned->encoded_modification = ~uint64_t{0};
+  size_t bytes = owned->accounted_size();
+  if (bytes > kReserveBytes) return;
+  while (reserve_bytes_ + bytes > kReserveBytes && reserve_ring_.head)
+    RemoveReserved(reserve_.find(reserve_ring_.head->number()));
+  reserve_ring_.PushBack(owned.get());
+  reserve_bytes_ += bytes;
+  reserve_[owned->number()] = std::move(owned);
+}
+
+void PageCache::RemoveReserved(std::unordered_map<int32_t, std::unique_ptr<Page>>::iterator it) {
+  Page* p = it->second.get();
+  reserve_ring_.Remove(p);
+  reserve_bytes_ -= p->accounted_size();
+  reserve_.erase(it);
+}
+
+void PageCache::ForgetReserved(int32_t number) {
+  if (reserve_.empty()) return;
+  auto it = reserve_.find(number);
+  if (it != reserve_.end()) RemoveReserved(it);
+}
+
 void PageCache::Clear() {
   for (auto& bucket : buckets_) bucket.clear();
   clean_ = Ring();
   dirty_ = Ring();
+  reserve_.clear();
+  reserve_ring_ = Ring();
+  reserve_bytes_ = 0;
 }
 
 void PageCache::DropDirty() {
@@ -104,14 +161,14 @@ void PageCache::Trim() {
       auto average = static_cast<int64_t>((counter_ - p->load_stamp) / clean_.size);
       if (idle < static_cast<int64_t>(kCacheIdleFactor) * average) return;
     }
-    Drop(p);
+    Retire(p);
   }
 }
 
 std::vector<Page*> PageCache::AllPages() const {
   std::vector<Page*> out;
   for (const auto& bucket : buckets_)
-    for (const auto& p : bucket) out.push_back(p.get());
+    for (const auto& slot : bucket) out.push_back(slot.page.get());
   return out;
 }
 

@@ -9,11 +9,26 @@
 // after each write-back, when the pages it wrote have become clean. ("Cached" in the
 // 100-page bound counts clean pages: dirty pages cannot be dropped, so counting them
 // would only make a large batch of changes evict every clean page.)
+//
+// A page the trim drops is not destroyed at once: it goes to a reserve of decoded pages,
+// bounded by kReserveBytes of page content, from which a later read of the same page
+// takes it back instead of reading and decoding it again (Revive). The reserve only ever
+// holds clean pages whose units nothing has written since, so its pages equal what the
+// file holds: every change of a page goes through the cache (a reserved page is revived
+// before it can be changed, moved or freed), and Clear, which runs whenever the file may
+// have been changed from outside (another station's write-back, a recovery, discarded
+// changes), empties the reserve too. The trimming rule above governs the cached pages;
+// the reserve is what stands between the cache and the disk.
+//
+// Each bucket keeps its pages sorted by number with the number stored beside the
+// pointer, so a lookup is a binary search that touches no page: a transaction of a
+// thousand changes keeps thousands of dirty pages, and a bucket then holds dozens.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "vdb/format.h"
@@ -23,6 +38,9 @@ namespace cantaro::vdb {
 
 class PageCache {
  public:
+  // Page content (accounted bytes) the reserve of dropped pages may hold.
+  static constexpr size_t kReserveBytes = size_t{48} << 20;
+
   PageCache() = default;
   PageCache(const PageCache&) = delete;
   PageCache& operator=(const PageCache&) = delete;
@@ -34,24 +52,28 @@ class PageCache {
   Page* Peek(int32_t number) const;
   // Adds a page (clean unless `dirty`), stamped as loaded and used; returns it.
   Page* Add(std::unique_ptr<Page> page, bool dirty);
+  // Takes the page with `number` back from the reserve into the cache as a clean page,
+  // stamped as loaded and used; nullptr when the reserve does not hold it.
+  Page* Revive(int32_t number);
   // Gives a cached page another number.
   void Renumber(Page* page, int32_t number);
   void MarkDirty(Page* page);
   void MarkClean(Page* page);
   // Removes one page (its pointer becomes invalid).
   void Drop(Page* page);
-  // Removes every page / every dirty page.
+  // Removes every page / every dirty page. Clear empties the reserve too.
   void Clear();
   void DropDirty();
-  // Applies the trimming rule.
+  // Applies the trimming rule; the pages dropped go to the reserve.
   void Trim();
 
   size_t CleanCount() const { return clean_.size; }
   size_t DirtyCount() const { return dirty_.size; }
+  size_t ReserveCount() const { return reserve_.size(); }
   // Dirty pages in dirty-ring order; pages added to the ring while walking are reached too.
   Page* FirstDirty() const { return dirty_.head; }
   static Page* NextInRing(const Page* page) { return page->ring_next; }
-  // Every cached page (for tests and checks).
+  // Every cached page (for tests and checks); the reserve is not included.
   std::vector<Page*> AllPages() const;
 
  private:
@@ -62,16 +84,33 @@ class PageCache {
     void PushBack(Page* p);
     void Remove(Page* p);
   };
-  static size_t Bucket(int32_t number) {
+  struct Slot {
+    int32_t number;
+    std::unique_ptr<Page> page;
+  };
+  using Bucket = std::vector<Slot>;
+  static size_t BucketOf(int32_t number) {
     return static_cast<size_t>(((number % kCacheBuckets) + kCacheBuckets) % kCacheBuckets);
   }
+  // The first slot of `bucket` whose number is not below `number`.
+  static Bucket::iterator LowerBound(Bucket& bucket, int32_t number);
+  static Bucket::const_iterator LowerBound(const Bucket& bucket, int32_t number);
+  void Insert(std::unique_ptr<Page> page);
   void Stamp(Page* page);
   std::unique_ptr<Page> Unlink(Page* page);
+  // Moves a clean, unpinned page from the cache to the reserve.
+  void Retire(Page* page);
+  void ForgetReserved(int32_t number);
+  void RemoveReserved(std::unordered_map<int32_t, std::unique_ptr<Page>>::iterator it);
 
-  std::array<std::vector<std::unique_ptr<Page>>, kCacheBuckets> buckets_;
+  std::array<Bucket, kCacheBuckets> buckets_;
   Ring clean_;
   Ring dirty_;
   uint64_t counter_ = 0;
+  // The reserve: dropped pages by number, oldest first in `reserve_ring_`.
+  std::unordered_map<int32_t, std::unique_ptr<Page>> reserve_;
+  Ring reserve_ring_;
+  size_t reserve_bytes_ = 0;
 };
 
 }  // namespace cantaro::vdb

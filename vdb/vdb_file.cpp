@@ -117,6 +117,7 @@ Result<Page*> VdbFile::GetPage(int32_t number) {
   if (Page* p = cache_.Find(number)) return p;
   if (number < 0) return Status::Internal(kCheckPageClass);
   cache_.Trim();
+  if (Page* p = cache_.Revive(number)) return p;  // dropped lately, unchanged since
   int cls = header_.classes.ClassOf(static_cast<uint32_t>(number));
   if (cls == 0) return Status::Internal(kCheckPageClass);
   uint64_t home = HomeOf(number);

@@ -8,6 +8,7 @@
 // each workload is printed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,7 +34,17 @@ using cantaro::access::CallKey;
 using cantaro::access::OwnedDeclaration;
 namespace vdb = cantaro::vdb;
 
-constexpr int kSongs = 100000;
+// CANTARO_BENCH_SONGS=n runs every workload on n songs instead (a reduced run for
+// profiling under valgrind); it must be a multiple of the batch size.
+int SongCount() {
+  static const int count = [] {
+    const char* text = std::getenv("CANTARO_BENCH_SONGS");
+    int n = text ? std::atoi(text) : 0;
+    return n >= 1000 && n % 1000 == 0 ? n : 100000;
+  }();
+  return count;
+}
+const int kSongs = SongCount();
 constexpr int kBatch = 1000;
 constexpr int kDurableAdds = 1000;
 constexpr int kReads = 10000;
@@ -430,6 +441,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   PrintRatios();
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak RSS %ld MB (both sides, songs in memory included)\n", usage.ru_maxrss / 1024);
   OurSongs().Close();
   std::filesystem::remove_all(Dir());
   benchmark::Shutdown();
