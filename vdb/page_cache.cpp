@@ -118,8 +118,8 @@ void PageCache::Retire(Page* page) {
   std::string().swap(owned->encoded);
   owned->encoded_modification = ~uint64_t{0};
   size_t bytes = owned->accounted_size();
-  if (bytes > kReserveBytes) return;
-  while (reserve_bytes_ + bytes > kReserveBytes && reserve_ring_.head)
+  if (bytes > reserve_limit_) return;
+  while (reserve_bytes_ + bytes > reserve_limit_ && reserve_ring_.head)
     RemoveReserved(reserve_.find(reserve_ring_.head->number()));
   reserve_ring_.PushBack(owned.get());
   reserve_bytes_ += bytes;

@@ -41,7 +41,7 @@ class PageCache {
   // Page content (accounted bytes) the reserve of dropped pages may hold.
   static constexpr size_t kReserveBytes = size_t{48} << 20;
 
-  PageCache() = default;
+  explicit PageCache(size_t reserve_bytes = kReserveBytes) : reserve_limit_(reserve_bytes) {}
   PageCache(const PageCache&) = delete;
   PageCache& operator=(const PageCache&) = delete;
   ~PageCache() { Clear(); }
@@ -70,6 +70,7 @@ class PageCache {
   size_t CleanCount() const { return clean_.size; }
   size_t DirtyCount() const { return dirty_.size; }
   size_t ReserveCount() const { return reserve_.size(); }
+  size_t ReserveBytes() const { return reserve_bytes_; }
   // Dirty pages in dirty-ring order; pages added to the ring while walking are reached too.
   Page* FirstDirty() const { return dirty_.head; }
   static Page* NextInRing(const Page* page) { return page->ring_next; }
@@ -111,6 +112,7 @@ class PageCache {
   std::unordered_map<int32_t, std::unique_ptr<Page>> reserve_;
   Ring reserve_ring_;
   size_t reserve_bytes_ = 0;
+  size_t reserve_limit_;
 };
 
 }  // namespace cantaro::vdb

@@ -1,0 +1,105 @@
+// The page cache's reserve of dropped pages: what the trim drops comes back unchanged, a
+// page number given to another page never revives the old one, the reserve stays within
+// its bound, and a change by another station is never answered from it.
+#include "vdb/page_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vdb_test_util.h"
+
+namespace cantaro::vdb {
+namespace {
+
+using testing::Contents;
+using testing::kCreate;
+using testing::kReadOnly;
+using testing::OpenOrDie;
+using testing::TempDir;
+
+std::unique_ptr<Page> PageWith(int32_t number, const std::string& header, size_t data) {
+  auto page = std::make_unique<Page>(number, 0);
+  page->Insert(Record(header, std::string(data, 'd')));
+  return page;
+}
+
+// Adds clean pages 0..count-1 (one record each) and trims until the cache holds fewer
+// than 100 clean pages.
+void FillAndTrim(PageCache* cache, int count, size_t data) {
+  for (int i = 0; i < count; ++i) cache->Add(PageWith(i, "h" + std::to_string(i), data), false);
+  cache->Trim();
+}
+
+TEST(PageCacheReserve, TrimmedPagesComeBackUnchanged) {
+  PageCache cache;
+  FillAndTrim(&cache, 150, 10);
+  ASSERT_LT(cache.CleanCount(), 100u);
+  ASSERT_EQ(cache.CleanCount() + cache.ReserveCount(), 150u);
+  EXPECT_EQ(cache.Peek(0), nullptr);  // the oldest went first
+  Page* p = cache.Revive(0);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(cache.Peek(0), p);
+  EXPECT_FALSE(p->dirty);
+  EXPECT_EQ(p->RecordAt(p->First()).Header(), "h0");
+  EXPECT_EQ(cache.Revive(0), nullptr);  // it is cached now, no longer reserved
+  cache.Clear();
+  EXPECT_EQ(cache.ReserveCount(), 0u);
+  EXPECT_EQ(cache.Revive(1), nullptr);
+}
+
+TEST(PageCacheReserve, ANumberGivenToAnotherPageForgetsTheReservedOne) {
+  PageCache cache;
+  FillAndTrim(&cache, 150, 10);
+  ASSERT_EQ(cache.Peek(3), nullptr);
+  // A new page takes number 3 (by Add, as a page read, and by Renumber, as a moved page).
+  cache.Add(PageWith(3, "new3", 10), false);
+  Page* moved = cache.Add(PageWith(-1, "moved", 10), true);
+  cache.Renumber(moved, 4);
+  cache.Drop(cache.Peek(3));
+  cache.Drop(moved);
+  EXPECT_EQ(cache.Revive(3), nullptr);
+  EXPECT_EQ(cache.Revive(4), nullptr);
+  EXPECT_NE(cache.Revive(5), nullptr);
+}
+
+TEST(PageCacheReserve, StaysWithinItsBound) {
+  const size_t bound = 20000;
+  PageCache cache(bound);
+  FillAndTrim(&cache, 400, 1000);  // about 1018 accounted bytes a page
+  EXPECT_LE(cache.ReserveBytes(), bound);
+  EXPECT_GT(cache.ReserveCount(), 0u);
+  EXPECT_LE(cache.ReserveCount(), bound / 1000);
+  // The newest dropped pages are the ones kept.
+  EXPECT_EQ(cache.Revive(0), nullptr);
+  int newest_dropped = 399 - static_cast<int>(cache.CleanCount());
+  EXPECT_NE(cache.Revive(newest_dropped), nullptr);
+}
+
+TEST(PageCacheReserve, AChangeByAnotherStationIsNotReadFromTheReserve) {
+  TempDir dir;
+  std::string path = dir.File("reserve.VDB");
+  auto writer = OpenOrDie(path, kCreate);
+  auto key = [](int i) { return "k" + std::to_string(100000 + i); };
+  // Far more pages than the cache keeps: most of them end up in the reserve.
+  for (int i = 0; i < 3000; ++i)
+    ASSERT_TRUE(writer->tree().Insert(Record(key(i), std::string(200, 'a'))).ok());
+  ASSERT_TRUE(writer->EndAccess().ok());
+  auto reader = OpenOrDie(path, kReadOnly);
+  EXPECT_EQ(Contents(*reader).size(), 3000u);
+  ASSERT_TRUE(reader->EndAccess().ok());
+  ASSERT_TRUE(writer->EnterWriteMode().ok());
+  for (int i : {1, 1500, 2998}) {
+    ASSERT_TRUE(*writer->tree().Delete(key(i)));
+    ASSERT_TRUE(writer->tree().Insert(Record(key(i), std::string(200, 'b'))).ok());
+  }
+  ASSERT_TRUE(writer->EndAccess().ok());
+  testing::Model seen = Contents(*reader);
+  ASSERT_EQ(seen.size(), 3000u);
+  for (int i : {0, 1, 1500, 2998, 2999})
+    EXPECT_EQ(seen[key(i)], std::string(200, i == 0 || i == 2999 ? 'a' : 'b')) << i;
+  ASSERT_TRUE(reader->EndAccess().ok());
+}
+
+}  // namespace
+}  // namespace cantaro::vdb
