@@ -73,7 +73,12 @@ class RunReader {
   bool Next(std::string* entry, bool* failed) {
     char head[4];
     if (!Take(head, 4, failed)) return false;
-    entry->resize(LengthAt(head));
+    uint32_t n = LengthAt(head);
+    if (n > size_ - (offset_ - (buffer_.size() - at_))) {  // more than the run holds
+      *failed = true;
+      return false;
+    }
+    entry->resize(n);
     return Take(entry->data(), entry->size(), failed);
   }
 
