@@ -4,8 +4,9 @@
 #
 #   atspi_run.sh PROGRAM SCRIPT.py [ARGS...]
 #
-# The program starts in a fresh temporary folder (its song file is made there); the
-# script gets the program's process id in CANTARO_PID and its output file in
+# The program starts in a fresh temporary folder (its song file is made there; with
+# CANTARO_SONGS_CSV and VDBTOOL set, the songs of that CSV file are imported into it
+# first); the script gets the program's process id in CANTARO_PID and its output file in
 # CANTARO_OUT. The program is stopped when the script ends, unless it has ended already.
 # Exit 77 (skipped) when a tool is missing: xvfb-run, dbus-run-session, the AT-SPI bus
 # launcher or the Python bindings (packages xvfb, dbus-x11/dbus, at-spi2-core,
@@ -43,6 +44,14 @@ export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export NO_AT_BRIDGE=0
 cd "$work" || exit 1
 
+if [ -n "${CANTARO_SONGS_CSV:-}" ]; then
+  "${VDBTOOL:?VDBTOOL must name vdbtool when CANTARO_SONGS_CSV is set}" import krd \
+    "$CANTARO_SONGS_CSV" --songs >"$work/import.txt" 2>&1 || {
+    echo "FAILED: the songs could not be imported"
+    cat "$work/import.txt"
+    exit 1
+  }
+fi
 "$program" >"$work/out.txt" 2>&1 &
 pid=$!
 export CANTARO_PID=$pid CANTARO_OUT=$work/out.txt
