@@ -8,9 +8,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTabBar>
 #include <QWidget>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -87,6 +89,52 @@ bool TypeIntoLowestEntry(const std::string& title, const std::string& text) {
       return true;
     }
     return false;
+  });
+}
+
+// The text of the topmost entry of the window titled `title` (the form's artist).
+std::string TopEntryText(const std::string& title) {
+  return platform::gui::detail::OnGui([&] {
+    for (QWidget* top : QApplication::allWidgets()) {
+      if (!top->isVisible() || top->windowTitle().toStdString() != title) continue;
+      QLineEdit* topmost = nullptr;
+      int topmost_y = 1 << 30;
+      for (QLineEdit* entry : top->findChildren<QLineEdit*>()) {
+        const int y = entry->mapTo(top, QPoint(0, 0)).y();
+        if (entry->isVisible() && y < topmost_y) {
+          topmost = entry;
+          topmost_y = y;
+        }
+      }
+      if (topmost) return topmost->text().toStdString();
+    }
+    return std::string("(no entry)");
+  });
+}
+
+// Clicks tab `index` (0-based) of the sheet of the window titled `title`, as the user
+// would.
+bool ClickTab(const std::string& title, int index) {
+  return platform::gui::detail::OnGui([&] {
+    for (QWidget* top : QApplication::allWidgets()) {
+      if (!top->isVisible() || top->windowTitle().toStdString() != title) continue;
+      for (QTabBar* bar : top->findChildren<QTabBar*>()) {
+        if (index >= bar->count()) continue;
+        bar->setCurrentIndex(index);
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+// The current tab of the sheet of the window titled `title`, -1 when none.
+int CurrentTab(const std::string& title) {
+  return platform::gui::detail::OnGui([&] {
+    for (QWidget* top : QApplication::allWidgets())
+      if (top->isVisible() && top->windowTitle().toStdString() == title)
+        for (QTabBar* bar : top->findChildren<QTabBar*>()) return bar->currentIndex();
+    return -1;
   });
 }
 
@@ -291,6 +339,43 @@ TEST_F(BrowseWindowTest, ASongChangedElsewhereWhileTheFormIsOpenIsNotOverwritten
   EXPECT_EQ(std::string(SongRecordOf(SongFile())->title, 17), "Changed Elsewhere");
   EXPECT_EQ(SongRecordOf(SongFile())->release_date, stored_date);  // not the form's 3/4/99
   EXPECT_EQ(Songs(), 1);
+}
+
+TEST_F(BrowseWindowTest, ATabChangeKeepsTheHighlightedSongAndOrdersByTheNewKey) {
+  EnsureFileOpen(SongFile());
+  for (auto [artist, title] : {std::pair{"Abe", "Zulu"}, std::pair{"Zed", "Alpha"}}) {
+    SongRecord& song = *SongRecordOf(SongFile());
+    std::memset(&song, ' ', sizeof song);
+    song.release_date = 0;
+    StoreField(song.artist, sizeof song.artist, artist);
+    StoreField(song.title, sizeof song.title, title);
+    access::CallFile(vdb::kOpAddRecord, SongFile());
+    ASSERT_EQ(values::GetErrorCode(), 0);
+  }
+  const int browse = StartBrowse();
+  // The artist that Change shows: the browse's highlighted song.
+  auto highlighted = [&] {
+    Press(browse, kBrowseChange);
+    EXPECT_TRUE(WaitUntil([] { return WindowShown(kTitleChanging); }));
+    const std::string artist = TopEntryText(kTitleChanging);
+    Press(browse, kFormCancel);
+    EXPECT_TRUE(WaitUntil([] { return !WindowShown(kTitleChanging); }));
+    return artist.substr(0, artist.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(highlighted(), "Abe");
+  // The engine applies the tab after the browse has heard of it, and queues the new
+  // selection of the sheet then: events posted afterwards come after it.
+  const std::string browse_title = "Browse Cantaro Pro Database";
+  ASSERT_TRUE(ClickTab(browse_title, 1));  // "By Title"
+  ASSERT_TRUE(WaitUntil([&] { return CurrentTab(browse_title) == 1; }));
+  EXPECT_EQ(highlighted(), "Abe");  // still the same song, now the last by title
+  w::Post(w::kEventScrollTop, kBrowseList, browse);
+  EXPECT_EQ(highlighted(), "Zed");         // the first by title
+  ASSERT_TRUE(ClickTab(browse_title, 0));  // back to "By Artist"
+  ASSERT_TRUE(WaitUntil([&] { return CurrentTab(browse_title) == 0; }));
+  w::Post(w::kEventScrollTop, kBrowseList, browse);
+  EXPECT_EQ(highlighted(), "Abe");
+  EXPECT_TRUE(Captions().empty());
 }
 
 TEST_F(BrowseWindowTest, TwoBrowsesOnTheirOwnThreadsAndInstances) {
