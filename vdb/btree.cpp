@@ -40,12 +40,37 @@ Result<bool> BTree::Find(std::string_view header, Record* out) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot() || header.empty()) return false;
-  auto leaf = Descend(header, 0);
-  if (!leaf.ok()) return leaf.status();
-  Page::Node n = (*leaf)->Find(header);
+  Page* p = KnownLeafAround(header);
+  if (!p) {
+    auto leaf = Descend(header, 0);
+    if (!leaf.ok()) return leaf.status();
+    p = *leaf;
+    RememberLeaf(p);
+  }
+  Page::Node n = p->Find(header);
   if (n == Page::kNil) return false;
-  *out = (*leaf)->RecordAt(n);
+  *out = p->RecordAt(n);
   return true;
+}
+
+Page* BTree::KnownLeafAround(std::string_view header) {
+  for (const KnownLeaf& known : known_) {
+    if (known.version == 0) continue;
+    Page* p = store_->PeekPage(known.page);
+    if (!p || p->version() != known.version || p->IsIndex() || p->Empty()) continue;
+    if (CompareHeaders(p->HeaderAt(p->First()), header) > 0 ||
+        CompareHeaders(p->HeaderAt(p->Last()), header) < 0)
+      continue;
+    return p;
+  }
+  return nullptr;
+}
+
+void BTree::RememberLeaf(const Page* page) {
+  for (const KnownLeaf& known : known_)
+    if (known.page == page->number() && known.version == page->version()) return;
+  known_[known_next_] = KnownLeaf{page->number(), page->version()};
+  known_next_ = (known_next_ + 1) % kKnownLeaves;
 }
 
 Result<bool> BTree::FirstIn(Page* page, Record* out) {
@@ -71,9 +96,7 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, Record* out) {
     Page::Node n = page->FirstGreater(header);
     if (n == Page::kNil) return false;
     *out = page->RecordAt(n);
-    scan_page_ = page->number();
-    scan_version_ = page->version();
-    scan_known_ = true;
+    RememberLeaf(page);
     return true;
   }
   Page::Node e = page->LastNotGreater(header);
@@ -99,17 +122,13 @@ Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return false;
-  if (scan_known_) {
-    // A record of a cached leaf with a successor in that leaf: that is the answer. (The
-    // version stamp is unique to the page's present content, so a page dropped, reloaded
-    // or changed since is never taken for the one remembered.)
-    Page* leaf = store_->PeekPage(scan_page_);
-    if (leaf && leaf->version() == scan_version_ && !leaf->IsIndex()) {
-      Page::Node n = leaf->Find(header);
-      if (n != Page::kNil && (n = leaf->Next(n)) != Page::kNil) {
-        *out = leaf->RecordAt(n);
-        return true;
-      }
+  // A leaf holding a record not greater than `header` and one greater: the first greater
+  // one there is the answer.
+  if (Page* leaf = KnownLeafAround(header)) {
+    Page::Node n = leaf->FirstGreater(header);
+    if (n != Page::kNil) {
+      *out = leaf->RecordAt(n);
+      return true;
     }
   }
   auto root = store_->GetPage(store_->RootNumber());
@@ -126,6 +145,7 @@ Result<bool> BTree::PrevIn(Page* page, std::string_view header, Record* out) {
     Page::Node n = page->LastLess(header);
     if (n == Page::kNil) return false;
     *out = page->RecordAt(n);
+    RememberLeaf(page);
     return true;
   }
   for (Page::Node e = page->LastLess(header); e != Page::kNil; e = page->Prev(e)) {
@@ -141,6 +161,15 @@ Result<bool> BTree::PreviousBefore(std::string_view header, Record* out) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return false;
+  // A leaf holding a record smaller than `header` and one not smaller: the last smaller
+  // one there is the answer.
+  if (Page* leaf = KnownLeafAround(header)) {
+    Page::Node n = leaf->LastLess(header);
+    if (n != Page::kNil) {
+      *out = leaf->RecordAt(n);
+      return out->header_length != 0;
+    }
+  }
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok()) return root.status();
   auto found = PrevIn(*root, header, out);

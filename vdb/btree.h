@@ -84,12 +84,27 @@ class BTree {
   Status VerifyPage(Page* page, std::string* last, bool* have_last, uint64_t* count,
                     std::unordered_set<int32_t>* seen);
 
+  // Leaves lately answered from, so that a step next to a record of a cached leaf is
+  // answered without a descent. A scan in key order interleaves key entries, data records
+  // and memo segments, each in leaves of their own, so a few are remembered, the newest
+  // replacing the oldest. A leaf counts only while its version is the one remembered
+  // (the stamp is unique to the page's present content, so a page dropped, reloaded, split
+  // or changed by an erase since is never taken for the one remembered; an insertion
+  // keeps it, and the leaf then still holds one contiguous range of headers).
+  struct KnownLeaf {
+    int32_t page = 0;
+    uint64_t version = 0;
+  };
+  static constexpr int kKnownLeaves = 4;
+  // A remembered leaf, cached and unchanged, whose first header is not greater and whose
+  // last header is not smaller than `header`: the neighbours of `header`, if the leaf
+  // holds them, are those of the whole tree. nullptr when there is none.
+  Page* KnownLeafAround(std::string_view header);
+  void RememberLeaf(const Page* page);
+
   PageStore* store_;
-  // The leaf the last NextAfter answered from: a scan's next step is usually its
-  // successor in the same cached page, found without a descent.
-  int32_t scan_page_ = 0;
-  uint64_t scan_version_ = 0;
-  bool scan_known_ = false;
+  KnownLeaf known_[kKnownLeaves];
+  int known_next_ = 0;
   // Page visits left for the current search: a damaged file whose index pages share
   // children cannot make a search run away.
   uint64_t visits_left_ = 0;

@@ -1,0 +1,75 @@
+// Steps answered from a remembered leaf: lookups and neighbours taken between inserts
+// and deletes (which split, shrink and free leaves) always match a std::map, also when
+// the key walks in small steps so that most answers come from a remembered leaf.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "vdb/btree.h"
+#include "vdb/memory_page_store.h"
+#include "vdb/page_codec.h"
+
+namespace cantaro::vdb {
+namespace {
+
+std::string Key(uint32_t n) {
+  std::string h;
+  Append32Be(&h, n);
+  return h;
+}
+
+TEST(BTreeKnownLeaves, StepsBetweenChangesMatchAMap) {
+  MemoryPageStore store;
+  BTree tree(&store);
+  std::map<std::string, std::string> model;
+  std::mt19937 rng(7);
+  uint32_t cursor = 0;
+  for (int step = 0; step < 30000; ++step) {
+    // Mostly small moves, now and then a jump elsewhere.
+    cursor = rng() % 16 == 0 ? rng() % 4000 : (cursor + rng() % 7 + 3997) % 4000;
+    std::string h = Key(cursor) + std::string(rng() % 2, 'x');
+    switch (rng() % 4) {
+      case 0:
+        if (!model.count(h)) {
+          std::string data(rng() % 400, 'd');
+          ASSERT_TRUE(tree.Insert(Record(h, data)).ok());
+          model[h] = data;
+        }
+        break;
+      case 1:
+        if (auto it = model.lower_bound(h); it != model.end()) {
+          ASSERT_TRUE(*tree.Delete(it->first));
+          model.erase(it);
+        }
+        break;
+      default:
+        break;
+    }
+    Record r;
+    auto f = tree.Find(h, &r);
+    ASSERT_TRUE(f.ok());
+    ASSERT_EQ(*f, model.count(h) == 1) << step;
+    if (*f) {
+      ASSERT_EQ(r.Data(), model[h]);
+    }
+    auto next = model.upper_bound(h);
+    auto n = tree.NextAfter(h, &r);
+    ASSERT_TRUE(n.ok());
+    ASSERT_EQ(*n, next != model.end()) << step;
+    if (*n) {
+      ASSERT_EQ(r.Header(), next->first) << step;
+    }
+    auto lower = model.lower_bound(h);
+    auto p = tree.PreviousBefore(h, &r);
+    ASSERT_TRUE(p.ok());
+    ASSERT_EQ(*p, lower != model.begin()) << step;
+    if (*p) {
+      ASSERT_EQ(r.Header(), std::prev(lower)->first) << step;
+    }
+  }
+  ASSERT_TRUE(tree.Verify().ok());
+}
+
+}  // namespace
+}  // namespace cantaro::vdb
