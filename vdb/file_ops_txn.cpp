@@ -172,10 +172,18 @@ Status CommitFile(VdbTable& table) {
 }
 
 Status RollbackFile(VdbTable& table) {
-  for (VdbFile* file : Participants()) file->DiscardChanges();
+  // Every participant drops its changes and ends its access: the writer lock its first
+  // change took is released here, not only at its own next operation, or other stations
+  // would wait on a file this station no longer uses.
+  Status status = Status::Ok();
+  for (VdbFile* file : Participants()) {
+    file->DiscardChanges();
+    Status ended = file->EndAccess();
+    if (status.ok() && !ended.ok()) status = ended;
+  }
   Participants().clear();
   ClearCurrent(table);
-  return Status::Ok();
+  return status;
 }
 
 Status LockTable(VdbTable& table, int seconds) {

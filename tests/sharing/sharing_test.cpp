@@ -1,6 +1,7 @@
 // Several stations (processes) on one song file: holds, watch, change detection by the
 // header's change counter, table locks, interrupted two-file commits and stream mode.
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -171,6 +172,27 @@ TEST_F(SharingTest, WatchDetectsAnotherStationsChange) {
   }
 }
 
+// NoMemoNext: the next read leaves the memo buffer alone, and PutRecord of that record
+// leaves the stored memo as it was.
+TEST_F(SharingTest, NoMemoNextSkipsTheMemoOnReadAndWrite) {
+  CreateAndOpen();
+  Fill("a", "old");
+  std::strcpy(Notes(), "stored notes");
+  Call(kOpAddRecord);
+  const int32_t number = Call(kOpGetPointer);
+  std::strcpy(Notes(), "scratch");
+  Call(kOpNoMemoNext);
+  Call(kOpGetByPointer, {number});
+  ASSERT_EQ(Err(), 0);
+  EXPECT_STREQ(Notes(), "scratch");
+  Put(Song().title, 30, "changed");
+  Call(kOpPutRecord);
+  EXPECT_EQ(Err(), 0);
+  Call(kOpGetByPointer, {number});
+  EXPECT_EQ(Title(), "changed");
+  EXPECT_STREQ(Notes(), "stored notes");
+}
+
 // A station sees a change another station committed at its next read (the change counter
 // rose, its cache is dropped); without a change it reads nothing but the header.
 TEST_F(SharingTest, ReaderSeesCommittedChangeAndReadsOnlyTheHeaderOtherwise) {
@@ -247,8 +269,8 @@ TEST_F(SharingTest, TableLockWithAndWithoutLimit) {
   EXPECT_EQ(other.Join(), 0);
 }
 
-// Two-file commits through the control file, interrupted at every point.
-class InterruptedCommit : public SharingTest {
+// Transactions over two song files through the control file.
+class Transactions : public SharingTest {
  protected:
   void SetUp() override {
     SharingTest::SetUp();
@@ -336,7 +358,7 @@ class InterruptedCommit : public SharingTest {
   }
 };
 
-TEST_F(InterruptedCommit, EveryInterruptionRecoversToAllOrNothing) {
+TEST_F(Transactions, EveryInterruptionRecoversToAllOrNothing) {
   int abandoned = 0, completed = 0, before = 0, after = 0, torn = 0;
   bool finished = false;
   for (int64_t limit = 0; limit < 400000 && !finished; limit += 192) {
@@ -370,9 +392,54 @@ TEST_F(InterruptedCommit, EveryInterruptionRecoversToAllOrNothing) {
   RecordProperty("torn_header_points_skipped", torn);
 }
 
+TEST_F(Transactions, OneChangedFileCommitsWithoutTheControlFile) {
+  auto second = Decl("second");
+  CreateAndOpen();
+  access::CallFile(kOpCreateTable, &second->file);
+  access::CallFile(kOpOpenFile, &second->file, {0x42});
+  access::Logout(1, {file_, &second->file});
+  ASSERT_EQ(Err(), 0);
+  Add("a", "only here");
+  access::Commit();
+  EXPECT_EQ(Err(), 0);
+  EXPECT_FALSE(std::filesystem::exists(ControlPath()));
+  EXPECT_EQ(Call(kOpCountRecords), 1);
+  access::CallFile(kOpCloseFile, &second->file);
+}
+
+// A rollback drops every participant's changes and releases every writer lock the
+// transaction took, so that other stations can go on at once.
+TEST_F(Transactions, RollbackDropsTheChangesAndReleasesEveryWriterLock) {
+  auto second = Decl("second");
+  CreateAndOpen();
+  access::CallFile(kOpCreateTable, &second->file);
+  access::CallFile(kOpOpenFile, &second->file, {0x42});
+  platform::File probe_first, probe_second;
+  ASSERT_TRUE(probe_first.Open(SongPath(), platform::kAccessRead | platform::kShareDenyNone));
+  ASSERT_TRUE(probe_second.Open(SecondPath(), platform::kAccessRead | platform::kShareDenyNone));
+  access::Logout(1, {file_, &second->file});
+  ASSERT_EQ(Err(), 0);
+  Add("a", "dropped");
+  std::memcpy(second->file.record, file_->record, file_->record_length);
+  access::CallFile(kOpAddRecord, &second->file);
+  ASSERT_EQ(Err(), 0);
+  EXPECT_TRUE(probe_first.IsLockedByOther(kLockBase, kWriterLockLength));
+  EXPECT_TRUE(probe_second.IsLockedByOther(kLockBase, kWriterLockLength));
+  // The driver's rollback on one table rolls back every participant.
+  Call(kOpRollbackFile);
+  EXPECT_EQ(Err(), 0);
+  EXPECT_FALSE(probe_first.IsLockedByOther(kLockBase, kWriterLockLength));
+  EXPECT_FALSE(probe_second.IsLockedByOther(kLockBase, kWriterLockLength));
+  access::Rollback();  // the record access layer's part: the table locks
+  EXPECT_EQ(Err(), 0);
+  EXPECT_EQ(Call(kOpCountRecords), 0);
+  EXPECT_EQ(access::CallFile(kOpCountRecords, &second->file), 0);
+  access::CallFile(kOpCloseFile, &second->file);
+}
+
 // While another station holds the control file, an interrupted commit cannot be decided:
 // the open fails with 5 and leaves the file as it is; once released, it is recovered.
-TEST_F(InterruptedCommit, HeldControlFileLeavesTheCommitUndecided) {
+TEST_F(Transactions, HeldControlFileLeavesTheCommitUndecided) {
   Outcome o;
   for (int64_t limit = 0; limit < 400000; limit += 192) {
     o = Run(limit);
