@@ -120,6 +120,37 @@ TEST_F(SharingTest, HoldBlocksAnotherStationsHoldUntilReleasedAtClose) {
   EXPECT_EQ(other.Join(), 0);
 }
 
+// A held record's lock byte lies at 0x80000401 plus its number's header bytes read as a
+// little-endian number, past 4 GB for some; the next fetch moves the hold.
+TEST_F(SharingTest, HeldRecordsLockTheirBytesInTheIdArea) {
+  CreateAndOpen();
+  Call(kOpBeginStream);
+  for (int i = 0; i < 260; ++i) Add("a", "song " + std::to_string(i));
+  ASSERT_EQ(Err(), 0);
+  Call(kOpFlushFile);
+  platform::File probe;
+  ASSERT_TRUE(probe.Open(SongPath(), platform::kAccessRead | platform::kShareDenyNone));
+  struct {
+    int32_t record;
+    uint64_t byte;
+  } cases[] = {{255, 0x17F000401}, {256, 0x80010401}, {257, 0x81010401}};
+  uint64_t previous = 0;
+  for (const auto& c : cases) {
+    Call(kOpHoldNext);
+    Call(kOpGetByPointer, {c.record});
+    ASSERT_EQ(Err(), 0) << c.record;
+    EXPECT_TRUE(probe.IsLockedByOther(c.byte, 1)) << c.record;
+    EXPECT_FALSE(probe.IsLockedByOther(c.byte - 1, 1)) << c.record;
+    EXPECT_FALSE(probe.IsLockedByOther(c.byte + 1, 1)) << c.record;
+    if (previous) EXPECT_FALSE(probe.IsLockedByOther(previous, 1)) << c.record;
+    previous = c.byte;
+  }
+  Call(kOpReleaseHeld);
+  EXPECT_FALSE(probe.IsLockedByOther(previous, 1));
+  // No access lock is left behind between operations.
+  EXPECT_FALSE(probe.IsLockedByOther(kLockBase, kWriterLockLength));
+}
+
 // After WatchNext and a read, PutRecord refuses (89) when another station changed the
 // record meanwhile, and writes nothing; a change that restored the same bytes, or a read
 // without watch, lets it write.
