@@ -429,21 +429,34 @@ Status VdbFile::Refresh() {
     }
     return Status::Ok();
   }
-  auto h = DecodeHeader(std::string_view(bytes).substr(0, static_cast<size_t>(n)));
+  // The same bytes as the header last found valid and complete: nothing changed, only
+  // the file's length is checked again (every access to a shared file gets here).
+  bool same_as_checked = header_loaded_ && shadow_.empty() && bytes == checked_header_;
+  auto h = same_as_checked ? Result<FileHeader>(header_)
+                           : DecodeHeader(std::string_view(bytes).substr(0, static_cast<size_t>(n)));
   if (!h.ok()) return h.status();
+  uint64_t logical = same_as_checked ? checked_logical_ : h->classes.LogicalLength();
   // Pages the header places beyond the end of the file: a truncated (or damaged) file.
   int64_t length = file_.Length();
   if (length < 0) return Status::System(platform::LastError());
-  if (h->classes.LogicalLength() > static_cast<uint64_t>(length)) return Status::Error(36);
+  if (logical > static_cast<uint64_t>(length)) return Status::Error(36);
+  if (same_as_checked) return Status::Ok();
+  bool complete = h->file_length == h->shadow_end;
+  if (complete) {
+    checked_header_ = bytes;
+    checked_logical_ = logical;
+  } else {
+    checked_header_.clear();
+  }
   // (A station reading through shadow images keeps nothing: once another station has
   // completed the write-back, the shadow area is free space again.)
-  if (header_loaded_ && h->change_counter <= header_.change_counter &&
-      h->file_length == h->shadow_end && shadow_.empty())
+  if (header_loaded_ && h->change_counter <= header_.change_counter && complete &&
+      shadow_.empty())
     return Status::Ok();
   cache_.Clear();
   shadow_.clear();
   TakeHeader(*h);
-  if (h->file_length != h->shadow_end) return Recover(*h);
+  if (!complete) return Recover(*h);
   return Status::Ok();
 }
 
