@@ -191,10 +191,19 @@ Status LockTable(VdbTable& table, int seconds) {
   // long enough not to keep a core busy): without limit for LockTable, for LockTableFor
   // until its seconds have passed (then 32). The engine cannot look at the window
   // engine's message queue from here (it sits below it); between attempts it only sleeps.
+  // The operation began with this station's reader slot; it is given up while waiting
+  // (outside a transaction, whose writer lock must stay), because the station holding
+  // the table lock usually writes before it unlocks, and its writer lock would wait for
+  // the slot: LockTable would never return, LockTableFor would always fail.
   const uint32_t start = platform::TickCount();
+  bool ended = false;
   while (!LockId(table, table.table_id)) {
     if (seconds >= 0 && platform::TickCount() - start > static_cast<uint32_t>(seconds) * 1000u)
       return Status::Error(32);
+    if (!ended && !InTransaction(table)) {
+      if (Status s = EndAccess(table); !s.ok()) return s;
+      ended = true;
+    }
     platform::SleepMs(1);
   }
   return Status::Ok();

@@ -272,7 +272,12 @@ TEST_F(SharingTest, TableLockWithAndWithoutLimit) {
     access::CallFile(kOpLockTable, &decl->file);
     s.Report(Err() == 0 ? 'y' : 'n');
     s.Await();
+    // The usual use of a table lock: change the table, then unlock it. The write must
+    // not wait for the station that is waiting for the table lock.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::memset(decl->file.record, ' ', decl->file.record_length);
+    access::CallFile(kOpAddRecord, &decl->file);
+    if (Err()) s.Report('w');
     access::CallFile(kOpUnlockTable, &decl->file);
     s.Report(Err() == 0 ? 'u' : 'n');
     s.Await();
@@ -290,10 +295,13 @@ TEST_F(SharingTest, TableLockWithAndWithoutLimit) {
 
   other.Go();
   start = Clock::now();
+  alarm(30);  // a deadlock ends the test program instead of hanging it
   Call(kOpLockTable);
+  alarm(0);
   EXPECT_EQ(Err(), 0);
   EXPECT_GE(Since(start).count(), 250);
   EXPECT_EQ(other.Wait(), 'u');
+  EXPECT_EQ(Call(kOpCountRecords), 2);
   Call(kOpUnlockTable);
   EXPECT_EQ(Err(), 0);
   other.Go();
