@@ -438,6 +438,8 @@ TEST_F(Transactions, OneChangedFileCommitsWithoutTheControlFile) {
   access::CallFile(kOpOpenFile, &second->file, {0x42});
   access::Logout(1, {file_, &second->file});
   ASSERT_EQ(Err(), 0);
+  Call(kOpJoinLogout);
+  EXPECT_EQ(Err(), 56);  // joined already
   Add("a", "only here");
   access::Commit();
   EXPECT_EQ(Err(), 0);
@@ -474,6 +476,42 @@ TEST_F(Transactions, RollbackDropsTheChangesAndReleasesEveryWriterLock) {
   EXPECT_EQ(Call(kOpCountRecords), 0);
   EXPECT_EQ(access::CallFile(kOpCountRecords, &second->file), 0);
   access::CallFile(kOpCloseFile, &second->file);
+}
+
+// A commit of two changed files while another station holds the control file fails
+// with 5 and leaves both files as they were.
+TEST_F(Transactions, CommitFailsWhileAnotherStationHoldsTheControlFile) {
+  {
+    auto second = Decl("second");
+    Call(kOpCreateTable);
+    access::CallFile(kOpCreateTable, &second->file);
+  }
+  { std::ofstream(ControlPath()).flush(); }  // an empty control file is a new one
+  Station holder([&](Station& s) {
+    platform::File tcf;
+    bool opened = tcf.Open(ControlPath(), platform::kAccessReadWrite | platform::kShareDenyAll);
+    s.Report(opened ? 'y' : 'n');
+    s.Await();
+    return 0;
+  });
+  ASSERT_EQ(holder.Wait(), 'y');
+  auto second = Decl("second");
+  Call(kOpOpenFile, {0x42});
+  access::CallFile(kOpOpenFile, &second->file, {0x42});
+  access::Logout(1, {file_, &second->file});
+  ASSERT_EQ(Err(), 0);
+  Add("a", "first file");
+  std::memcpy(second->file.record, file_->record, file_->record_length);
+  access::CallFile(kOpAddRecord, &second->file);
+  access::Commit();
+  EXPECT_EQ(Err(), 5);
+  EXPECT_EQ(Call(kOpCountRecords), 0);
+  EXPECT_EQ(access::CallFile(kOpCountRecords, &second->file), 0);
+  Call(kOpCloseFile);
+  access::CallFile(kOpCloseFile, &second->file);
+  holder.Go();
+  EXPECT_EQ(holder.Join(), 0);
+  EXPECT_EQ(Counts(), std::make_pair(0, 0));
 }
 
 // While another station holds the control file, an interrupted commit cannot be decided:
