@@ -49,10 +49,11 @@ class GroupingInterface : public QAccessibleWidget {
   explicit GroupingInterface(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Grouping) {}
 };
 
-// One page of a sheet, named by its tab.
+// One page of a sheet, named by its tab: a panel, as the tab itself is already read as a
+// page tab of the sheet's tab row.
 class PageInterface : public QAccessibleWidget {
  public:
-  explicit PageInterface(QWidget* widget) : QAccessibleWidget(widget, QAccessible::PropertyPage) {}
+  explicit PageInterface(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Pane) {}
   QString text(QAccessible::Text t) const override;
 };
 

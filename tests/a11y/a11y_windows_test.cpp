@@ -103,6 +103,7 @@ TEST_F(ProgramWindowsTest, SongFormControlsAreNamedAsTheyShow) {
   EXPECT_EQ(ReadControl(form.NativeOf(22)).name, "Notes:");
   EXPECT_EQ(ReadControl(gui::ParentOf(form.NativeOf(3))).name, "General");
   EXPECT_EQ(ReadControl(gui::ParentOf(form.NativeOf(22))).name, "Notes");
+  EXPECT_EQ(ReadControl(gui::ParentOf(form.NativeOf(22))).role, QAccessible::Pane);
   EXPECT_EQ(ReadControl(form.native()).name, "Update the Cantaro Database");
   // Disabled and hidden controls say so.
   gui::Enable(form.NativeOf(5), false);
