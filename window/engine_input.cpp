@@ -413,12 +413,29 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
       KeyOnControl(w, control, event);
       return;
     case gui::NativeEventType::kMouseDown:
-      if (event.button == gui::kButtonRight) State().slots[w.slot].key_state = kKeyMouseRight;
-      if (event.button == gui::kButtonLeft) State().slots[w.slot].key_state = kKeyMouseLeft;
+    case gui::NativeEventType::kMouseDoubleClick: {
+      // A click is a key like any other: its code (with the modifiers held) is the last
+      // key, and a click the window or control alerts is taken from the control and
+      // reported as AlertKey.
+      int mouse_key = 0;
+      if (event.type == gui::NativeEventType::kMouseDoubleClick) {
+        if (event.button == gui::kButtonLeft) mouse_key = kKeyMouseLeft2;
+      } else if (event.button == gui::kButtonRight) {
+        mouse_key = kKeyMouseRight;
+      } else if (event.button == gui::kButtonLeft) {
+        mouse_key = kKeyMouseLeft;
+      }
+      if (mouse_key == 0) break;
+      const int key_code = KeyCodeFor(mouse_key, event.modifiers);
+      State().slots[w.slot].key_state = key_code;
+      if ((control && IsAlertKey(control->alert_keys(), key_code)) ||
+          IsAlertKey(w.alert_keys, key_code)) {
+        QueueFor(w, kEventAlertKey, control && control->is_field() ? control->field() : 0,
+                 key_code);
+        return;
+      }
       break;
-    case gui::NativeEventType::kMouseDoubleClick:
-      State().slots[w.slot].key_state = kKeyMouseLeft2;
-      break;
+    }
     case gui::NativeEventType::kActivate:
       e.active_slot = w.slot;
       return;

@@ -22,12 +22,22 @@ namespace {
 
 // Lays out the window's frame widgets now, so that the client's offset and the space
 // taken by menu, tool and status bars are known before the window is first shown.
+// A hidden widget's resize events wait for its first show, and an activated layout does
+// not place its items again, so each layout is given its widget's rectangle here: otherwise
+// the client keeps a default size until the window is shown and the frame's extra size
+// comes out as hundreds of pixels.
+void LayOut(QWidget* widget) {
+  if (widget == nullptr || widget->layout() == nullptr) return;
+  QLayout* layout = widget->layout();
+  layout->activate();
+  layout->setGeometry(widget->testAttribute(Qt::WA_LayoutOnEntireRect) ? widget->rect()
+                                                                       : widget->contentsRect());
+}
+
 void Settle(const NativeWindow& window) {
   // Outside in: an MDI child's frame, the main-window shell, the canvas area's viewport.
-  if (window.outer && window.outer != window.shell && window.outer->layout() != nullptr) {
-    window.outer->layout()->activate();
-  }
-  if (window.shell && window.shell->layout() != nullptr) window.shell->layout()->activate();
+  if (window.outer && window.outer != window.shell) LayOut(window.outer.data());
+  if (window.shell) LayOut(window.shell.data());
   if (window.area) window.area->Relayout();
 }
 

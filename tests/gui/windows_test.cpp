@@ -152,6 +152,38 @@ TEST_F(WindowsTest, TopLevelClientAreaIsWhereItWasPutEvenWithMenuAndStatusBars) 
   EXPECT_EQ(GetClientSize(top), (Size{250, 150}));
 }
 
+// Windows are made hidden and shown once complete: the size asked for is the client's
+// before and after the first show, whatever the frame around it.
+TEST_F(WindowsTest, HiddenWindowGetsTheClientSizeAskedForBeforeItIsShown) {
+  const struct {
+    const char* name;
+    WindowKind kind;
+    std::uint32_t style;
+  } cases[] = {
+      {"caption and border", WindowKind::kTopLevel, kStyleCaption | kStyleBorder},
+      {"no caption, border", WindowKind::kTopLevel, kStyleBorder},
+      {"modal dialog", WindowKind::kTopLevel, kStyleCaption | kStyleBorder | kStyleModal},
+      {"resizable", WindowKind::kTopLevel, kStyleCaption | kStyleResizable},
+      {"frame", WindowKind::kFrame, kStyleCaption | kStyleResizable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowSpec spec;
+    spec.kind = c.kind;
+    spec.class_name = "OrvWinClass1";
+    spec.rect = {40, 30, 213, 95};
+    spec.text = "Sized";
+    spec.style = c.style;
+    const WindowHandle w = Make(spec);
+    ASSERT_NE(w, kNoWindow);
+    EXPECT_EQ(GetClientSize(w), (Size{213, 95}));
+    Show(w, true);
+    EXPECT_EQ(GetClientSize(w), (Size{213, 95}));
+    EXPECT_EQ(GetRect(w), (Rect{40, 30, 213, 95}));
+    DestroyNativeWindow(w);
+  }
+}
+
 TEST_F(WindowsTest, ToolBarHoldsControlsAboveTheClientArea) {
   const WindowHandle top = MakeTopLevel({50, 50, 400, 300});
   const WindowHandle bar = Make(Spec(WindowKind::kToolBar, "OrvToolBar", top, {0, 0, 0, 24}));

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -133,6 +134,15 @@ window {
       item { field 1 text "&Play" }
     }
   }
+}
+
+window {
+  label "CLICK"
+  at 10 10
+  size 100 50
+  font "MS Sans Serif" 8 - 400
+  title "Click"
+  panel { rect 0 0 100 50 bevel 1 0 0 }
 }
 
 window {
@@ -288,6 +298,32 @@ void TriggerMenuItem(const std::string& text) {
                 a->trigger();
                 return true;
               }
+    return false;
+  });
+}
+
+void ClickWindowLater(const std::string& title, int button, bool double_click) {
+  PollOnGui([title, button, double_click] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || Plain(top->windowTitle()) != title) continue;
+      const QPoint middle(top->width() / 2, top->height() / 2);
+      QWidget* target = top->childAt(middle);
+      if (!target) target = top;
+      const QPointF at = target->mapFrom(top, middle);
+      const QPointF global = top->mapToGlobal(middle);
+      const Qt::MouseButton b = button == 2 ? Qt::RightButton : Qt::LeftButton;
+      auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, global, b, held, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+      };
+      send(QEvent::MouseButtonPress, b);
+      send(QEvent::MouseButtonRelease, Qt::NoButton);
+      if (double_click) {
+        send(QEvent::MouseButtonDblClick, b);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+      }
+      return true;
+    }
     return false;
   });
 }

@@ -36,6 +36,10 @@ std::vector<std::string> MenuItems(const std::string& title);
 // Chooses the menu item with that text on a visible menu bar (as a click does).
 void TriggerMenuItem(const std::string& text);
 
+// Clicks (or double-clicks) mouse button `button` (1 left, 2 right) in the middle of the
+// visible top-level window titled `title`, on the widget found there, as the user does.
+void ClickWindowLater(const std::string& title, int button, bool double_click = false);
+
 // Picks tab `index` (0-based) of the visible sheet as the user's click does.
 void PickTab(int index);
 

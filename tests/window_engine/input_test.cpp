@@ -1,0 +1,60 @@
+// The user's clicks and keys as the ACCEPT loop hears them: alerted mouse keys, and
+// Enter on a window with a default button.
+#include <gtest/gtest.h>
+
+#include "support.h"
+#include "window/accept_loop.h"
+#include "window/engine.h"
+#include "window/event_codes.h"
+#include "window/event_keys.h"
+#include "window/property.h"
+#include "window/property_numbers.h"
+
+namespace cantaro::window {
+namespace {
+
+using testing::IsAnnouncement;
+using testing::kReference;
+
+// A window that alerts the mouse keys, as the splash does, hears each click as AlertKey
+// with the click's key code: left, right and the left double click.
+TEST(MouseKeys, AlertedClicksComeAsAlertKeyWithTheirKeyCodes) {
+  testing::RegisterTestWindows();
+  Window w(WindowObjectKind::kWindow, kReference, "CLICK");
+  ASSERT_TRUE(OpenWindow(w));
+  struct Click {
+    int button;
+    bool double_click;
+  };
+  const Click clicks[] = {{1, false}, {2, false}, {1, true}};
+  size_t next = 0;
+  std::vector<int> keys;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event())) continue;
+    if (Event() == kEventOpenWindow) {
+      SetProperty(0, prop::kTimer, "500");  // gives up after five seconds
+      SetProperty(0, prop::kAlertKey, std::to_string(kKeyMouseLeft), 255);
+      SetProperty(0, prop::kAlertKey, std::to_string(kKeyMouseLeft2), 254);
+      SetProperty(0, prop::kAlertKey, std::to_string(kKeyMouseRight), 253);
+      testing::ClickWindowLater("Click", clicks[next].button, clicks[next].double_click);
+      ++next;
+    }
+    if (Event() == kEventAlertKey) {
+      EXPECT_EQ(Field(), 0);
+      keys.push_back(KeyCode());
+      // A double click is a click first: wait for its second half.
+      if (KeyCode() == kKeyMouseLeft && next == 3) continue;
+      if (next == std::size(clicks)) {
+        Post(kEventCloseWindow);
+        continue;
+      }
+      testing::ClickWindowLater("Click", clicks[next].button, clicks[next].double_click);
+      ++next;
+    }
+    if (Event() == kEventTimer) Post(kEventCloseWindow);
+  }
+  EXPECT_EQ(keys, (std::vector<int>{kKeyMouseLeft, kKeyMouseRight, kKeyMouseLeft, kKeyMouseLeft2}));
+}
+
+}  // namespace
+}  // namespace cantaro::window
