@@ -300,8 +300,14 @@ WindowHandle Create(const WindowSpec& spec) {
       if (parent == nullptr || parent->kind != WindowKind::kMdiClient || !parent->mdi) {
         return kNoWindow;
       }
-      auto* sub = new QMdiSubWindow(nullptr, FrameFlags(w->style, false));
+      // A child without a caption has no title bar at all: the sub-window's frame is
+      // left out (a border it asks for is drawn around its client instead).
+      Qt::WindowFlags flags = FrameFlags(w->style, false);
+      if ((w->style & kStyleCaption) == 0) flags |= Qt::FramelessWindowHint;
+      auto* sub = new QMdiSubWindow(nullptr, flags);
       MakeShell(*w, nullptr, false);
+      if ((w->style & kStyleCaption) == 0 && (w->style & kStyleBorder) != 0)
+        w->area->setFrameShape(QFrame::Box);
       sub->setWidget(w->shell);
       sub->setWindowTitle(ToQt(w->text));
       parent->mdi->addSubWindow(sub);

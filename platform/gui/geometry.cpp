@@ -53,6 +53,7 @@ void PlaceClient(NativeWindow& window, const Rect& rect) {
     if (rect.width > 0) geometry.setWidth(rect.width);
     if (rect.height > 0) geometry.setHeight(rect.height);
     outer->setGeometry(geometry);
+    if (window.area) window.area->Relayout();  // a hidden control is painted at its size
     return;
   }
   QWidget* client = ClientWidget(window);

@@ -27,8 +27,12 @@ class CanvasArea : public QAbstractScrollArea {
   QWidget* Client() const { return viewport(); }
   // Lays the viewport and scroll bars out now. The scroll area does this only when it
   // receives its resize event, which a hidden widget gets when first shown; geometry is
-  // asked for before that.
-  void Relayout() { setViewportMargins(viewportMargins()); }
+  // asked for before that. The canvas follows the viewport's new size, so that what is
+  // painted before the first show is painted at the size the window will have.
+  void Relayout() {
+    setViewportMargins(viewportMargins());
+    if (canvas_) canvas_->SetSize(viewport()->size());
+  }
 
   void SetCaret(QSize size);
   void MoveCaret(QPoint position);

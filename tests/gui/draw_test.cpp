@@ -165,6 +165,28 @@ TEST_F(WindowPaintTest, PaintingACustomWindowShowsOnItAndSurvivesAResize) {
   EXPECT_TRUE(EncodePng(Picture{}).empty());
 }
 
+// The engine paints its panels and pictures while the window is still hidden: they are
+// painted at their full size and still there when the window shows.
+TEST_F(WindowPaintTest, PaintingBeforeTheFirstShowCoversTheWholeControl) {
+  WindowSpec spec = Spec(WindowKind::kTopLevel, "OrvWinClass1", kNoWindow, {20, 20, 320, 200},
+                         "Hidden", kStyleCaption | kStyleBorder);
+  const WindowHandle top = Make(spec);
+  const WindowHandle panel =
+      Make(Spec(WindowKind::kCustom, "OrvPanel", top, {10, 10, 217, 133}, "", kStyleVisible));
+  {
+    auto painter = BeginPaint(panel);
+    ASSERT_NE(painter, nullptr);
+    EXPECT_EQ(painter->TargetSize(), (Size{217, 133}));
+    painter->FillRect({0, 0, 217, 133}, {255, 0, 0});
+  }
+  Show(top, true);
+  const Picture shown = CaptureWindow(panel);
+  ASSERT_EQ(shown.width, 217);
+  ASSERT_EQ(shown.height, 133);
+  EXPECT_EQ(shown.At(5, 5), kRed);
+  EXPECT_EQ(shown.At(210, 128), kRed);  // the far corner too
+}
+
 TEST_F(WindowPaintTest, CaretIsDrawnOverThePaintingWhileShown) {
   const WindowHandle top = MakeTopLevel();
   const WindowHandle custom = Make(Spec(WindowKind::kCustom, "OrvEdit", top, {0, 0, 60, 30}));

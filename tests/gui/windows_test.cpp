@@ -2,6 +2,8 @@
 // controls, their class names, texts and rectangles, and destruction.
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -71,6 +73,28 @@ TEST_F(WindowsTest, FrameWithMdiClientAndChildFromAnotherProcedureThread) {
     EXPECT_FALSE(IsNativeWindow(gone));
     EXPECT_EQ(ClassName(gone), "");
   }
+}
+
+// An MDI child without a caption (a splash) has no title bar: its frame is as large as
+// its client. With a caption the frame adds a title bar above the client.
+TEST_F(WindowsTest, MdiChildWithoutACaptionHasNoTitleBar) {
+  const WindowHandle frame =
+      Make(Spec(WindowKind::kFrame, "OrvWinClass1", kNoWindow, {0, 0, 640, 480}, "Frame",
+                kStyleVisible | kStyleCaption | kStyleResizable));
+  const WindowHandle client = Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame));
+  const WindowHandle bare =
+      Make(Spec(WindowKind::kMdiChild, "OrvWinClass2", client, {10, 10, 217, 133}, "", kStyleVisible));
+  const WindowHandle titled = Make(Spec(WindowKind::kMdiChild, "OrvWinClass3", client,
+                                        {10, 10, 217, 133}, "Songs", kStyleVisible | kStyleCaption));
+  ASSERT_NE(bare, kNoWindow);
+  ASSERT_NE(titled, kNoWindow);
+  const QSize bare_outer = OnGuiThreadDo([&] { return testing::WidgetOf(bare)->size(); });
+  const QSize titled_outer = OnGuiThreadDo([&] { return testing::WidgetOf(titled)->size(); });
+  EXPECT_EQ(GetClientSize(bare), (Size{217, 133}));
+  EXPECT_EQ(bare_outer, QSize(217, 133));
+  EXPECT_EQ(GetClientSize(titled), (Size{217, 133}));
+  EXPECT_GT(titled_outer.height(), 133 + 10);
+  DestroyNativeWindow(frame);
 }
 
 TEST_F(WindowsTest, WindowsThatDoNotFitTheirParentAreRefused) {
