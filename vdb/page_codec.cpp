@@ -1,6 +1,7 @@
 #include "vdb/page_codec.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "vdb/format.h"
 
@@ -68,23 +69,29 @@ bool CompressStream(std::string_view stream, std::string* out, size_t limit) {
 }
 
 Status ExpandStream(std::string_view compressed, size_t expanded_size, std::string* out) {
-  out->clear();
-  out->reserve(expanded_size);
-  size_t pos = 0;
+  // Written through a pointer into the finished size: appending piece by piece costs more
+  // than the copying itself for the short runs of a record stream.
+  out->resize(expanded_size);
+  char* to = out->data();
+  size_t done = 0, pos = 0;
+  auto fail = [out] {
+    out->clear();
+    return Status::Internal(kCheckCompression);
+  };
   while (true) {
-    if (out->size() == expanded_size) return Status::Ok();
+    if (done == expanded_size) return Status::Ok();
     size_t n = 0;
-    if (!ReadCount(compressed, &pos, &n)) return Status::Internal(kCheckCompression);
-    if (n > expanded_size - out->size() || n > compressed.size() - pos)
-      return Status::Internal(kCheckCompression);
-    out->append(compressed.substr(pos, n));
+    if (!ReadCount(compressed, &pos, &n)) return fail();
+    if (n > expanded_size - done || n > compressed.size() - pos) return fail();
+    if (n > 0) std::memcpy(to + done, compressed.data() + pos, n);
     pos += n;
-    if (out->size() == expanded_size) return Status::Ok();
+    done += n;
+    if (done == expanded_size) return Status::Ok();
     size_t r = 0;
-    if (!ReadCount(compressed, &pos, &r)) return Status::Internal(kCheckCompression);
-    if (r > expanded_size - out->size() || (r > 0 && out->empty()))
-      return Status::Internal(kCheckCompression);
-    out->append(r, r > 0 ? out->back() : '\0');
+    if (!ReadCount(compressed, &pos, &r)) return fail();
+    if (r > expanded_size - done || (r > 0 && done == 0)) return fail();
+    if (r > 0) std::memset(to + done, to[done - 1], r);
+    done += r;
   }
 }
 

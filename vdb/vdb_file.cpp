@@ -74,7 +74,7 @@ void VdbFile::SetRoot(int32_t number) {
 }
 
 Status VdbFile::ReadAt(uint64_t offset, size_t size, std::string* out, Check check) {
-  out->assign(size, '\0');
+  out->resize(size);  // every byte is read over (a short read is an error)
   ++page_reads_;
   int64_t n = file_.ReadAt(offset, out->data(), size);
   if (n < 0 || static_cast<size_t>(n) != size) return Status::Internal(check);
@@ -126,7 +126,7 @@ Result<Page*> VdbFile::GetPage(int32_t number) {
     auto it = shadow_.find(home);
     if (it != shadow_.end()) at = it->second;
   }
-  std::string bytes;
+  std::string& bytes = read_buffer_;
   VDB_RETURN_IF_ERROR(ReadAt(at, static_cast<size_t>(cls) * kUnitSize, &bytes, kCheckShortRead));
   PageImage image;
   VDB_RETURN_IF_ERROR(DecodePage(bytes, &image));

@@ -230,6 +230,8 @@ class VdbFile final : public PageStore {
   // logical length: the same bytes again need no decoding.
   std::string checked_header_;
   uint64_t checked_logical_ = 0;
+  // The units of the page being read (kept to spare an allocation per read).
+  std::string read_buffer_;
   // Between the phases: the header as it was, the new logical length and the pages
   // written, with their home offsets.
   FileHeader old_header_;
