@@ -56,5 +56,29 @@ TEST(MouseKeys, AlertedClicksComeAsAlertKeyWithTheirKeyCodes) {
   EXPECT_EQ(keys, (std::vector<int>{kKeyMouseLeft, kKeyMouseRight, kKeyMouseLeft, kKeyMouseLeft2}));
 }
 
+// An item of the frame's menu chosen by the user is Accepted with the item's (negative)
+// field number, read through FIELD() and ACCEPTED() like a control's.
+TEST(MenuItems, AChosenFrameItemIsTheFieldOfItsAcceptedEvent) {
+  testing::RegisterTestWindows();
+  Window frame(WindowObjectKind::kFrame, kReference, "APPFRAME");
+  ASSERT_TRUE(OpenWindow(frame));
+  int32_t field = 0, accepted = 0;
+  for (AcceptLoop loop; loop.Next();) {
+    if (Event() == kEventOpenWindow) {
+      SetProperty(0, prop::kTimer, "500");  // gives up after five seconds
+      testing::TriggerMenuItem("&About");
+    }
+    if (Event() == kEventAccepted) {
+      field = Field();
+      accepted = Accepted();
+      Post(kEventCloseWindow);
+    }
+    if (Event() == kEventTimer) Post(kEventCloseWindow);
+  }
+  EXPECT_EQ(field, -15);
+  EXPECT_EQ(accepted, -15);
+  CloseWindow(frame);
+}
+
 }  // namespace
 }  // namespace cantaro::window
