@@ -97,12 +97,13 @@ void KeyOnControl(EngineWindow& w, Control* control, const gui::NativeEvent& eve
     QueueFor(w, kEventAlertKey, control && control->is_field() ? field : 0, key_code);
     return;
   }
-  if (!control) return;
-  uint8_t t = control->type();
-  if ((t == f::kEntry || t == f::kSpin) && event.key == gui::kVkReturn) {
-    AcceptControl(w, *control);
+  const uint8_t t = control ? control->type() : 0;
+  if (event.key == gui::kVkReturn && (key_code & (kKeyShift | kKeyCtrl | kKeyAlt)) == 0 &&
+      t != f::kList && t != f::kText) {
+    PressEnter(w, control);
     return;
   }
+  if (!control) return;
   for (const ControlEvent& ce : control->OnNative(event))
     QueueFor(w, ce.code, field, ce.key_code ? ce.key_code : key_code, ce.reject, ce.value,
              ce.front);
@@ -254,19 +255,35 @@ bool FindCommand(EngineWindow& w, int command, int32_t& field, int& action, std:
   return false;
 }
 
-void AcceptControl(EngineWindow& w, Control& control) {
+bool AcceptControl(EngineWindow& w, Control& control) {
   TakeDirty(w, control.field());
   if (control.type() == f::kButton) {
-    if (control.record().action != 0 && PerformAction(w, control.record().action)) return;
+    if (control.record().action != 0 && PerformAction(w, control.record().action)) return true;
     QueueFor(w, kEventAccepted, control.field());
-    return;
+    return true;
   }
   int reject = control.Update();
   if (reject != 0) {
     QueueFor(w, kEventRejected, control.field(), 0, reject);
-    return;
+    return false;
   }
   QueueFor(w, kEventAccepted, control.field(), State().slots[w.slot].key_state);
+  return true;
+}
+
+void PressEnter(EngineWindow& w, Control* focused) {
+  const uint8_t t = focused ? focused->type() : 0;
+  if (focused && t == f::kButton) {
+    (void)AcceptControl(w, *focused);
+    return;
+  }
+  if (focused && (t == f::kEntry || t == f::kSpin) && !AcceptControl(w, *focused)) return;
+  for (auto& c : w.controls) {
+    if (c->type() != f::kButton || !(c->record().flags & f::button::kDefaultButton)) continue;
+    if (c->disabled() || c->hidden() || c->native() == gui::kNoWindow) continue;
+    (void)AcceptControl(w, *c);
+    return;
+  }
 }
 
 bool PerformAction(EngineWindow& w, int action) {
@@ -492,9 +509,14 @@ void FeedPressed() {
       MarkDirty(*w, c->field());
       continue;
     }
-    if (c && (ch == '\r' || ch == '\t') && (edit || t == f::kButton)) {
-      AcceptControl(*w, *c);
-      if (ch == '\t') {
+    if (ch == '\r' && t != f::kList) {
+      if (t == f::kText) (void)AcceptControl(*w, *c);  // a text box is accepted as before
+      else PressEnter(*w, c);
+      continue;
+    }
+    if (c && ch == '\t' && (edit || t == f::kButton)) {
+      (void)AcceptControl(*w, *c);
+      {
         // The next field in creation order that can take the focus.
         bool after = false;
         for (auto& next : w->controls) {
@@ -514,7 +536,7 @@ void FeedPressed() {
       continue;
     }
     if (c && t == f::kButton && ch == ' ') {
-      AcceptControl(*w, *c);
+      (void)AcceptControl(*w, *c);
       continue;
     }
     // Other keys reach the control as a key press (lists move, immediate lists report).

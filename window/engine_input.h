@@ -17,8 +17,15 @@ void TranslateNative(EngineWindow& window, const platform::gui::NativeEvent& eve
 void FeedPressed();
 
 // Accepts a control as leaving it or pressing Enter does: stores its value (an entry
-// that does not fit is refused with Rejected) and queues Accepted.
-void AcceptControl(EngineWindow& window, Control& control);
+// that does not fit is refused with Rejected) and queues Accepted. Returns false when the
+// value was refused.
+bool AcceptControl(EngineWindow& window, Control& control);
+
+// Enter on `focused` (nullptr: on the window itself): a focused button is pressed; an
+// entry or spin box is accepted and then, if its value fitted, the window's default
+// button (button attribute 0x1) is pressed; on any other control the default button is
+// pressed. Lists and text boxes take Enter themselves and are not passed here.
+void PressEnter(EngineWindow& window, Control* focused);
 
 // Performs a standard action (window/definition.h); false when `action` has none, and
 // the command then produces Accepted.

@@ -41,6 +41,7 @@ gui::WindowHandle OwnerWindow() {
 struct BoxWindows {
   gui::WindowHandle box = gui::kNoWindow;
   std::vector<gui::WindowHandle> buttons;
+  size_t default_index = 0;
 };
 
 // Waits for a button or the close box of the message box; other input for the thread
@@ -61,6 +62,13 @@ int WaitForBox(int slot, uint64_t box_id, const BoxWindows& windows) {
       }
       const gui::NativeEvent& n = item.native;
       if (n.type == gui::NativeEventType::kCloseRequest) result = 0;
+      // Enter presses the focused button, and the default one when none has the focus.
+      if (n.type == gui::NativeEventType::kKeyDown && n.key == gui::kVkReturn &&
+          (n.modifiers & (gui::kModShift | gui::kModControl | gui::kModAlt)) == 0) {
+        result = static_cast<int>(windows.default_index) + 1;
+        for (size_t i = 0; i < windows.buttons.size(); ++i)
+          if (n.window == windows.buttons[i]) result = static_cast<int>(i) + 1;
+      }
       if (n.type == gui::NativeEventType::kCommand)
         for (size_t i = 0; i < windows.buttons.size(); ++i)
           if (n.window == windows.buttons[i] || n.command == static_cast<int>(i) + 1)
@@ -139,6 +147,7 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
   spec.style = gui::kStyleCaption | gui::kStyleSystemMenu | gui::kStyleModal | gui::kStyleBorder;
   (void)system_modal;  // every box of ours is modal to the whole program already
   BoxWindows windows;
+  windows.default_index = default_index;
   windows.box = gui::CreateNativeWindow(spec);
   if (windows.box == gui::kNoWindow) return 0;
   gui::SetColors(windows.box, std::nullopt, gui::SystemColor(gui::SystemColorId::kButtonFace));

@@ -7,6 +7,8 @@
 #include "window/engine.h"
 #include "window/event_codes.h"
 #include "window/event_keys.h"
+#include "window/message_box.h"
+#include "window/message_layout.h"
 #include "window/property.h"
 #include "window/property_numbers.h"
 
@@ -54,6 +56,38 @@ TEST(MouseKeys, AlertedClicksComeAsAlertKeyWithTheirKeyCodes) {
     if (Event() == kEventTimer) Post(kEventCloseWindow);
   }
   EXPECT_EQ(keys, (std::vector<int>{kKeyMouseLeft, kKeyMouseRight, kKeyMouseLeft, kKeyMouseLeft2}));
+}
+
+// Enter in an entry accepts it and presses the window's default button, whether it comes
+// from the keyboard or from PRESS; Enter in a message box picks its default button.
+TEST(EnterKey, PressesTheDefaultButton) {
+  testing::RegisterTestWindows();
+  char name[10] = {'A', 'b', 'b', 'a', ' ', ' ', ' ', ' ', ' ', ' '};
+  void* vars[] = {name, nullptr};
+  Window w(WindowObjectKind::kWindow, kReference, "ENTER", vars);
+  ASSERT_TRUE(OpenWindow(w));
+  std::vector<int32_t> accepted;
+  int boxes = 0;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event())) continue;
+    if (Event() == kEventOpenWindow) SetProperty(0, prop::kTimer, "500");  // gives up
+    if (Event() == kEventSelected && Field() == 1 && accepted.empty())
+      testing::PressEnterLater();  // the keyboard's Enter on the entry
+    if (Event() == kEventAccepted) {
+      accepted.push_back(Field());
+      if (accepted.size() == 2) ASSERT_TRUE(PressKey(0x0D));  // PRESS's Enter
+      if (accepted.size() == 4) {
+        testing::PressEnterLater(true);
+        EXPECT_EQ(Message("Keep it?", "Question", {}, kButtonYes | kButtonNo, kButtonNo),
+                  kButtonNo);
+        ++boxes;
+        Post(kEventCloseWindow);
+      }
+    }
+    if (Event() == kEventTimer) Post(kEventCloseWindow);
+  }
+  EXPECT_EQ(accepted, (std::vector<int32_t>{1, 2, 1, 2}));
+  EXPECT_EQ(boxes, 1);
 }
 
 // An item of the frame's menu chosen by the user is Accepted with the item's (negative)

@@ -146,6 +146,17 @@ window {
 }
 
 window {
+  label "ENTER"
+  at 10 10
+  size 150 60
+  font "MS Sans Serif" 8 - 400
+  title "Enter"
+  entry { field 1 use string 10 rect 10 10 60 10 picture "s10" }
+  button { field 2 rect 10 30 40 14 text "OK" flags 1 }
+  button { field 3 rect 60 30 40 14 text "Cancel" }
+}
+
+window {
   label "MODAL"
   at 20 20
   size 100 50
@@ -325,6 +336,19 @@ void ClickWindowLater(const std::string& title, int button, bool double_click) {
       return true;
     }
     return false;
+  });
+}
+
+void PressEnterLater(bool on_modal_box) {
+  PollOnGui([on_modal_box] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || !focus->isVisible()) return false;
+    if (on_modal_box && focus->window()->windowModality() == Qt::NonModal) return false;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(focus, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
+    QApplication::sendEvent(focus, &release);
+    return true;
   });
 }
 

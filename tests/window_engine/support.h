@@ -40,6 +40,10 @@ void TriggerMenuItem(const std::string& text);
 // visible top-level window titled `title`, on the widget found there, as the user does.
 void ClickWindowLater(const std::string& title, int button, bool double_click = false);
 
+// Presses Enter on the focused widget, as the keyboard does (with `on_modal_box`: once a
+// message box has the focus).
+void PressEnterLater(bool on_modal_box = false);
+
 // Picks tab `index` (0-based) of the visible sheet as the user's click does.
 void PickTab(int index);
 
