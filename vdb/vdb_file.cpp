@@ -429,22 +429,21 @@ Status VdbFile::Refresh() {
     }
     return Status::Ok();
   }
-  // The same bytes as the header last found valid and complete: nothing changed, only
-  // the file's length is checked again (every access to a shared file gets here).
-  bool same_as_checked = header_loaded_ && shadow_.empty() && bytes == checked_header_;
-  auto h = same_as_checked ? Result<FileHeader>(header_)
-                           : DecodeHeader(std::string_view(bytes).substr(0, static_cast<size_t>(n)));
+  // The same bytes as the header last found valid and complete: nothing changed since it
+  // was checked, and every access to a shared file gets here, so it is neither decoded
+  // nor checked against the file's length again. (A file cut short behind an unchanged
+  // header is then found by the short read of a page beyond its end.)
+  if (header_loaded_ && shadow_.empty() && bytes == checked_header_) return Status::Ok();
+  auto h = DecodeHeader(std::string_view(bytes).substr(0, static_cast<size_t>(n)));
   if (!h.ok()) return h.status();
-  uint64_t logical = same_as_checked ? checked_logical_ : h->classes.LogicalLength();
+  uint64_t logical = h->classes.LogicalLength();
   // Pages the header places beyond the end of the file: a truncated (or damaged) file.
   int64_t length = file_.Length();
   if (length < 0) return Status::System(platform::LastError());
   if (logical > static_cast<uint64_t>(length)) return Status::Error(36);
-  if (same_as_checked) return Status::Ok();
   bool complete = h->file_length == h->shadow_end;
   if (complete) {
     checked_header_ = bytes;
-    checked_logical_ = logical;
   } else {
     checked_header_.clear();
   }

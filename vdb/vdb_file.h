@@ -226,10 +226,9 @@ class VdbFile final : public PageStore {
   // While an interrupted write-back is pending on a file this station cannot write: the
   // shadow offset of the newest image of each home offset.
   std::map<uint64_t, uint64_t> shadow_;
-  // The bytes of the last header Refresh found valid with no write-back pending, and its
-  // logical length: the same bytes again need no decoding.
+  // The bytes of the last header Refresh found valid with no write-back pending: the same
+  // bytes again need no decoding.
   std::string checked_header_;
-  uint64_t checked_logical_ = 0;
   // The units of the page being read (kept to spare an allocation per read).
   std::string read_buffer_;
   // Between the phases: the header as it was, the new logical length and the pages
