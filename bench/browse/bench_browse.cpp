@@ -8,11 +8,12 @@
 // reduced run under valgrind). It is kept in $TMPDIR/cantaro_bench_1m (cantaro_bench_<n>
 // for other counts) and reused when its record count is right; otherwise it is built
 // once through the driver, in LOGOUT transactions of 5000 adds, from a fixed-seed
-// generator. A build that passes kBuildSeconds stops at the last whole transaction and
-// the run measures that size (printed). The list shows kItems rows.
+// generator. A build that passes five minutes (CANTARO_BENCH_BUILD_SECONDS) stops at the last whole transaction and
+// the run measures that size (printed); the next run goes on adding from there. The list shows kItems rows.
 //
 // Actions (milliseconds per action, manual time around the action and its events only):
 //   OpenBrowse      a new reader and browse, the first refresh through the first page
+//   OpenBrowseAndFile  the same, opening the thread's instance of the song file first
 //   TabChange/N     from another tab to tab N (1 artist, 2 title, 3 album, 4 media)
 //   LineDown        scroll down on the last row: the page shifts by one song
 //   PageDown        one page forward
@@ -53,7 +54,14 @@ using Clock = std::chrono::steady_clock;
 constexpr int kDefaultSongs = 1000000;
 constexpr int kBatch = 5000;
 constexpr int kItems = 15;
-constexpr double kBuildSeconds = 300;
+constexpr double kDefaultBuildSeconds = 300;
+
+// CANTARO_BENCH_BUILD_SECONDS=s bounds the build by s seconds instead.
+double BuildSeconds() {
+  const char* text = std::getenv("CANTARO_BENCH_BUILD_SECONDS");
+  const double s = text ? std::atof(text) : 0;
+  return s > 0 ? s : kDefaultBuildSeconds;
+}
 
 int TargetSongs() {
   static const int count = [] {
@@ -97,13 +105,12 @@ class SongGenerator {
     app::StoreField(song.file_number, sizeof song.file_number, file_number);
     // 1 January 1950 .. 31 December 2025 as day numbers (4 is 1 January 1801).
     song.release_date = 54425 + static_cast<int32_t>(Pick(27759));
-    if (notes) {
-      std::string text = "Recorded at " + Word(kPlaces) + " with " + Word(kFirst) + " " +
-                         Word(kLast) + " producing; " + Word(kAdjectives) + " take, " +
-                         std::to_string(2 + Pick(7)) + " minutes, remastered for this issue.";
-      text.resize(100, ' ');
-      app::StoreField(notes, app::kSongNotesSize, text);
-    }
+    // Made also when not stored, so that the songs that follow are the same either way.
+    std::string text = "Recorded at " + Word(kPlaces) + " with " + Word(kFirst) + " " +
+                       Word(kLast) + " producing; " + Word(kAdjectives) + " take, " +
+                       std::to_string(2 + Pick(7)) + " minutes, remastered for this issue.";
+    text.resize(100, ' ');
+    if (notes) app::StoreField(notes, app::kSongNotesSize, text);
   }
 
  private:
@@ -201,11 +208,24 @@ int32_t StoredSongs() {
   return cantaro::values::GetErrorCode() == 0 ? count : -1;
 }
 
+// A build stopped by the time bound leaves its song count here.
+constexpr char kBoundedName[] = "bounded_build_count";
+
+int BoundedBuildCount(const std::filesystem::path& dir) {
+  int count = -1;
+  if (FILE* f = std::fopen((dir / kBoundedName).c_str(), "r")) {
+    if (std::fscanf(f, "%d", &count) != 1) count = -1;
+    std::fclose(f);
+  }
+  return count;
+}
+
 // Opens (building when needed) the song file on this thread; returns the song count.
 int PrepareSongFile() {
   const std::filesystem::path dir = FileDir();
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
+  int added = 0;
   if (std::filesystem::exists(dir / "krd.VDB")) {
     app::EnsureFileOpen(app::SongFile());
     const int32_t count = StoredSongs();
@@ -213,16 +233,27 @@ int PrepareSongFile() {
       std::printf("bench_browse: reusing %s/krd.VDB with %d songs\n", dir.c_str(), count);
       return count;
     }
-    access::CallFile(vdb::kOpCloseFile, app::SongFile());
-    std::filesystem::remove(dir / "krd.VDB");
+    if (count > 0 && count == BoundedBuildCount(dir)) {
+      added = count;  // a build stopped by the time bound goes on where it stopped
+    } else {
+      access::CallFile(vdb::kOpCloseFile, app::SongFile());
+      std::filesystem::remove(dir / "krd.VDB");
+    }
   }
-  app::EnsureFileOpen(app::SongFile());  // creates the file
+  if (added == 0) {
+    std::filesystem::remove(dir / kBoundedName);
+    app::EnsureFileOpen(app::SongFile());  // creates the file
+  }
   SongGenerator generator;
   app::SongRecord* song = app::SongRecordOf(app::SongFile());
+  for (int i = 0; i < added; ++i) {  // the songs already stored, generated again unstored
+    app::SongRecord skipped;
+    generator.Next(skipped, nullptr, i + 1);
+  }
+  const int first = added;
   const auto start = Clock::now();
   auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-  int added = 0;
-  while (added < TargetSongs() && elapsed() < kBuildSeconds) {
+  while (added < TargetSongs() && elapsed() < BuildSeconds()) {
     access::Logout(1, {app::SongFile()});
     Check(cantaro::values::GetErrorCode() == 0, "logout");
     for (int j = 0; j < kBatch; ++j, ++added) {
@@ -234,11 +265,20 @@ int PrepareSongFile() {
     Check(cantaro::values::GetErrorCode() == 0, "commit");
   }
   const double seconds = elapsed();
-  std::printf("bench_browse: built %s/krd.VDB with %d songs in %.1f s (%.0f songs/s)%s\n",
-              dir.c_str(), added, seconds, added / seconds,
-              added < TargetSongs() ? " -- stopped at the time bound" : "");
+  std::printf("bench_browse: added songs %d..%d to %s/krd.VDB in %.1f s (%.0f songs/s)%s\n",
+              first + 1, added, dir.c_str(), seconds, (added - first) / seconds,
+              added < TargetSongs() ? " -- stopped at the time bound; measuring this size" : "");
   const int32_t count = StoredSongs();
   Check(count == added, "count after build");
+  if (added < TargetSongs()) {
+    // The next run goes on from here instead of starting over.
+    if (FILE* f = std::fopen((dir / kBoundedName).c_str(), "w")) {
+      std::fprintf(f, "%d\n", added);
+      std::fclose(f);
+    }
+  } else {
+    std::filesystem::remove(dir / kBoundedName);
+  }
   return count;
 }
 
@@ -348,6 +388,22 @@ void BM_OpenBrowse(benchmark::State& state) {
   Finish(state);
 }
 
+// The same with the thread's own instance of the song file opened first, as a browse
+// started on a new thread does (the file is closed between the iterations, not timed).
+void BM_OpenBrowseAndFile(benchmark::State& state) {
+  Prepare();
+  for (auto _ : state) {
+    access::CallFile(vdb::kOpCloseFile, app::SongFile());
+    Browse browse;
+    Timed(state, browse, [&] {
+      app::EnsureFileOpen(app::SongFile());
+      browse.Open();
+    });
+    browse.Close();
+  }
+  Finish(state);
+}
+
 void BM_TabChange(benchmark::State& state) {
   Prepare();
   const int tab = static_cast<int>(state.range(0));
@@ -426,6 +482,7 @@ void BM_LocateLetter(benchmark::State& state) {
 }
 
 BENCHMARK(BM_OpenBrowse)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenBrowseAndFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabChange)->DenseRange(1, 4)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LineDown)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageDown)->UseManualTime()->Unit(benchmark::kMillisecond);
