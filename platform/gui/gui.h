@@ -41,7 +41,8 @@ namespace cantaro::platform::gui {
 // starts `first` on a new thread with at least `stack_size` bytes of stack, and processes
 // native events until `first` has returned; then destroys every window still open and
 // returns `first`'s result. Returns -1 without running `first` when the native
-// application cannot start (no display) or RunGui is already running.
+// application cannot start (no display, or one that cannot be opened: the reason is
+// written to standard error) or RunGui is already running.
 int RunGui(int& argc, char** argv, std::function<int()> first, size_t stack_size = 0);
 
 // True while RunGui is processing events (from any thread).

@@ -6,19 +6,25 @@
 // caller waits forever.
 #include "platform/gui/gui_thread.h"
 
+#include <fcntl.h>
 #include <sys/eventfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QStyle>
 #include <atomic>
 #include <condition_variable>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/gui/gui.h"
@@ -145,12 +151,45 @@ std::atomic<std::thread::id> g_gui_thread{};
 
 // A display is needed unless a platform plugin is named; without either the native
 // application would abort the process instead of failing.
-bool DisplayAvailable() {
-  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The toolkit ends the process (abort) when its window platform cannot start, for
+// instance when DISPLAY names no X server. Whether it can is therefore tried first in a
+// child process, which is allowed to die; platforms without a display (offscreen,
+// minimal) always start and are not tried. Returns false with a reason on standard error.
+bool DisplayAvailable(int& argc, char** argv) {
+  const std::string platform = Environment("QT_QPA_PLATFORM");
+  if (platform.rfind("offscreen", 0) == 0 || platform.rfind("minimal", 0) == 0) return true;
+  const std::string display = Environment("DISPLAY");
+  const std::string wayland = Environment("WAYLAND_DISPLAY");
+  auto refuse = [&](const char* why) {
+    std::fprintf(stderr,
+                 "cannot start the window platform \"%s\": %s (DISPLAY=\"%s\", "
+                 "WAYLAND_DISPLAY=\"%s\")\n",
+                 platform.empty() ? "default" : platform.c_str(), why, display.c_str(),
+                 wayland.c_str());
+    return false;
+  };
+  if (platform.empty() && display.empty() && wayland.empty()) return refuse("no display is set");
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = fork();
+  if (child < 0) return true;  // cannot try: let the toolkit start as it will
+  if (child == 0) {
+    // Silences the toolkit's own report; ours follows in the parent.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, STDERR_FILENO);
+    { QGuiApplication probe(argc, argv); }
+    _exit(0);
   }
-  return false;
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  return refuse("the display cannot be opened");
 }
 
 }  // namespace
@@ -185,7 +224,9 @@ using namespace detail;
 
 int RunGui(int& argc, char** argv, std::function<int()> first, size_t stack_size) {
   bool expected = false;
-  if (!DisplayAvailable() || !g_running.compare_exchange_strong(expected, true)) return -1;
+  if (g_running.load() || !DisplayAvailable(argc, argv) ||
+      !g_running.compare_exchange_strong(expected, true))
+    return -1;
   int result = -1;
   {
     QApplication app(argc, argv);
