@@ -39,18 +39,35 @@ size_t SharedPrefix(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+// True when some byte of `word` is zero.
+inline bool HasZeroByte(uint64_t word) {
+  return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
+}
+
 bool CompressStream(std::string_view stream, std::string* out, size_t limit) {
   out->clear();
+  const char* s = stream.data();
+  const size_t n = stream.size();
+  out->reserve(std::min(n, limit) + 8);
   size_t pending = 0;
   bool any_run = false;
   size_t p = 0;
-  const size_t n = stream.size();
   while (p < n) {
+    // Eight positions at a time while none of them starts a run (no byte equals the next):
+    // most of a record stream is text without repeats.
+    while (p + 9 <= n) {
+      uint64_t a, b;
+      std::memcpy(&a, s + p, 8);
+      std::memcpy(&b, s + p + 1, 8);
+      if (HasZeroByte(a ^ b)) break;
+      p += 8;
+    }
+    if (p >= n) break;
     size_t k = 1;
-    while (p + k < n && stream[p + k] == stream[p]) ++k;
+    while (p + k < n && s[p + k] == s[p]) ++k;
     if (k >= 4) {
       AppendCount(out, p + 1 - pending);
-      out->append(stream.substr(pending, p + 1 - pending));
+      out->append(s + pending, p + 1 - pending);
       AppendCount(out, k - 1);
       pending = p + k;
       any_run = true;
@@ -64,7 +81,7 @@ bool CompressStream(std::string_view stream, std::string* out, size_t limit) {
     return false;
   }
   AppendCount(out, n - pending);
-  out->append(stream.substr(pending));
+  out->append(s + pending, n - pending);
   return out->size() <= limit || (out->clear(), false);
 }
 
@@ -96,6 +113,9 @@ Status ExpandStream(std::string_view compressed, size_t expanded_size, std::stri
 }
 
 void EncodeRecordStream(const std::vector<const Record*>& records, std::string* out) {
+  size_t total = out->size();
+  for (const Record* r : records) total += r->Length() + 5;
+  out->reserve(total);
   const Record* prev = nullptr;
   for (const Record* r : records) {
     size_t shared = prev ? SharedPrefix(prev->bytes, r->bytes) : 0;

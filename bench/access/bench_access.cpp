@@ -445,6 +445,10 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak RSS %ld MB (both sides, songs in memory included)\n", usage.ru_maxrss / 1024);
   OurSongs().Close();
+  for (const auto& entry : std::filesystem::directory_iterator(Dir()))
+    if (entry.is_regular_file())
+      std::printf("file %-24s %8.1f MB\n", entry.path().filename().c_str(),
+                  static_cast<double>(entry.file_size()) / (1 << 20));
   std::filesystem::remove_all(Dir());
   benchmark::Shutdown();
   return 0;
