@@ -8,8 +8,9 @@
 // reduced run under valgrind). It is kept in $TMPDIR/cantaro_bench_1m (cantaro_bench_<n>
 // for other counts) and reused when its record count is right; otherwise it is built
 // once through the driver, in LOGOUT transactions of 5000 adds, from a fixed-seed
-// generator. A build that passes five minutes (CANTARO_BENCH_BUILD_SECONDS) stops at the last whole transaction and
-// the run measures that size (printed); the next run goes on adding from there. The list shows kItems rows.
+// generator. A build that passes five minutes (CANTARO_BENCH_BUILD_SECONDS=s for another
+// bound) stops at the last whole transaction and the run measures that size (printed);
+// the next run goes on adding from there. The list shows kItems rows.
 //
 // Actions (milliseconds per action, manual time around the action and its events only):
 //   OpenBrowse      a new reader and browse, the first refresh through the first page
@@ -20,7 +21,6 @@
 //   ThumbDrag50     the thumb dragged to 50 (located at mark 50 of the order)
 //   LocateLetter    an alert key typing a letter (A..Z in turn) in the artist order
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
