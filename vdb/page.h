@@ -91,6 +91,7 @@ class Page {
   uint64_t last_use = 0;
   uint64_t load_stamp = 0;
   int pins = 0;
+  bool reserved = false;  // dropped by the trim, kept in the cache's reserve
   Page* ring_prev = nullptr;
   Page* ring_next = nullptr;
   // Encoded image kept by write-back for the modification it was made from.

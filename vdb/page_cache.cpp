@@ -40,7 +40,8 @@ void PageCache::Stamp(Page* page) {
 Page* PageCache::Peek(int32_t number) const {
   const Bucket& bucket = buckets_[BucketOf(number)];
   auto it = LowerBound(bucket, number);
-  return it != bucket.end() && it->number == number ? it->page.get() : nullptr;
+  if (it == bucket.end() || it->number != number || it->page->reserved) return nullptr;
+  return it->page.get();
 }
 
 Page* PageCache::Find(int32_t number) {
@@ -51,9 +52,17 @@ Page* PageCache::Find(int32_t number) {
 
 void PageCache::Insert(std::unique_ptr<Page> page) {
   int32_t number = page->number();
-  ForgetReserved(number);
   Bucket& bucket = buckets_[BucketOf(number)];
-  bucket.insert(LowerBound(bucket, number), Slot{number, std::move(page)});
+  auto it = LowerBound(bucket, number);
+  if (it != bucket.end() && it->number == number) {
+    // Only a reserved page can hold the number of a page coming in: it is out of date.
+    Page* old = it->page.get();
+    reserve_ring_.Remove(old);
+    reserve_bytes_ -= old->accounted_size();
+    it->page = std::move(page);
+    return;
+  }
+  bucket.insert(it, Slot{number, std::move(page)});
 }
 
 Page* PageCache::Add(std::unique_ptr<Page> page, bool dirty) {
@@ -67,14 +76,18 @@ Page* PageCache::Add(std::unique_ptr<Page> page, bool dirty) {
 }
 
 Page* PageCache::Revive(int32_t number) {
-  auto it = reserve_.find(number);
-  if (it == reserve_.end()) return nullptr;
-  Page* p = it->second.get();
+  Bucket& bucket = buckets_[BucketOf(number)];
+  auto it = LowerBound(bucket, number);
+  if (it == bucket.end() || it->number != number || !it->page->reserved) return nullptr;
+  Page* p = it->page.get();
   reserve_ring_.Remove(p);
   reserve_bytes_ -= p->accounted_size();
-  std::unique_ptr<Page> page = std::move(it->second);
-  reserve_.erase(it);
-  return Add(std::move(page), false);
+  p->reserved = false;
+  p->dirty = false;
+  clean_.PushBack(p);
+  p->load_stamp = counter_ + 1;
+  Stamp(p);
+  return p;
 }
 
 std::unique_ptr<Page> PageCache::Unlink(Page* page) {
@@ -113,37 +126,31 @@ void PageCache::Drop(Page* page) {
 
 void PageCache::Retire(Page* page) {
   clean_.Remove(page);
-  std::unique_ptr<Page> owned = Unlink(page);
+  size_t bytes = page->accounted_size();
+  if (bytes > reserve_limit_) {
+    Unlink(page);
+    return;
+  }
   // The encoded image is made again if the page is ever written.
-  std::string().swap(owned->encoded);
-  owned->encoded_modification = ~uint64_t{0};
-  size_t bytes = owned->accounted_size();
-  if (bytes > reserve_limit_) return;
+  std::string().swap(page->encoded);
+  page->encoded_modification = ~uint64_t{0};
   while (reserve_bytes_ + bytes > reserve_limit_ && reserve_ring_.head)
-    RemoveReserved(reserve_.find(reserve_ring_.head->number()));
-  reserve_ring_.PushBack(owned.get());
+    RemoveReserved(reserve_ring_.head);
+  page->reserved = true;
+  reserve_ring_.PushBack(page);
   reserve_bytes_ += bytes;
-  reserve_[owned->number()] = std::move(owned);
 }
 
-void PageCache::RemoveReserved(std::unordered_map<int32_t, std::unique_ptr<Page>>::iterator it) {
-  Page* p = it->second.get();
-  reserve_ring_.Remove(p);
-  reserve_bytes_ -= p->accounted_size();
-  reserve_.erase(it);
-}
-
-void PageCache::ForgetReserved(int32_t number) {
-  if (reserve_.empty()) return;
-  auto it = reserve_.find(number);
-  if (it != reserve_.end()) RemoveReserved(it);
+void PageCache::RemoveReserved(Page* page) {
+  reserve_ring_.Remove(page);
+  reserve_bytes_ -= page->accounted_size();
+  Unlink(page);
 }
 
 void PageCache::Clear() {
   for (auto& bucket : buckets_) bucket.clear();
   clean_ = Ring();
   dirty_ = Ring();
-  reserve_.clear();
   reserve_ring_ = Ring();
   reserve_bytes_ = 0;
 }
@@ -168,7 +175,8 @@ void PageCache::Trim() {
 std::vector<Page*> PageCache::AllPages() const {
   std::vector<Page*> out;
   for (const auto& bucket : buckets_)
-    for (const auto& slot : bucket) out.push_back(slot.page.get());
+    for (const auto& slot : bucket)
+      if (!slot.page->reserved) out.push_back(slot.page.get());
   return out;
 }
 

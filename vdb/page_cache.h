@@ -21,14 +21,15 @@
 // the reserve is what stands between the cache and the disk.
 //
 // Each bucket keeps its pages sorted by number with the number stored beside the
-// pointer, so a lookup is a binary search that touches no page: a transaction of a
-// thousand changes keeps thousands of dirty pages, and a bucket then holds dozens.
+// pointer, so a lookup is a binary search that touches no other page: a transaction of a
+// thousand changes keeps thousands of dirty pages, and a bucket then holds dozens. The
+// reserved pages stay in the buckets too (marked reserved, in a ring of their own), so
+// that dropping a page to the reserve and reviving it moves no page between structures.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "vdb/format.h"
@@ -69,7 +70,7 @@ class PageCache {
 
   size_t CleanCount() const { return clean_.size; }
   size_t DirtyCount() const { return dirty_.size; }
-  size_t ReserveCount() const { return reserve_.size(); }
+  size_t ReserveCount() const { return reserve_ring_.size; }
   size_t ReserveBytes() const { return reserve_bytes_; }
   // Dirty pages in dirty-ring order; pages added to the ring while walking are reached too.
   Page* FirstDirty() const { return dirty_.head; }
@@ -101,15 +102,14 @@ class PageCache {
   std::unique_ptr<Page> Unlink(Page* page);
   // Moves a clean, unpinned page from the cache to the reserve.
   void Retire(Page* page);
-  void ForgetReserved(int32_t number);
-  void RemoveReserved(std::unordered_map<int32_t, std::unique_ptr<Page>>::iterator it);
+  // Destroys a reserved page.
+  void RemoveReserved(Page* page);
 
   std::array<Bucket, kCacheBuckets> buckets_;
   Ring clean_;
   Ring dirty_;
   uint64_t counter_ = 0;
-  // The reserve: dropped pages by number, oldest first in `reserve_ring_`.
-  std::unordered_map<int32_t, std::unique_ptr<Page>> reserve_;
+  // The reserve's pages, oldest first.
   Ring reserve_ring_;
   size_t reserve_bytes_ = 0;
   size_t reserve_limit_;
