@@ -74,6 +74,14 @@ Status OpenTable(VdbTable& table, unsigned mode, bool for_create) {
   table.memos_read = true;
   if (mode & 0x03) table.state |= kStateWrite;
   if (mode & 0x30) table.state |= kStateExclusive;
+  // The open's own access ends here: the end of an operation (FinishOperation) only
+  // reaches tables that were open before it, and a station that opened a file and then
+  // sat idle would otherwise keep its access lock (the writer lock, for a file opened
+  // for writing) and stop every other station. Inside a transaction the file's lock
+  // belongs to the transaction.
+  if (!for_create && !InTransaction(table)) {
+    if (Status s = EndAccess(table); !s.ok()) return FailOpen(table, s);
+  }
   return Status::Ok();
 }
 

@@ -89,24 +89,36 @@ std::string SearchKey(VdbTable& table, const VdbKey& key) {
 
 Status GetByKey(VdbTable& table, const VdbKey& key) {
   ClearCurrent(table);
-  std::string search = SearchKey(table, key);
-  Record entry;
+  const std::string search = SearchKey(table, key);
+  const bool hold = table.hold_request;
+  const int hold_seconds = table.hold_seconds;
   BTree& tree = TreeOf(table);
-  if (key.Duplicates()) {
-    std::string first = search;
-    AppendId(first, 0);
-    Result<bool> found = tree.NextAfter(first, &entry);
-    if (!found.ok()) return found.status();
-    std::string_view header = entry.Header();
-    if (!*found || header.size() != search.size() + 4 ||
-        header.substr(0, search.size()) != search)
-      return Status::Error(35);
-  } else {
-    Result<bool> found = tree.Find(search, &entry);
-    if (!found.ok()) return found.status();
-    if (!*found) return Status::Error(35);
+  for (;;) {
+    Record entry;
+    if (key.Duplicates()) {
+      std::string first = search;
+      AppendId(first, 0);
+      Result<bool> found = tree.NextAfter(first, &entry);
+      if (!found.ok()) return found.status();
+      std::string_view header = entry.Header();
+      if (!*found || header.size() != search.size() + 4 ||
+          header.substr(0, search.size()) != search)
+        return Status::Error(35);
+    } else {
+      Result<bool> found = tree.Find(search, &entry);
+      if (!found.ok()) return found.status();
+      if (!*found) return Status::Error(35);
+    }
+    Status fetched = FetchRecord(table, EntryRecordNumber(key, entry));
+    // A hold may have waited for another station, which can have changed the record's
+    // key meanwhile: the record found then no longer answers the search, which is made
+    // again (with the same hold request).
+    if (!fetched.ok() || !hold || SearchKey(table, key) == search) return fetched;
+    ReleaseHeld(table);
+    ClearCurrent(table);
+    table.hold_request = true;
+    table.hold_seconds = hold_seconds;
   }
-  return FetchRecord(table, EntryRecordNumber(key, entry));
 }
 
 Status GetByPointer(VdbTable& table, int32_t record_number) {

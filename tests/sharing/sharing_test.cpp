@@ -120,6 +120,57 @@ TEST_F(SharingTest, HoldBlocksAnotherStationsHoldUntilReleasedAtClose) {
   EXPECT_EQ(other.Join(), 0);
 }
 
+// A hold by key that waited for another station, which changed the record's key
+// meanwhile, does not answer with a record that no longer has the key searched.
+TEST_F(SharingTest, HoldByKeyAfterWaitingSearchesAgain) {
+  const int32_t number = OneSong();  // artist "a", title "old"
+  Station other([&](Station& s) {
+    auto decl = Decl();
+    access::CallFile(kOpOpenFile, &decl->file, {0x42});
+    access::CallFile(kOpHoldNext, &decl->file);
+    access::CallFile(kOpGetByPointer, &decl->file, {number});
+    s.Report(Err() == 0 ? 'y' : 'n');
+    s.Await();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Put(reinterpret_cast<app::SongRecord*>(decl->file.record)->artist, 30, "z");
+    access::CallFile(kOpPutRecord, &decl->file);  // writes and releases the hold
+    s.Report(Err() == 0 ? 'p' : 'n');
+    s.Await();
+    return 0;
+  });
+  ASSERT_EQ(other.Wait(), 'y');
+  Call(kOpOpenFile, {0x42});
+  Fill("a", "old");
+  other.Go();
+  Call(kOpHoldNext);
+  CallKey(kOpGetByKey, 0);
+  EXPECT_EQ(Err(), 35);
+  EXPECT_EQ(other.Wait(), 'p');
+  Fill("z", "old");
+  Call(kOpHoldNext);
+  CallKey(kOpGetByKey, 0);
+  EXPECT_EQ(Err(), 0);
+  EXPECT_EQ(Call(kOpGetPointer), number);
+  other.Go();
+  EXPECT_EQ(other.Join(), 0);
+}
+
+// Between operations, from the open on, a station holds no access lock: an idle station
+// never stops the others.
+TEST_F(SharingTest, AnIdleStationHoldsNoAccessLock) {
+  const int32_t number = OneSong();
+  platform::File probe;
+  ASSERT_TRUE(probe.Open(SongPath(), platform::kAccessRead | platform::kShareDenyNone));
+  for (int mode : {0x42, 0x40}) {
+    Call(kOpOpenFile, {mode});
+    ASSERT_EQ(Err(), 0);
+    EXPECT_FALSE(probe.IsLockedByOther(kLockBase, kWriterLockLength)) << "after the open";
+    Call(kOpGetByPointer, {number});
+    EXPECT_FALSE(probe.IsLockedByOther(kLockBase, kWriterLockLength)) << "after a read";
+    Call(kOpCloseFile);
+  }
+}
+
 // A held record's lock byte lies at 0x80000401 plus its number's header bytes read as a
 // little-endian number, past 4 GB for some; the next fetch moves the hold.
 TEST_F(SharingTest, HeldRecordsLockTheirBytesInTheIdArea) {
@@ -142,7 +193,9 @@ TEST_F(SharingTest, HeldRecordsLockTheirBytesInTheIdArea) {
     EXPECT_TRUE(probe.IsLockedByOther(c.byte, 1)) << c.record;
     EXPECT_FALSE(probe.IsLockedByOther(c.byte - 1, 1)) << c.record;
     EXPECT_FALSE(probe.IsLockedByOther(c.byte + 1, 1)) << c.record;
-    if (previous) EXPECT_FALSE(probe.IsLockedByOther(previous, 1)) << c.record;
+    if (previous) {
+      EXPECT_FALSE(probe.IsLockedByOther(previous, 1)) << c.record;
+    }
     previous = c.byte;
   }
   Call(kOpReleaseHeld);
