@@ -1,12 +1,35 @@
 #include "vdb/page.h"
 
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace cantaro::vdb {
 
 namespace {
 std::atomic<uint64_t> next_version{1};
+
+// CompareHeaders' order (its sign only), eight bytes at a time: searches in a page compare
+// short headers that mostly share their first bytes, where a call per comparison costs
+// more than the comparing.
+static_assert(std::endian::native == std::endian::little, "Compare reads words as little-endian");
+inline int Compare(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  const char* x = a.data();
+  const char* y = b.data();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t u, v;
+    std::memcpy(&u, x + i, 8);
+    std::memcpy(&v, y + i, 8);
+    if (u != v) return __builtin_bswap64(u) < __builtin_bswap64(v) ? -1 : 1;
+  }
+  for (; i < n; ++i) {
+    if (x[i] != y[i]) return static_cast<uint8_t>(x[i]) < static_cast<uint8_t>(y[i]) ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
 }  // namespace
 
 void Page::Touch() {
@@ -85,7 +108,7 @@ Page::Node Page::Prev(Node n) const {
 Page::Node Page::Find(std::string_view header) const {
   Node n = root_;
   while (n != kNil) {
-    int c = CompareHeaders(header, HeaderAt(n));
+    int c = Compare(header, HeaderAt(n));
     if (c == 0) return n;
     n = c < 0 ? nodes_[n].left : nodes_[n].right;
   }
@@ -95,7 +118,7 @@ Page::Node Page::Find(std::string_view header) const {
 Page::Node Page::LastNotGreater(std::string_view header) const {
   Node n = root_, best = kNil;
   while (n != kNil) {
-    int c = CompareHeaders(HeaderAt(n), header);
+    int c = Compare(HeaderAt(n), header);
     if (c <= 0) {
       best = n;
       if (c == 0) return n;
@@ -110,7 +133,7 @@ Page::Node Page::LastNotGreater(std::string_view header) const {
 Page::Node Page::LastLess(std::string_view header) const {
   Node n = root_, best = kNil;
   while (n != kNil) {
-    if (CompareHeaders(HeaderAt(n), header) < 0) {
+    if (Compare(HeaderAt(n), header) < 0) {
       best = n;
       n = nodes_[n].right;
     } else {
@@ -123,7 +146,7 @@ Page::Node Page::LastLess(std::string_view header) const {
 Page::Node Page::FirstGreater(std::string_view header) const {
   Node n = root_, best = kNil;
   while (n != kNil) {
-    if (CompareHeaders(HeaderAt(n), header) > 0) {
+    if (Compare(HeaderAt(n), header) > 0) {
       best = n;
       n = nodes_[n].left;
     } else {
@@ -188,7 +211,7 @@ Page::Node Page::Insert(Record record, int32_t child) {
   Node parent = kNil, cur = root_;
   bool left = false;
   while (cur != kNil) {
-    int c = CompareHeaders(record.Header(), HeaderAt(cur));
+    int c = Compare(record.Header(), HeaderAt(cur));
     if (c == 0) return kNil;
     parent = cur;
     left = c < 0;
