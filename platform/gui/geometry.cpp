@@ -4,6 +4,7 @@
 #include <QMainWindow>
 
 #include "platform/gui/qt_convert.h"
+#include "platform/gui/registry.h"
 #include "platform/gui/widgets.h"
 
 namespace cantaro::platform::gui::detail {
@@ -78,6 +79,15 @@ void PlaceClient(NativeWindow& window, const Rect& rect) {
 Rect ClientRect(const NativeWindow& window) {
   QWidget* outer = window.outer.data();
   if (outer == nullptr) return {};
+  if (window.kind == WindowKind::kTab) {
+    // A tab page lies in the sheet's page area, below the row of tabs: its place is given
+    // in the sheet's coordinates, where the sheet's controls are placed.
+    NativeWindow* sheet = Lookup(window.parent);
+    if (sheet != nullptr && sheet->outer) {
+      const QPoint at = outer->mapTo(sheet->outer.data(), QPoint(0, 0));
+      return Rect{at.x(), at.y(), outer->width(), outer->height()};
+    }
+  }
   if (!IsWindowKind(window.kind)) return FromQt(outer->geometry());
   QWidget* client = ClientWidget(window);
   Settle(window);

@@ -174,6 +174,10 @@ SheetWidget::SheetWidget(QWidget* parent, WindowHandle handle)
   layout->addWidget(bar_);
   layout->addWidget(pages_, 1);
   pages_->setFrameShape(QFrame::StyledPanel);
+  // Shown explicitly: in a window that is still hidden the layout would otherwise count
+  // the row as hidden and give it no height.
+  bar_->show();
+  pages_->show();
   connect(bar_, &QTabBar::currentChanged, this, [this](int wanted) {
     if (wanted == current_ || wanted < 0) return;
     // Hold the change back: the engine asks the window's body first and applies it.
@@ -189,6 +193,22 @@ SheetWidget::SheetWidget(QWidget* parent, WindowHandle handle)
   });
 }
 
+// The tab row's height comes from its tabs: after a change the row and the pages are laid
+// out again at once, since a sheet made in a hidden window is not laid out by the toolkit
+// until something resizes it, and a row laid out without tabs has no height.
+void SheetWidget::Relayout() {
+  if (layout() == nullptr) return;
+  // A tab row that is not visible yet does not tell its layout that its size changed.
+  bar_->updateGeometry();
+  layout()->invalidate();
+  layout()->activate();
+  layout()->setGeometry(contentsRect());
+  if (QLayout* stack = pages_->layout()) {
+    stack->activate();
+    stack->setGeometry(pages_->contentsRect());
+  }
+}
+
 QWidget* SheetWidget::AddPage(const QString& title) {
   auto* page = new QWidget();
   pages_->addWidget(page);
@@ -201,6 +221,7 @@ QWidget* SheetWidget::AddPage(const QString& title) {
     }
   }
   pages_->setCurrentIndex(current_);
+  Relayout();
   return page;
 }
 
@@ -214,11 +235,13 @@ void SheetWidget::RemovePage(QWidget* page) {
   else if (index < current_) --current_;
   bar_->setCurrentIndex(current_);
   pages_->setCurrentIndex(current_);
+  Relayout();
 }
 
 void SheetWidget::SetTitle(QWidget* page, const QString& title) {
   const int index = pages_->indexOf(page);
   if (index >= 0) bar_->setTabText(index, title);
+  Relayout();
 }
 
 void SheetWidget::Select(int index) {

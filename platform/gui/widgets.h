@@ -83,6 +83,8 @@ class SheetWidget : public QWidget {
   QTabBar* Bar() const { return bar_; }
 
  private:
+  void Relayout();
+
   WindowHandle handle_;
   QTabBar* bar_;
   QStackedWidget* pages_;

@@ -2,7 +2,9 @@
 // controls, their class names, texts and rectangles, and destruction.
 #include <gtest/gtest.h>
 
+#include <QTabBar>
 #include <QWidget>
+#include <set>
 
 #include <atomic>
 #include <string>
@@ -351,6 +353,43 @@ TEST_F(WindowsTest, DestroyingATabRemovesItFromItsSheet) {
   EXPECT_EQ(GetValue(sheet), 0);
   EXPECT_TRUE(IsNativeWindow(by_artist));
   EXPECT_EQ(OnGuiThreadDo([&] { return testing::WidgetOf(by_title) == nullptr; }), true);
+}
+
+// A sheet made in a hidden window, as the engine makes it, shows its row of tabs with
+// their labels once the window shows.
+TEST_F(WindowsTest, SheetMadeBeforeTheFirstShowShowsItsTabRow) {
+  const WindowHandle top = Make(Spec(WindowKind::kTopLevel, "OrvWinClass1", kNoWindow,
+                                     {20, 20, 320, 220}, "Sheet", kStyleCaption | kStyleBorder));
+  const WindowHandle sheet =
+      Make(Spec(WindowKind::kSheet, "OrvSheet", top, {10, 10, 300, 200}, "", kStyleVisible));
+  const WindowHandle first = Make(Spec(WindowKind::kTab, "OrvTab", sheet, {}, "By Artist"));
+  ASSERT_NE(first, kNoWindow);
+  ASSERT_NE(Make(Spec(WindowKind::kTab, "OrvTab", sheet, {}, "By Title")), kNoWindow);
+  // The page starts below the row, in the sheet's coordinates, already before the show.
+  const Rect page = GetRect(first);
+  EXPECT_GT(page.y, 10);
+  EXPECT_LT(page.y + page.height, 201);
+  Show(top, true);
+  EXPECT_EQ(GetRect(first), page);
+  const auto row = OnGuiThreadDo([&] {
+    auto* bar = testing::WidgetOf(sheet)->findChild<QTabBar*>();
+    std::vector<std::string> labels;
+    QRect rect;
+    if (bar != nullptr && bar->isVisible()) {
+      for (int i = 0; i < bar->count(); ++i) labels.push_back(bar->tabText(i).toStdString());
+      rect = bar->tabRect(0).translated(bar->pos());
+    }
+    return std::make_pair(labels, rect);
+  });
+  EXPECT_EQ(row.first, (std::vector<std::string>{"By Artist", "By Title"}));
+  EXPECT_GT(row.second.height(), 10);
+  EXPECT_GT(row.second.width(), 30);
+  // The row is drawn: its first tab's label is not plain background.
+  const Picture shown = CaptureWindow(sheet);
+  std::set<std::uint32_t> colours;
+  for (int y = row.second.top(); y <= row.second.bottom(); ++y)
+    for (int x = row.second.left(); x <= row.second.right(); ++x) colours.insert(shown.At(x, y));
+  EXPECT_GT(colours.size(), 3u);
 }
 
 }  // namespace

@@ -344,6 +344,9 @@ void PressEnterLater(bool on_modal_box) {
     QWidget* focus = QApplication::focusWidget();
     if (focus == nullptr || !focus->isVisible()) return false;
     if (on_modal_box && focus->window()->windowModality() == Qt::NonModal) return false;
+    // The box gives its default button the focus once it shows; Enter waits for that.
+    auto* button = qobject_cast<QPushButton*>(focus);
+    if (on_modal_box && (button == nullptr || !button->isDefault())) return false;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
     QApplication::sendEvent(focus, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");

@@ -41,7 +41,7 @@ void TriggerMenuItem(const std::string& text);
 void ClickWindowLater(const std::string& title, int button, bool double_click = false);
 
 // Presses Enter on the focused widget, as the keyboard does (with `on_modal_box`: once a
-// message box has the focus).
+// message box's default button has the focus).
 void PressEnterLater(bool on_modal_box = false);
 
 // Picks tab `index` (0-based) of the visible sheet as the user's click does.
