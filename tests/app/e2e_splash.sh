@@ -103,8 +103,7 @@ for ((i = 0; i < 60; i++)); do
 done
 [ -n "$seen" ] || fail "no splash picture in the frame"
 sleep 0.3  # the picture is drawn; let the rest of the window follow
-xwd -id "$frame" -silent >"$work/splash.xwd"
-python3 "$here/xwd_tool.py" png "$work/splash.xwd" "$shots/splash.png"
+xwd -id "$frame" -silent >"$work/splash.xwd"  # made a picture at the end: that is slow
 
 # Centred, without a caption, the picture at its natural size.
 read -r left top right bottom pic_top pic_w pic_h <<<"$(measure "$work/splash.xwd" $box splash)"
@@ -137,12 +136,13 @@ for ((i = 0; i < 40; i++)); do
   sleep 0.05
 done
 [ -n "$closed" ] || fail "a click on the splash did not close it"
-python3 "$here/xwd_tool.py" png "$work/click.xwd" "$shots/after_click.png"
 read -r after_click after_seen <<<"$(python3 -c "print(round($closed - $clicked, 2), round($closed - $seen, 2))")"
 echo "closed ${after_click}s after the click, ${after_seen}s after the splash showed"
 python3 -c "import sys; sys.exit(0 if $after_click < 1.5 and $after_seen < 4.5 else 1)" ||
   fail "the splash closed only ${after_click}s after the click (${after_seen}s after it showed)"
 kill "$pid"
 wait "$pid" 2>/dev/null
+python3 "$here/xwd_tool.py" png "$work/splash.xwd" "$shots/splash.png"
+python3 "$here/xwd_tool.py" png "$work/click.xwd" "$shots/after_click.png"
 echo "screenshots: $shots/splash.png $shots/after_click.png"
 echo "PASSED"
