@@ -54,7 +54,9 @@ Result<bool> BTree::Find(std::string_view header, Record* out) {
 }
 
 Page* BTree::KnownLeafAround(std::string_view header) {
-  for (const KnownLeaf& known : known_) {
+  // Newest first: a scan stays in the leaf it remembered last.
+  for (int i = 1; i <= kKnownLeaves; ++i) {
+    const KnownLeaf& known = known_[(known_next_ + kKnownLeaves - i) % kKnownLeaves];
     if (known.version == 0) continue;
     Page* p = store_->PeekPage(known.page);
     if (!p || p->version() != known.version || p->IsIndex() || p->Empty()) continue;
@@ -122,6 +124,19 @@ Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return false;
+  // The usual step of a scan: `header` is a record of the newest remembered leaf and has
+  // a successor there.
+  const KnownLeaf& newest = known_[(known_next_ + kKnownLeaves - 1) % kKnownLeaves];
+  if (newest.version != 0) {
+    Page* leaf = store_->PeekPage(newest.page);
+    if (leaf && leaf->version() == newest.version && !leaf->IsIndex()) {
+      Page::Node n = leaf->Find(header);
+      if (n != Page::kNil && (n = leaf->Next(n)) != Page::kNil) {
+        *out = leaf->RecordAt(n);
+        return true;
+      }
+    }
+  }
   // A leaf holding a record not greater than `header` and one greater: the first greater
   // one there is the answer.
   if (Page* leaf = KnownLeafAround(header)) {
