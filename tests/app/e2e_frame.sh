@@ -3,13 +3,12 @@
 # closes by itself after five seconds, Help > About opens the about box and its OK button
 # closes it, Browse creates the song file and opens, a report item says that reports are
 # not available yet, File > Exit (with the browse open) ends the process with status 0
-# (part "frame", the default); a key press leaves the splash up and a click
-# closes it (part "splash"); a damaged song file ends the program after its messages
-# (part "damaged"). A screenshot of the frame is left
+# (part "frame", the default); a damaged song file ends the program after its messages
+# (part "damaged"). The splash's click and key behaviour is e2e_splash.sh's. A screenshot of the frame is left
 # in $CANTARO_E2E_SHOTS (default: the test's temporary folder, printed at the end).
 # Exit 77 (skipped) when xvfb-run, xdotool, xwd or python3 are missing.
 set -uo pipefail
-program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO [frame|splash|damaged]}")
+program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO [frame|damaged]}")
 part=${2:-frame}
 here=$(cd "$(dirname "$0")" && pwd)
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/e2e_lsan.supp}
@@ -57,35 +56,6 @@ top_windows() {  # the program's visible top-level windows
 new_window() {  # a top-level window that was not there when $before_set was taken
   comm -13 <(echo "$before_set") <(top_windows) | head -1
 }
-
-# Part "splash": a key press leaves the splash up, a click on it closes it at once.
-if [ "$part" = splash ]; then
-"$program" >"$work/out.txt" 2>&1 &
-pid=$!
-wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
-  fail "the frame \"Cantaro Pro\" did not appear"
-started=$(date +%s.%N)
-eval "$(xdotool getwindowgeometry --shell "$frame")"
-fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
-box="$((fx + 4)) $((fy + 24)) $((fw - 8)) $((fh - 54))"
-wait_for 'xwd -root -silent >"$work/first.xwd"; [ "$(colours "$work/first.xwd" $box)" -gt 8 ]' 30 ||
-  fail "no splash picture in the frame"
-xdotool windowfocus --sync "$frame" 2>/dev/null
-xdotool key space
-sleep 1
-xwd -root -silent >"$work/key.xwd"
-[ "$(colours "$work/key.xwd" $box)" -gt 8 ] || fail "a key press closed the splash"
-xdotool mousemove $((fx + fw / 2)) $((fy + fh / 2)) click 1
-wait_for 'xwd -root -silent >"$work/click.xwd"; [ "$(colours "$work/click.xwd" $box)" -le 4 ]' 15 ||
-  fail "a click on the splash did not close it"
-elapsed=$(python3 -c "print($(date +%s.%N) - $started)")
-python3 -c "import sys; sys.exit(0 if $elapsed < 4.5 else 1)" ||
-  fail "the splash closed only after ${elapsed}s, not at the click"
-kill "$pid"
-wait "$pid" 2>/dev/null
-echo "PASSED"
-exit 0
-fi
 
 # Part "damaged": a song file that is not one. Browse shows "File Access Error"; after
 # its OK the program halts with "Disk Error" and ends with status 1.

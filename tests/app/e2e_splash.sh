@@ -136,8 +136,15 @@ for ((i = 0; i < 40; i++)); do
   sleep 0.05
 done
 [ -n "$closed" ] || fail "a click on the splash did not close it"
-read -r after_click after_seen <<<"$(python3 -c "print(round($closed - $clicked, 2), round($closed - $seen, 2))")"
+read -r after_click after_seen click_at <<<"$(python3 -c "print(round($closed - $clicked, 2), round($closed - $seen, 2), round($clicked - $seen, 2))")"
 echo "closed ${after_click}s after the click, ${after_seen}s after the splash showed"
+# On a machine so loaded that the click came late, the splash's own five-second timer may
+# be what closed it; such a run cannot tell the two apart and says so instead of failing.
+if python3 -c "import sys; sys.exit(0 if $click_at >= 3.5 else 1)"; then
+  kill "$pid"
+  echo "SKIPPED: the click came ${click_at}s after the splash showed; too late to tell it from the timer"
+  exit 77
+fi
 python3 -c "import sys; sys.exit(0 if $after_click < 1.5 and $after_seen < 4.5 else 1)" ||
   fail "the splash closed only ${after_click}s after the click (${after_seen}s after it showed)"
 kill "$pid"
