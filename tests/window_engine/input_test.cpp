@@ -75,7 +75,9 @@ TEST(EnterKey, PressesTheDefaultButton) {
       testing::PressEnterLater();  // the keyboard's Enter on the entry
     if (Event() == kEventAccepted) {
       accepted.push_back(Field());
-      if (accepted.size() == 2) ASSERT_TRUE(PressKey(0x0D));  // PRESS's Enter
+      if (accepted.size() == 2) {
+        ASSERT_TRUE(PressKey(0x0D));  // PRESS's Enter
+      }
       if (accepted.size() == 4) {
         testing::PressEnterLater(true);
         EXPECT_EQ(Message("Keep it?", "Question", {}, kButtonYes | kButtonNo, kButtonNo),
