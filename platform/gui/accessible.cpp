@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include "platform/gui/accessible_interfaces.h"
 #include "platform/gui/accessible_store.h"
@@ -170,14 +171,17 @@ class PolishWatch : public QObject {
 }  // namespace detail
 
 void InstallAccessibility() {
-  static bool installed = false;
   OnGui([] {
-    if (installed || QCoreApplication::instance() == nullptr) return;
-    // Installed after the application object: factories installed later are asked first,
-    // so ours is asked before the toolkit's own.
+    QCoreApplication* app = QCoreApplication::instance();
+    static QPointer<QCoreApplication> installed_for;
+    if (app == nullptr || installed_for == app) return;
+    // Once for each application object, after it exists: factories installed later are
+    // asked first, so ours is asked before the toolkit's own (which the application
+    // object installs).
+    QAccessible::removeFactory(&AccessibleFactory);
     QAccessible::installFactory(&AccessibleFactory);
-    QCoreApplication::instance()->installEventFilter(new PolishWatch(QCoreApplication::instance()));
-    installed = true;
+    app->installEventFilter(new PolishWatch(app));  // goes with the application object
+    installed_for = app;
   });
 }
 

@@ -27,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/gui/accessible.h"
 #include "platform/gui/gui.h"
 #include "platform/gui/input_filter.h"
 #include "platform/gui/registry.h"
@@ -241,6 +242,7 @@ int RunGui(int& argc, char** argv, std::function<int()> first, size_t stack_size
       return -1;
     }
     InstallInputFilter();
+    InstallAccessibility();  // our windows described to assistive tools
 
     platform::Thread procedure;
     const bool started = procedure.Start(
