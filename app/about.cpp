@@ -5,6 +5,7 @@
 #include "app/procedures.h"
 #include "app/window_steps.h"
 #include "vdb/driver.h"
+#include "platform/gui/accessible.h"
 #include "window/accept_loop.h"
 #include "window/engine.h"
 #include "window/event_codes.h"
@@ -56,6 +57,8 @@ void About(const std::string&) {
   Procedure procedure(Procedure::SongFileUse::kNone);
   ClearPendingRightClick();
   if (!w::OpenWindow(about)) return;
+  // The picture names the program for assistive tools.
+  platform::gui::SetAccessibleDescription(about.object().NativeOf(2), "Cantaro Pro");
   procedure.WindowOpened([&about] { w::CloseWindow(about); });
 
   StandardWindowEvents standard(procedure, 1, [] {

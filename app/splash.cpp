@@ -2,6 +2,7 @@
 // tick (five seconds) or at a click of any mouse button; keys do not close it.
 #include "app/procedures.h"
 #include "app/window_steps.h"
+#include "platform/gui/accessible.h"
 #include "window/accept_loop.h"
 #include "window/engine.h"
 #include "window/event_codes.h"
@@ -18,6 +19,8 @@ void Splash(const std::string&) {
   Procedure procedure(Procedure::SongFileUse::kNone);
   ClearPendingRightClick();
   if (!w::OpenWindow(splash)) return;
+  // The picture names the program for assistive tools.
+  platform::gui::SetAccessibleDescription(splash.object().NativeOf(1), "Cantaro Pro");
   procedure.WindowOpened([&splash] { w::CloseWindow(splash); });
   w::SetProperty(0, w::prop::kTimer, "500");  // hundredths of a second: five seconds
   w::SetProperty(0, w::prop::kAlertKey, std::to_string(w::kKeyMouseLeft), 255);

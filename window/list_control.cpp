@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/gui/accessible.h"
 #include "platform/gui/draw.h"
 #include "platform/gui/gui.h"
 #include "window/definition_format.h"
@@ -255,6 +256,18 @@ void ListControl::Paint() {
     }
   }
   painter->Flush();
+  // Assistive tools read the page as a table with exactly the texts drawn above.
+  gui::AccessibleTable table;
+  for (size_t i = 0; i < format_.columns.size(); ++i)
+    table.columns.push_back({format_.columns[i].header, placed_[i].left, placed_[i].right});
+  for (int r = rows_.top(), y = header; r < rows_.rows() && y < size.height; ++r, y += row_height) {
+    gui::AccessibleRow row{{}, y, row_height};
+    for (const ListColumn& c : format_.columns) row.cells.push_back(CellText(r, c));
+    table.rows.push_back(std::move(row));
+  }
+  const int selected = rows_.current() - rows_.top();
+  table.selected = selected >= 0 && selected < static_cast<int>(table.rows.size()) ? selected : -1;
+  gui::SetAccessibleTable(native_, table);
 }
 
 void ListControl::Display() {

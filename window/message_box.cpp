@@ -153,10 +153,10 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
   gui::SetColors(windows.box, std::nullopt, gui::SystemColor(gui::SystemColorId::kButtonFace));
 
   auto child = [&](gui::WindowKind kind, const BoxRect& r, const std::string& text, uint32_t style,
-                   int command) {
+                   int command, const char* class_name) {
     gui::WindowSpec c;
     c.kind = kind;
-    c.class_name = kind == gui::WindowKind::kButton ? "OrvButton" : "OrvString";
+    c.class_name = class_name;
     c.parent = windows.box;
     c.rect = {r.x, r.y, r.width, r.height};
     c.text = text;
@@ -166,15 +166,18 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
     gui::SetFont(h, font);
     return h;
   };
-  gui::WindowHandle icon_window = picture ? child(gui::WindowKind::kCustom, layout.icon, {},
-                                                  gui::kStyleVisible | gui::kStyleNoFocus, 0)
-                                          : gui::kNoWindow;
-  gui::WindowHandle text_window =
-      child(gui::WindowKind::kCustom, layout.text, {}, gui::kStyleVisible | gui::kStyleNoFocus, 0);
+  // The text window carries the text it shows, so that assistive tools can read it; the
+  // icon is a picture, not a string.
+  gui::WindowHandle icon_window =
+      picture ? child(gui::WindowKind::kCustom, layout.icon, {},
+                      gui::kStyleVisible | gui::kStyleNoFocus, 0, "OrvImage")
+              : gui::kNoWindow;
+  gui::WindowHandle text_window = child(gui::WindowKind::kCustom, layout.text, shown,
+                                        gui::kStyleVisible | gui::kStyleNoFocus, 0, "OrvString");
   for (size_t i = 0; i < list.size(); ++i) {
     uint32_t style = gui::kStyleVisible | (i == default_index ? gui::kStyleDefaultButton : 0u);
     windows.buttons.push_back(child(gui::WindowKind::kButton, layout.buttons[i], list[i].text,
-                                    style, static_cast<int>(i) + 1));
+                                    style, static_cast<int>(i) + 1, "OrvButton"));
   }
 
   uint64_t box_id = g_next_box_id--;
