@@ -6,9 +6,9 @@
 // the printer's own settings and no selection option; confirming replaces the
 // process-wide settings, cancelling changes nothing.
 //
-// The default printer comes from platform/gui (DefaultPrinter) unless a hook replaces it;
-// the dialog is supplied through the second hook (the platform's printer-setup dialog
-// where it offers one); without it the command says that no printer setup is available.
+// The default printer and the dialog are platform/gui's (CurrentPrinterSettings,
+// ShowPrinterSetup) unless hooks replace them; the settings the platform's dialog returns
+// are also the platform's process-wide ones, so that print jobs use them.
 #pragma once
 
 #include <functional>
@@ -26,6 +26,7 @@ struct PrinterSettings {
   bool landscape = false;
   std::string paper;        // the paper's name
   std::string output_file;  // printing to a file (PDF) when not empty
+  int resolution = 0;       // pixels per inch of the printer chosen; 0: not known
   friend bool operator==(const PrinterSettings&, const PrinterSettings&) = default;
 };
 
@@ -33,9 +34,12 @@ using DefaultPrinterQuery = std::function<std::optional<PrinterSettings>()>;
 using PrinterSetupDialog = std::function<std::optional<PrinterSettings>(
     platform::gui::WindowHandle owner, const PrinterSettings& current)>;
 
+// Replaces the platform's default printer and dialog (empty functions: the platform's).
 void SetPrinterHooks(DefaultPrinterQuery default_printer, PrinterSetupDialog dialog);
 
-// The process-wide settings (fetched from the default printer on first use).
+// The process-wide settings (fetched from the default printer on first use). Setting them
+// without hooks also sets the platform's, as the platform keeps them (a printer not
+// installed becomes printing to a file).
 PrinterSettings CurrentPrinterSettings();
 void SetPrinterSettings(const PrinterSettings& settings);
 

@@ -4,10 +4,10 @@
 #include <system_error>
 
 #include "platform/gui/gui.h"
+#include "platform/gui/session.h"
 #include "window/engine.h"
 #include "window/engine_state.h"
 #include "window/event_codes.h"
-#include "window/message_box.h"
 
 namespace cantaro::window {
 
@@ -20,14 +20,29 @@ std::string ProgramName() {
 }
 
 bool AnswerSessionEnd(platform::gui::WindowHandle asked) {
-  EngineWindow* frame = FindWindow(State().frame);
-  if (frame && frame->object && frame->object->native() == asked) {
+  // The question arrives on the GUI thread while a procedure may hold the run lock, so the
+  // engine's tables are not read here: the application frame is the program's only native
+  // frame, and the box is the platform's, shown straight away in front of `asked`.
+  if (asked != platform::gui::kNoWindow &&
+      platform::gui::KindOf(asked) == platform::gui::WindowKind::kFrame) {
     platform::gui::Beep();
     return false;
   }
-  (void)Message(kSessionEndRefusal, ProgramName(), ExclamationIconName(), kButtonOk, kButtonOk,
-                /*system_modal=*/true);
+  platform::gui::MessageBoxSpec spec;
+  spec.caption = ProgramName();
+  spec.text = kSessionEndRefusal;
+  spec.icon = platform::gui::MessageIcon::kExclamation;
+  spec.buttons = {"OK"};
+  spec.escape_button = 0;
+  spec.system_modal = true;
+  (void)platform::gui::ShowMessageBox(asked, spec);
   return false;
+}
+
+void InstallSessionEndAnswers() {
+  platform::gui::SetSessionEndHandlers(
+      [](platform::gui::WindowHandle asked) { return AnswerSessionEnd(asked); },
+      [] { SessionEnded(); });
 }
 
 void SessionEnded() {

@@ -15,11 +15,17 @@ namespace cantaro::window {
 inline constexpr char kSessionEndRefusal[] =
     "Application still active.\n\nQuit the application before quitting Windows.";
 
-// Answers the question for the top-level window `asked`: always false (refused).
+// Answers the question for the top-level window `asked`: always false (refused). Called
+// on the GUI thread by the desktop session's question (it reads no engine state: the
+// frame is told from its native kind), the box shown in front of `asked`.
 [[nodiscard]] bool AnswerSessionEnd(platform::gui::WindowHandle asked);
 
 // The session ended anyway: every thread's current window is sent EVENT:CloseWindow.
 void SessionEnded();
+
+// Puts AnswerSessionEnd and SessionEnded in force for the desktop session's question
+// (platform/gui/session.h). Safe from any thread, before or after the GUI starts.
+void InstallSessionEndAnswers();
 
 // The program file's name without folder and extension.
 std::string ProgramName();

@@ -1,15 +1,99 @@
 #include "platform/gui/printer.h"
 
+#include <mutex>
+#include <optional>
+
+#include <QApplication>
 #include <QPageLayout>
+#include <QPageSize>
+#include <QPointer>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
 #include "platform/gui/gui_thread.h"
 #include "platform/gui/qt_convert.h"
+#include "platform/gui/registry.h"
 
 namespace cantaro::platform::gui {
 
 using namespace detail;
+
+namespace {
+
+constexpr int kFileResolution = 600;
+
+// The process-wide settings, kept as plain values so that any thread may read them; a
+// printer device is made from them on the GUI thread whenever one is needed.
+struct Settings {
+  std::mutex mutex;
+  std::optional<PrinterSettings> current;  // empty until first used
+};
+
+Settings& State() {
+  static Settings settings;
+  return settings;
+}
+
+QPageSize PaperNamed(const std::string& name) {
+  const QString wanted = ToQt(name);
+  for (int id = 0; id <= static_cast<int>(QPageSize::LastPageSize); ++id) {
+    QPageSize size(static_cast<QPageSize::PageSizeId>(id));
+    if (size.isValid() && size.name().compare(wanted, Qt::CaseInsensitive) == 0) return size;
+  }
+  return QPageSize(QPageSize::A4);
+}
+
+// Points `printer` at the settings (GUI thread). A printer no longer installed is
+// replaced by printing to a file, as with none installed at all.
+void Apply(const PrinterSettings& s, QPrinter& printer) {
+  const QPrinterInfo found =
+      s.printer.empty() ? QPrinterInfo() : QPrinterInfo::printerInfo(ToQt(s.printer));
+  if (!found.isNull()) {
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(found.printerName());
+  }
+  if (found.isNull() || !printer.isValid()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(kFileResolution);
+  }
+  if (printer.outputFormat() == QPrinter::PdfFormat || !s.output_file.empty()) {
+    printer.setOutputFileName(ToQt(s.output_file));
+  }
+  printer.setPageSize(PaperNamed(s.paper.empty() ? std::string("A4") : s.paper));
+  printer.setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setCopyCount(s.copies < 1 ? 1 : s.copies);
+  printer.setCollateCopies(s.collate);
+}
+
+PrinterSettings Read(const QPrinter& printer) {
+  PrinterSettings s;
+  const bool native = printer.outputFormat() == QPrinter::NativeFormat;
+  s.available = native && printer.isValid();
+  if (native) s.printer = FromQt(printer.printerName());
+  s.output_file = FromQt(printer.outputFileName());
+  s.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+  s.paper = FromQt(printer.pageLayout().pageSize().name());
+  s.copies = printer.copyCount();
+  s.collate = printer.collateCopies();
+  s.pixels_per_inch = {printer.resolution(), printer.resolution()};
+  return s;
+}
+
+PrinterSettings FromDefault() {
+  return OnGui([] {
+    QPrinter printer(QPrinter::HighResolution);
+    PrinterSettings start;
+    const QPrinterInfo found = QPrinterInfo::defaultPrinter();
+    if (!found.isNull()) start.printer = FromQt(found.printerName());
+    start.paper = found.isNull() ? std::string("A4")
+                                 : FromQt(found.defaultPageSize().name());
+    Apply(start, printer);
+    return Read(printer);
+  });
+}
+
+}  // namespace
 
 PrinterInfo DefaultPrinter() {
   return OnGui([] {
@@ -23,7 +107,7 @@ PrinterInfo DefaultPrinter() {
     }
     if (!info.available) {
       printer.setOutputFormat(QPrinter::PdfFormat);
-      printer.setResolution(600);
+      printer.setResolution(kFileResolution);
       printer.setPageSize(QPageSize(QPageSize::A4));
     }
     info.pixels_per_inch = {printer.logicalDpiX(), printer.logicalDpiY()};
@@ -31,6 +115,65 @@ PrinterInfo DefaultPrinter() {
     info.page_pixels = {page.width(), page.height()};
     return info;
   });
+}
+
+PrinterSettings CurrentPrinterSettings() {
+  Settings& state = State();
+  {
+    std::lock_guard lock(state.mutex);
+    if (state.current) return *state.current;
+  }
+  // Asked outside the lock: the GUI thread may itself be waiting for it.
+  PrinterSettings found = FromDefault();
+  std::lock_guard lock(state.mutex);
+  if (!state.current) state.current = found;
+  return *state.current;
+}
+
+void SetPrinterSettings(const PrinterSettings& settings) {
+  // Read back through a device so that what is kept is what printing will use.
+  PrinterSettings kept = OnGui([&] {
+    QPrinter printer(QPrinter::HighResolution);
+    Apply(settings, printer);
+    return Read(printer);
+  });
+  std::lock_guard lock(State().mutex);
+  State().current = kept;
+}
+
+bool ShowPrinterSetup(WindowHandle owner) {
+  const PrinterSettings current = CurrentPrinterSettings();
+  std::optional<PrinterSettings> chosen = OnGui([&]() -> std::optional<PrinterSettings> {
+    NativeWindow* w = Lookup(owner);
+    QWidget* parent = w != nullptr && w->outer ? w->outer->window() : QApplication::activeWindow();
+    QPrinter printer(QPrinter::HighResolution);
+    Apply(current, printer);
+    // On the heap with a guard: the owner may be destroyed while the dialog is up, and it
+    // takes the dialog with it. The printer outlives the dialog (declared before it).
+    QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
+    // With no printer installed the dialog offers printing to a PDF file only; its title
+    // says so, as the printer list alone would look broken.
+    dialog->setWindowTitle(QPrinterInfo::availablePrinterNames().isEmpty()
+                               ? QStringLiteral("Print Setup - no printer installed")
+                               : QStringLiteral("Print Setup"));
+    // Setup only: what to print is chosen by the report, not here.
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog->setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dialog->setOption(QAbstractPrintDialog::PrintShowPageSize, true);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    const int result = dialog->exec();
+    if (dialog.isNull()) return std::nullopt;
+    delete dialog.data();
+    if (result != QDialog::Accepted) return std::nullopt;
+    return Read(printer);
+  });
+  if (!chosen) return false;
+  std::lock_guard lock(State().mutex);
+  State().current = *chosen;
+  return true;
 }
 
 }  // namespace cantaro::platform::gui
