@@ -25,6 +25,7 @@
 #include "access/clear.h"
 #include "access/owned_declaration.h"
 #include "access/transaction.h"
+#include "access/view_export.h"
 #include "app/song_file.h"
 #include "platform/charset.h"
 #include "platform/error.h"
@@ -526,14 +527,16 @@ CommandResult RunInfo(const CommandArgs& args) {
 CommandResult RunExport(const CommandArgs& args) {
   Target target;
   if (!ParseTarget(args[0], &target)) return Fail("no file name");
-  std::string key_label;
+  std::string key_label, filter, order;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--key" && i + 1 < args.size()) {
       key_label = args[++i];
     } else if (args[i] == "--physical") {
       key_label.clear();
-    } else if (args[i] == "--filter" || args[i] == "--order") {
-      return Fail(args[i] + " is not available yet (it arrives with views)");
+    } else if (args[i] == "--filter" && i + 1 < args.size()) {
+      filter = args[++i];
+    } else if (args[i] == "--order" && i + 1 < args.size()) {
+      order = args[++i];
     } else {
       return Fail("unknown option " + args[i]);
     }
@@ -557,12 +560,14 @@ CommandResult RunExport(const CommandArgs& args) {
     if (!key) return Fail("no key " + key_label);
     access::CallKey(vdb::kOpSetKeyStart, key);
   }
+  // With --filter or --order the records come through a view over the file.
+  access::ViewReading reading(file);
+  if (std::string why = reading.Open(filter, order); !why.empty()) return Fail(why);
   std::string out;
   for (size_t c = 0; c < columns.size(); ++c)
     out += (c ? "," : "") + CsvField(columns[c].label);
   for (;;) {
-    access::CallFile(vdb::kOpReadNext, file);
-    int error_code = values::GetErrorCode();
+    int error_code = reading.ReadNext();
     if (error_code == 33) break;
     if (error_code != 0) return Fail(DriverError("read"));
     out += "\r\n";
