@@ -39,7 +39,10 @@ QPageSize PaperNamed(const std::string& name) {
   const QString wanted = ToQt(name);
   for (int id = 0; id <= static_cast<int>(QPageSize::LastPageSize); ++id) {
     QPageSize size(static_cast<QPageSize::PageSizeId>(id));
-    if (size.isValid() && size.name().compare(wanted, Qt::CaseInsensitive) == 0) return size;
+    if (!size.isValid()) continue;
+    if (size.key().compare(wanted, Qt::CaseInsensitive) == 0 ||
+        size.name().compare(wanted, Qt::CaseInsensitive) == 0)
+      return size;
   }
   return QPageSize(QPageSize::A4);
 }
@@ -73,7 +76,7 @@ PrinterSettings Read(const QPrinter& printer) {
   if (native) s.printer = FromQt(printer.printerName());
   s.output_file = FromQt(printer.outputFileName());
   s.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-  s.paper = FromQt(printer.pageLayout().pageSize().name());
+  s.paper = FromQt(printer.pageLayout().pageSize().key());
   s.copies = printer.copyCount();
   s.collate = printer.collateCopies();
   s.pixels_per_inch = {printer.resolution(), printer.resolution()};
@@ -87,7 +90,7 @@ PrinterSettings FromDefault() {
     const QPrinterInfo found = QPrinterInfo::defaultPrinter();
     if (!found.isNull()) start.printer = FromQt(found.printerName());
     start.paper = found.isNull() ? std::string("A4")
-                                 : FromQt(found.defaultPageSize().name());
+                                 : FromQt(found.defaultPageSize().key());
     Apply(start, printer);
     return Read(printer);
   });

@@ -26,7 +26,7 @@ struct PrinterSettings {
   std::string printer;       // the printer's name; empty when printing to a file
   std::string output_file;   // the PDF file printed to, when not empty
   bool landscape = false;
-  std::string paper;         // the paper's name, e.g. "A4"
+  std::string paper;         // the paper size's key, e.g. "A4", "Letter" (its full name is read too)
   int copies = 1;
   bool collate = false;
   Size pixels_per_inch;      // device resolution
