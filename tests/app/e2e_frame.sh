@@ -11,33 +11,7 @@ set -uo pipefail
 program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO [frame|damaged]}")
 part=${2:-frame}
 here=$(cd "$(dirname "$0")" && pwd)
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/e2e_lsan.supp}
-for tool in xvfb-run xdotool xwd python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIPPED: $tool is not installed"
-    exit 77
-  fi
-done
-
-if [ -z "${CANTARO_E2E_INNER:-}" ]; then
-  export CANTARO_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-
-work=$(mktemp -d /tmp/cantaro_e2e_XXXXXX)
-shots=${CANTARO_E2E_SHOTS:-$work}
-mkdir -p "$shots"
-export XDG_RUNTIME_DIR=$work/runtime
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-export QT_QPA_PLATFORM=xcb
-cd "$work" || exit 1
-
-fail() {
-  echo "FAILED: $*"
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
-  echo "--- program output"; cat "$work/out.txt" 2>/dev/null
-  exit 1
-}
+source "$here/e2e_common.sh"
 colours() {  # colours DUMP X Y W H: distinct colours in a box of the dump
   python3 "$here/xwd_tool.py" colours "$@"
 }
