@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/gui/printer.h"
+#include "platform/gui/session.h"
 #include "platform/thread.h"
 #include "tests/gui/support.h"
 
@@ -139,6 +140,34 @@ TEST_F(PrinterSetupTest, APrinterNotInstalledBecomesPrintingToAFile) {
   EXPECT_EQ(kept.output_file, wanted.output_file);
   EXPECT_EQ(kept.copies, 1);
   EXPECT_EQ(kept.paper, "A4");
+}
+
+// The session's question goes to every shown top-level window, oldest first, even after
+// one refused (each shows its own refusal); one refusal is the answer.
+class SessionEndTest : public GuiTest {};
+
+TEST_F(SessionEndTest, TheSessionEndsOnlyWhenEveryWindowAgrees) {
+  const WindowHandle first = MakeTopLevel();
+  const WindowHandle second = MakeTopLevel({200, 200, 300, 200});
+  Make(testing::Spec(WindowKind::kButton, "Button", second, {10, 10, 60, 20}, "OK"));
+  std::vector<WindowHandle> asked;  // written on the GUI thread while this one waits
+  WindowHandle refusing = second;
+  SetSessionEndHandlers(
+      [&](WindowHandle w) {
+        asked.push_back(w);
+        return w != refusing;
+      },
+      {});
+  EXPECT_FALSE(AskSessionEnd());
+  EXPECT_EQ(asked, (std::vector<WindowHandle>{first, second}));
+
+  refusing = kNoWindow;
+  asked.clear();
+  EXPECT_TRUE(AskSessionEnd());
+  EXPECT_EQ(asked.size(), 2u);
+
+  SetSessionEndHandlers({}, {});  // no answers: the session may end
+  EXPECT_TRUE(AskSessionEnd());
 }
 
 }  // namespace
