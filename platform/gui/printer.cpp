@@ -11,6 +11,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/gui/gui.h"
 #include "platform/gui/gui_thread.h"
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/registry.h"
@@ -126,6 +127,14 @@ PrinterSettings CurrentPrinterSettings() {
     std::lock_guard lock(state.mutex);
     if (state.current) return *state.current;
   }
+  // Before the GUI runs there is no printer to ask: printing to a file, not kept, so that
+  // the first use with the GUI running still fetches the default printer.
+  if (!GuiRunning()) {
+    PrinterSettings file;
+    file.paper = "A4";
+    file.pixels_per_inch = {kFileResolution, kFileResolution};
+    return file;
+  }
   // Asked outside the lock: the GUI thread may itself be waiting for it.
   PrinterSettings found = FromDefault();
   std::lock_guard lock(state.mutex);
@@ -134,7 +143,13 @@ PrinterSettings CurrentPrinterSettings() {
 }
 
 void SetPrinterSettings(const PrinterSettings& settings) {
-  // Read back through a device so that what is kept is what printing will use.
+  // Read back through a device so that what is kept is what printing will use (before the
+  // GUI runs: kept as given, and checked when the dialog or a print job uses it).
+  if (!GuiRunning()) {
+    std::lock_guard lock(State().mutex);
+    State().current = settings;
+    return;
+  }
   PrinterSettings kept = OnGui([&] {
     QPrinter printer(QPrinter::HighResolution);
     Apply(settings, printer);
