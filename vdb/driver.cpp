@@ -8,6 +8,7 @@
 #include "vdb/driver_call.h"
 #include "vdb/driver_ops.h"
 #include "vdb/driver_preconditions.h"
+#include "vdb/index_store.h"
 #include "vdb/table.h"
 
 namespace cantaro::vdb {
@@ -53,6 +54,7 @@ void Discard(FileDecl* decl) {
   auto it = tables.find(decl);
   if (it == tables.end()) return;
   if (it->second->IsOpen()) ReleaseTable(*it->second);
+  DropRuntimeIndexes(*it->second);
   DetachTable(*it->second);
   tables.erase(it);
 }

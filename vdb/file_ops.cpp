@@ -7,6 +7,7 @@
 #include "vdb/driver.h"
 #include "vdb/driver_ops.h"
 #include "vdb/file_ops_storage.h"
+#include "vdb/index_store.h"
 #include "vdb/position.h"
 #include "vdb/sequence.h"
 
@@ -98,6 +99,8 @@ Status CloseTable(VdbTable& table) {
   // table on the operating-system file closes it: no other table can release it later,
   // and another station waiting for it should not wait on an unrelated table.
   ClearCurrent(table);
+  // A run-time index lives only while its table is open.
+  DropRuntimeIndexes(table);
   table.state &= ~(kStateOpen | kStateIndexBuilt);
   // Changes of a file in the LOGOUT transaction (made through another table on it) wait
   // for the commit or rollback; the table that joined cannot close before that.

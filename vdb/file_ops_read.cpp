@@ -5,6 +5,7 @@
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
+#include "vdb/index_store.h"
 #include "vdb/table_headers.h"
 
 namespace cantaro::vdb {
@@ -92,7 +93,7 @@ Status GetByKey(VdbTable& table, const VdbKey& key) {
   const std::string search = SearchKey(table, key);
   const bool hold = table.hold_request;
   const int hold_seconds = table.hold_seconds;
-  BTree& tree = TreeOf(table);
+  BTree& tree = KeyTree(table, key);
   for (;;) {
     Record entry;
     if (key.Duplicates()) {
@@ -130,7 +131,7 @@ Status GetByPointer(VdbTable& table, int32_t record_number) {
 Result<uint32_t> CountRecords(VdbTable& table) { return CounterValueOf(table, kKindData); }
 
 Result<uint32_t> CountKeyEntries(VdbTable& table, const VdbKey& key) {
-  return CounterValueOf(table, key.number);
+  return KeyEntryCount(table, key);
 }
 
 Result<uint32_t> GetRecordBytes(VdbTable& table) {

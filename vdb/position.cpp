@@ -3,6 +3,7 @@
 #include "vdb/driver.h"
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
+#include "vdb/index_store.h"
 #include "vdb/sequence.h"
 #include "vdb/table_headers.h"
 
@@ -49,7 +50,7 @@ Status GetAtKeyPosition(VdbTable& table, const VdbKey& key, const std::string& t
   uint32_t number = ReadId(text);
   std::string header = KeyEntryHeader(table, key, text.substr(4, key.key_length), number);
   Record entry;
-  Result<bool> found = TreeOf(table).Find(header, &entry);
+  Result<bool> found = KeyTree(table, key).Find(header, &entry);
   if (!found.ok()) return found.status();
   if (!*found || EntryRecordNumber(key, entry) != number) return Status::Error(35);
   return FetchRecord(table, number);

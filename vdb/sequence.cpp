@@ -4,6 +4,7 @@
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
+#include "vdb/index_store.h"
 #include "vdb/table_headers.h"
 
 namespace cantaro::vdb {
@@ -33,10 +34,18 @@ const VdbKey* SequenceKey(const VdbTable& table) {
   return k >= 0 && k < static_cast<int>(table.keys.size()) ? &table.keys[k] : nullptr;
 }
 
+// The tree that holds the records of one kind: a run-time index's entries live in its own
+// in-memory tree, everything else in the file's.
+BTree& TreeOfKind(VdbTable& table, uint8_t index_byte) {
+  for (const VdbKey& key : table.keys)
+    if (key.number == index_byte) return KeyTree(table, key);
+  return TreeOf(table);
+}
+
 // The neighbour of `header` within (table id, index byte), forwards or backwards.
 Result<bool> Neighbour(VdbTable& table, uint8_t index_byte, std::string_view header,
                        bool forwards, Record* out) {
-  BTree& tree = TreeOf(table);
+  BTree& tree = TreeOfKind(table, index_byte);
   Result<bool> found = forwards ? tree.NextAfter(header, out) : tree.PreviousBefore(header, out);
   if (!found.ok() || !*found) return found;
   return HasPrefix(out->Header(), table.table_id, index_byte);
@@ -55,7 +64,7 @@ Result<bool> Edge(VdbTable& table, uint8_t index_byte, bool forwards, Record* ou
 Result<bool> EntryAtValue(VdbTable& table, const VdbKey& key, const std::string& search,
                           bool forwards, Record* out) {
   if (!key.Duplicates()) {
-    Result<bool> exact = TreeOf(table).Find(search, out);
+    Result<bool> exact = KeyTree(table, key).Find(search, out);
     if (!exact.ok() || *exact) return exact;
   }
   std::string bound = search;
@@ -97,7 +106,7 @@ Result<Found> FindNext(VdbTable& table, bool forwards) {
       break;
     case 6:
       if (!key) return Status::Error(33);
-      r = TreeOf(table).Find(position, &f.record);
+      r = KeyTree(table, *key).Find(position, &f.record);
       if (r.ok() && !*r) r = Neighbour(table, key->number, position, forwards, &f.record);
       key_entry = true;
       break;
