@@ -1,5 +1,6 @@
 // The engine's process-wide state, the threads' inboxes, the receiver of native input,
 // procedure threads and the program's start and end.
+#include "window/frame_shutdown.h"
 #include "window/engine.h"
 
 #include <algorithm>
@@ -268,6 +269,7 @@ int RunProgram(int& argc, char** argv, std::function<int()> first) {
     (void)Message(std::string(text), std::string(caption), StopIconName(), kButtonOk, kButtonOk);
   });
   gui::SetEventSink(&g_sink);
+  InstallSessionEndAnswers();  // the desktop session asks before it ends
   int result = gui::RunGui(argc, argv, [first = std::move(first)] {
     SetCurrentSlot(0);
     Engine& e = State();
