@@ -42,8 +42,9 @@ namespace w = window;
 
 // Waits for `condition` (every 10 ms, up to ten seconds) with the run lock released, so
 // that the browse threads run meanwhile.
+// Waits up to 30 seconds: a sanitizer build on a loaded two-core machine is slow.
 bool WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 3000; ++i) {
     if (condition()) return true;
     platform::RunLock().unlock();
     platform::SleepMs(10);
