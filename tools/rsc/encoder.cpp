@@ -356,13 +356,13 @@ class Encoder {
     uint32_t where = at + static_cast<uint32_t>(p.spec->offset);
     switch (p.spec->kind) {
       case Kind::kInt: {
-        int64_t v;
+        int64_t v = 0;
         if (!Number(prop, 0, v, f::kNotGiven)) return false;
         writer_.Put32(where, v);
         return true;
       }
       case Kind::kByte: {
-        int64_t v;
+        int64_t v = 0;
         if (!Number(prop, 0, v, 0)) return false;
         if (v < 0 || v > 255) return Fail(prop.line, "'" + prop.name + "' is one byte");
         writer_.Put8(where, static_cast<uint8_t>(v));
@@ -370,7 +370,7 @@ class Encoder {
       }
       case Kind::kWords3:
         for (size_t i = 0; i < 3; ++i) {
-          int64_t v;
+          int64_t v = 0;
           if (!Number(prop, i, v, 0)) return false;
           if (v < -32768 || v > 32767) return Fail(prop.line, "16-bit value out of range");
           writer_.Put16(where + static_cast<uint32_t>(2 * i), static_cast<int16_t>(v));
@@ -380,7 +380,7 @@ class Encoder {
       case Kind::kRect:
       case Kind::kWords4:
         for (size_t i = 0; i < prop.values.size(); ++i) {
-          int64_t v;
+          int64_t v = 0;
           if (!Number(prop, i, v, f::kNotGiven)) return false;
           writer_.Put32(where + static_cast<uint32_t>(4 * i), v);
         }
