@@ -263,7 +263,7 @@ class Encoder {
           face = writer_.String(prop.values[0].text);
         else if (prop.values[0].kind != Token::kDash)
           return Fail(prop.line, "font face must be a string or '-'");
-        int64_t points, colour, weight;
+        int64_t points = 0, colour = 0, weight = 0;
         if (!Number(prop, 1, points, 0) || !Number(prop, 2, colour, -1) ||
             !Number(prop, 3, weight, -1))
           return false;
@@ -275,7 +275,7 @@ class Encoder {
         return true;
       }
       case Kind::kPen: {
-        int64_t line, fill;
+        int64_t line = 0, fill = 0;
         if (!Number(prop, 0, line, -1) || !Number(prop, 1, fill, -1)) return false;
         p.block = writer_.Reserve(f::pen::kSize);
         writer_.Put32(p.block + f::pen::kLine, line);
@@ -312,7 +312,7 @@ class Encoder {
     }
     if (prop.values.size() == 3 && prop.values[0].kind == Token::kWord &&
         prop.values[0].text == "builtin") {
-      int64_t kind, number;
+      int64_t kind = 0, number = 0;
       if (!Number(prop, 1, kind, 0) || !Number(prop, 2, number, 0)) return false;
       if (kind < 1 || kind > 255 || number < 0x101 || number > 0xffff || (number & 0xff) == 0 ||
           (number >> 8) == 0)
