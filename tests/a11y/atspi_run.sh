@@ -8,7 +8,7 @@
 # CANTARO_SONGS_CSV and VDBTOOL set, the songs of that CSV file are imported into it
 # first); the script gets the program's process id in CANTARO_PID and its output file in
 # CANTARO_OUT. The program is stopped when the script ends, unless it has ended already.
-# Exit 77 (skipped) when a tool is missing: xvfb-run, dbus-run-session, the AT-SPI bus
+# Exit 77 (skipped) when a tool is missing: Xvfb, dbus-run-session, the AT-SPI bus
 # launcher or the Python bindings (packages xvfb, dbus-x11/dbus, at-spi2-core,
 # python3-pyatspi).
 set -uo pipefail
@@ -21,7 +21,7 @@ skip() {
   echo "SKIPPED: $*"
   exit 77
 }
-command -v xvfb-run >/dev/null || skip "xvfb-run is not installed (package xvfb)"
+command -v Xvfb >/dev/null || skip "Xvfb is not installed (package xvfb)"
 command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installed (package dbus)"
 [ -x /usr/libexec/at-spi-bus-launcher ] || skip "the AT-SPI bus is not installed (package at-spi2-core)"
 [ -x "$python" ] && "$python" -c "import pyatspi" 2>/dev/null ||
@@ -29,8 +29,7 @@ command -v dbus-run-session >/dev/null || skip "dbus-run-session is not installe
 
 if [ -z "${CANTARO_ATSPI_INNER:-}" ]; then
   export CANTARO_ATSPI_INNER=1
-  # A random first display number: tests started at the same moment do not race for :99.
-  exec xvfb-run -a -n $((200 + RANDOM % 600)) -s "-screen 0 1024x768x24" \
+  exec "$(dirname "$0")/../xvfb_session.sh" \
     dbus-run-session -- "$0" "$program" "$script" "$@"
 fi
 

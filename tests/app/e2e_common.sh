@@ -2,7 +2,7 @@
 # skipped, when one is missing), re-runs the script inside its own X server, makes the
 # run's work folder ($work, $shots) and defines fail. Needs $here (the scripts' folder).
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/e2e_lsan.supp}
-for tool in xvfb-run xdotool xwd python3; do
+for tool in Xvfb xdotool xwd python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIPPED: $tool is not installed"
     exit 77
@@ -11,7 +11,7 @@ done
 
 if [ -z "${CANTARO_E2E_INNER:-}" ]; then
   export CANTARO_E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  exec "$here/../xvfb_session.sh" "$0" "$@"
 fi
 
 work=$(mktemp -d /tmp/cantaro_e2e_XXXXXX)

@@ -6,7 +6,7 @@
 # (part "frame", the default); a damaged song file ends the program after its messages
 # (part "damaged"). The splash's click and key behaviour is e2e_splash.sh's. A screenshot of the frame is left
 # in $CANTARO_E2E_SHOTS (default: the test's temporary folder, printed at the end).
-# Exit 77 (skipped) when xvfb-run, xdotool, xwd or python3 are missing.
+# Exit 77 (skipped) when Xvfb, xdotool, xwd or python3 are missing.
 set -uo pipefail
 program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO [frame|damaged]}")
 part=${2:-frame}
@@ -30,6 +30,23 @@ top_windows() {  # the program's visible top-level windows
 new_window() {  # a top-level window that was not there when $before_set was taken
   comm -13 <(echo "$before_set") <(top_windows) | head -1
 }
+# Chooses an item of the frame's menu with the keyboard: Alt and the menu's letter, then
+# the item's key once the pop-up (a new window of the program) shows. On a loaded machine
+# a key can be lost while the pop-up takes the keyboard; the item's key is sent again
+# while the pop-up stays open, which it does only as long as no item was chosen.
+choose_menu() {  # choose_menu MENU_LETTER ITEM_KEY
+  local shown popup try
+  shown=$(top_windows)
+  xdotool windowfocus --sync "$frame" 2>/dev/null
+  xdotool key "alt+$1"
+  wait_for 'popup=$(comm -13 <(echo "$shown") <(top_windows) | head -1); [ -n "$popup" ]' 50 ||
+    fail "the menu alt+$1 did not open"
+  for try in 1 2; do
+    xdotool key "$2"
+    wait_for '! top_windows | grep -qx "$popup"' 50 && return 0
+  done
+  fail "the item $2 of the menu alt+$1 was not chosen"
+}
 
 # Part "damaged": a song file that is not one. Browse shows "File Access Error"; after
 # its OK the program halts with "Disk Error" and ends with status 1.
@@ -39,10 +56,7 @@ if [ "$part" = damaged ]; then
   pid=$!
   wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
     fail "the frame \"Cantaro Pro\" did not appear"
-  xdotool windowfocus --sync "$frame" 2>/dev/null
-  xdotool key alt+b
-  sleep 0.5
-  xdotool key Return
+  choose_menu b Return
   for caption in "File Access Error" "Halt"; do
     wait_for 'box_window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$caption\$" 2>/dev/null | head -1); [ -n "$box_window" ]' 50 ||
       fail "no message box \"$caption\""
@@ -91,10 +105,7 @@ menu=$(colours "$work/frame.xwd" "$fx" "$fy" 260 20)
 # Help > About through the menu's key letters: a second top-level window opens.
 before=$(top_windows | wc -l)
 before_set=$(top_windows)
-xdotool windowfocus --sync "$frame" 2>/dev/null
-xdotool key alt+h
-sleep 0.5
-xdotool key a
+choose_menu h a
 wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Help > About opened no window"
 about=$(new_window)
 [ -n "$about" ] || fail "the about window was not found"
@@ -108,10 +119,7 @@ wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "OK did not clo
 # Browse on the first run: the song file is created in the folder the program was started
 # in, and the browse window opens in the frame without any message.
 [ ! -e "$work/krd.VDB" ] || fail "a song file existed before the browse"
-xdotool windowfocus --sync "$frame" 2>/dev/null
-xdotool key alt+b
-sleep 0.5
-xdotool key Return
+choose_menu b Return
 wait_for '[ -e "$work/krd.VDB" ]' 50 || fail "Browse did not create the song file krd.VDB"
 wait_for 'xwd -root -silent >"$work/browse.xwd"; [ "$(colours "$work/browse.xwd" $box)" -gt 8 ]' 50 ||
   fail "no browse window in the frame"
@@ -121,10 +129,7 @@ xwd -root -silent >"$work/browse.xwd" && python3 "$here/xwd_tool.py" png "$work/
 
 # The reports are not part of this version: a message box says so and its OK button
 # closes it.
-xdotool windowfocus --sync "$frame" 2>/dev/null
-xdotool key alt+r
-sleep 0.5
-xdotool key a
+choose_menu r a
 wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Print By Artist showed no message"
 box_window=$(new_window)
 sleep 0.5
@@ -135,10 +140,7 @@ wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "OK did not clo
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the message"
 
 # File > Exit ends the program with status 0.
-xdotool windowfocus --sync "$frame" 2>/dev/null
-xdotool key alt+f
-sleep 0.5
-xdotool key x
+choose_menu f x
 wait_for '! kill -0 "$pid" 2>/dev/null' 100 || fail "File > Exit did not end the program"
 wait "$pid"
 status=$?

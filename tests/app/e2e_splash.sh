@@ -4,7 +4,7 @@
 # size (300 x 186 pixels); a key press leaves it up; a click on it closes it at once,
 # well before its five-second timer. Screenshots are left in $CANTARO_E2E_SHOTS (default:
 # the test's temporary folder, printed at the end).
-# Usage: e2e_splash.sh PATH_TO_CANTARO. Exit 77 (skipped) when xvfb-run, xdotool, xwd or
+# Usage: e2e_splash.sh PATH_TO_CANTARO. Exit 77 (skipped) when Xvfb, xdotool, xwd or
 # python3 are missing.
 set -uo pipefail
 program=$(realpath "${1:?usage: e2e_splash.sh PATH_TO_CANTARO}")

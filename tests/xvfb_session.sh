@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs a command with an X server of its own and ends with the command's exit status.
+#
+#   xvfb_session.sh COMMAND [ARGS...]
+#
+# The server chooses a free display number itself (-displayfd) and says it only once it
+# accepts connections, so runs started at the same moment never race for a number and
+# the command never starts before its server. When the command ends, the server is
+# stopped and waited for: the next run never meets a server that is still closing, whose
+# socket it could otherwise lose. Exit 77 (skipped) when Xvfb is not installed.
+set -uo pipefail
+command -v Xvfb >/dev/null || {
+  echo "SKIPPED: Xvfb is not installed (package xvfb)"
+  exit 77
+}
+
+dir=$(mktemp -d /tmp/cantaro_xvfb_XXXXXX)
+server=
+child=
+stop_server() {
+  [ -n "$child" ] && kill "$child" 2>/dev/null
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    server=
+  fi
+  rm -rf "$dir"
+}
+trap stop_server EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# Local connections need no cookie: the server listens on no network port.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/server.log" &
+server=$!
+
+number=
+for _ in $(seq 1 400); do  # up to 20 seconds on a loaded machine
+  number=$(head -n 1 "$dir/display" 2>/dev/null)
+  [ -n "$number" ] && break
+  if ! kill -0 "$server" 2>/dev/null; then
+    break
+  fi
+  sleep 0.05
+done
+if [ -z "$number" ]; then
+  echo "FAILED: the X server did not start"
+  cat "$dir/server.log"
+  exit 1
+fi
+
+export DISPLAY=":$number"
+unset XAUTHORITY
+# In the background, so that a stop signal (a test's time limit) ends it and the server.
+"$@" &
+child=$!
+wait "$child"
+status=$?
+child=
+if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ -s "$dir/server.log" ]; then
+  echo "--- X server output"
+  cat "$dir/server.log"
+fi
+exit "$status"
