@@ -2,7 +2,6 @@
 // own and never waits for it; the standard actions (print setup, exit, clipboard, window
 // arrangement) are the engine's.
 #include "app/browse_cantaro.h"
-#include "app/menu_item.h"
 #include "app/procedures.h"
 #include "app/window_steps.h"
 #include "window/accept_loop.h"
@@ -38,7 +37,7 @@ void Main() {
   StandardWindowEvents standard(procedure, 1);
   for (w::AcceptLoop loop; loop.Next();) {
     if (standard.Handle()) continue;
-    switch (AcceptedItem()) {
+    switch (w::Accepted()) {
       case kItemBrowse:
         w::Start(BrowseCantaro, kBrowseStack);
         break;
