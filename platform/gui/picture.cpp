@@ -1,4 +1,5 @@
-// Picture decoding: the toolkit's readers for GIF, BMP, JPEG and ICO, ours for PCX.
+// Picture decoding: the toolkit's readers for GIF, BMP, JPEG and ICO, ours for PCX and
+// for placeable metafiles (metafile.h).
 #include "platform/gui/picture.h"
 
 #include <QBuffer>
@@ -7,6 +8,7 @@
 #include <cctype>
 #include <string>
 
+#include "platform/gui/metafile.h"
 #include "platform/gui/pcx.h"
 #include "platform/gui/qt_convert.h"
 
@@ -90,6 +92,7 @@ DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, PictureFormat 
     case PictureFormat::kJpeg: return DecodeWithReader(bytes, "jpeg", 0);
     case PictureFormat::kIcon: return DecodeWithReader(bytes, "ico", icon_index);
     case PictureFormat::kPcx: return DecodePcx(bytes);
+    case PictureFormat::kPlaceableMetafile: return RenderPlaceableFile(bytes);
     case PictureFormat::kUnknown: break;
   }
   return Fail("unknown picture format");
@@ -104,6 +107,7 @@ DecodedPicture DecodePictureAnyFormat(std::span<const std::uint8_t> bytes) {
     }
     return true;
   };
+  if (IsPlaceableFile(bytes)) return DecodePicture(bytes, PictureFormat::kPlaceableMetafile);
   if (starts({'G', 'I', 'F', '8'})) return DecodePicture(bytes, PictureFormat::kGif);
   if (starts({'B', 'M'})) return DecodePicture(bytes, PictureFormat::kBmp);
   if (starts({0xFF, 0xD8, 0xFF})) return DecodePicture(bytes, PictureFormat::kJpeg);

@@ -33,11 +33,15 @@ struct [[nodiscard]] DecodedPicture {
   bool Ok() const { return error.empty(); }
 };
 
-// Picture formats by the extension of a picture's name.
-enum class PictureFormat : std::uint8_t { kUnknown, kGif, kBmp, kPcx, kJpeg, kIcon };
+// Picture formats by the extension of a picture's name. kPlaceableMetafile is a recorded
+// vector picture with its placeable header (a report's page file, metafile.h), rendered
+// at its natural size; it is recognised by its leading key, whatever the name.
+enum class PictureFormat : std::uint8_t { kUnknown, kGif, kBmp, kPcx, kJpeg, kIcon, kPlaceableMetafile };
 
 // The format a name's extension selects (".GIF", ".BMP", ".DIB", ".PCX", ".JPG",
-// ".JPEG", ".ICO", ".CUR"; any case); kUnknown for other names.
+// ".JPEG", ".ICO", ".CUR"; any case); kUnknown for other names. Page files (".TMP") are
+// kUnknown here: the name says nothing of what such a file holds, so the reader goes by
+// the bytes (DecodePictureAnyFormat), which know a placeable metafile by its key.
 PictureFormat FormatFromName(std::string_view name);
 
 // Decodes a picture. The bytes are untrusted: a damaged or truncated picture gives an
@@ -48,7 +52,7 @@ DecodedPicture DecodePicture(std::span<const std::uint8_t> bytes, PictureFormat 
                              int icon_index = 0);
 
 // Decodes a picture whose format is taken from the bytes themselves (signature), for
-// names without a known extension.
+// names without a known extension: GIF, BMP, JPEG, ICO/CUR, PCX and placeable metafiles.
 DecodedPicture DecodePictureAnyFormat(std::span<const std::uint8_t> bytes);
 
 // Encodes a picture as PNG (for screenshots); empty when the picture is empty.
