@@ -1,7 +1,10 @@
 #include "window/frame_shutdown.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 #include "platform/gui/gui.h"
 #include "platform/gui/session.h"
@@ -46,13 +49,22 @@ void InstallSessionEndAnswers() {
 }
 
 void SessionEnded() {
+  // Called on the GUI thread, which never takes the run lock (a procedure holding it may
+  // be waiting for the GUI thread): the thread table is not read here. The handle map,
+  // which has its own lock, tells which threads have windows open; each is sent the event
+  // for its current window, which it looks up itself when it takes the event in.
   Engine& e = State();
-  for (int slot = 0; slot < kThreadSlots; ++slot) {
-    ThreadSlot& s = e.slots[slot];
-    if (!s.used || s.windows.empty()) continue;
+  std::vector<int> slots;
+  {
+    std::lock_guard lock(e.handle_mutex);
+    for (const auto& [handle, owner] : e.handles)
+      if (std::find(slots.begin(), slots.end(), owner.first) == slots.end())
+        slots.push_back(owner.first);
+  }
+  for (int slot : slots) {
     InboxItem item;
     item.kind = InboxItem::Kind::kEvent;
-    item.window = s.windows.back()->id;
+    item.window = 0;  // the thread's current window
     item.event.code = kEventCloseWindow;
     Deliver(slot, std::move(item));
   }

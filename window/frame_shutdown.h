@@ -21,6 +21,7 @@ inline constexpr char kSessionEndRefusal[] =
 [[nodiscard]] bool AnswerSessionEnd(platform::gui::WindowHandle asked);
 
 // The session ended anyway: every thread's current window is sent EVENT:CloseWindow.
+// Safe from any thread without the run lock (the GUI thread calls it).
 void SessionEnded();
 
 // Puts AnswerSessionEnd and SessionEnded in force for the desktop session's question

@@ -340,6 +340,12 @@ std::vector<ControlEvent> ListControl::OnNative(const gui::NativeEvent& event) {
       }
       int row = RowAt(event.point.y);
       if (row >= 0) select(row);
+      // A right-button click is a request for the list's pop-up menu: the body hears
+      // NewSelection (with the right button as the key) wherever the click lands among
+      // the rows, on the current row or below the last one, even in an empty list.
+      if (event.button == gui::kButtonRight && event.point.y >= HeaderHeight() &&
+          (out.empty() || out.back().code != kEventNewSelection))
+        out.push_back({kEventNewSelection});
       break;
     }
     case gui::NativeEventType::kMouseMove:

@@ -4,9 +4,11 @@
 
 #include "support.h"
 #include "window/accept_loop.h"
+#include "window/control_ops.h"
 #include "window/engine.h"
 #include "window/event_codes.h"
 #include "window/event_keys.h"
+#include "window/list_source.h"
 #include "window/message_box.h"
 #include "window/message_layout.h"
 #include "window/property.h"
@@ -114,6 +116,60 @@ TEST(MenuItems, AChosenFrameItemIsTheFieldOfItsAcceptedEvent) {
   EXPECT_EQ(field, -15);
   EXPECT_EQ(accepted, -15);
   CloseWindow(frame);
+}
+
+class TwoSongs : public ListSource {
+ public:
+  explicit TwoSongs(int rows) : rows_(rows) {}
+  int RowCount() const override { return rows_; }
+  int FieldCount() const override { return 2; }
+  CellValue Cell(int row, int field) const override {
+    if (field == 1) return std::string(row == 0 ? "Abba" : "Beatles");
+    return int32_t{80000 + row};
+  }
+
+ private:
+  int rows_;
+};
+
+// A right-button click below the last row of a list (the middle of the window lies
+// there), in an empty list too, is heard as NewSelection of the list with the right
+// button as its key code, as a click on a row is; the current row stays. A left click
+// there changes nothing and is not heard.
+TEST(ListClicks, RightClickBelowTheRowsGivesNewSelectionWithTheRightButton) {
+  testing::RegisterTestWindows();
+  for (int rows : {0, 2}) {
+    SCOPED_TRACE(rows);
+    TwoSongs songs(rows);
+    void* vars[] = {&songs, nullptr};
+    Window w(WindowObjectKind::kWindow, kReference, "LIST", vars);
+    ASSERT_TRUE(OpenWindow(w));
+    std::vector<std::pair<int, int>> heard;  // NewSelection: (field, key code)
+    int clicks = 0;
+    for (AcceptLoop loop; loop.Next();) {
+      if (IsAnnouncement(Event())) continue;
+      if (Event() == kEventOpenWindow) {
+        SetProperty(0, prop::kTimer, "100");  // the left click is not heard: a second later
+        if (rows > 0) SetProperty(1, prop::kSelected, "1");
+        testing::ClickWindowLater("List", 1);
+        testing::ClickWindowLater("List", 2);
+        clicks = 2;
+      }
+      if (Event() == kEventNewSelection) {
+        heard.push_back({Field(), KeyCode()});
+        EXPECT_EQ(Choice(1), rows > 0 ? 1 : 0);
+        if (heard.size() == 1 && rows > 0) {
+          testing::ClickWindowLater("List", 2);  // again, with the current row unchanged
+          ++clicks;
+        }
+      }
+      if (Event() == kEventTimer) Post(kEventCloseWindow);
+    }
+    EXPECT_EQ(clicks, rows > 0 ? 3 : 2);
+    EXPECT_EQ(heard, (std::vector<std::pair<int, int>>(static_cast<size_t>(clicks - 1),
+                                                        {1, kKeyMouseRight})));
+    CloseWindow(w);
+  }
 }
 
 }  // namespace
