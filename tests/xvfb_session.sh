@@ -30,8 +30,11 @@ trap stop_server EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# Local connections need no cookie: the server listens on no network port.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" 2>"$dir/server.log" &
+# Local connections need no cookie: the server listens on no network port. Without
+# -noreset the server starts over whenever its last client leaves, and refuses
+# connections meanwhile: a helper that looks at the display and leaves (the
+# assistive-technology bus launcher does) would make the program's own connection fail.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/server.log" &
 server=$!
 
 number=
