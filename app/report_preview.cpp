@@ -11,6 +11,7 @@
 #include "app/preview_logic.h"
 #include "app/procedure.h"
 #include "app/thread_data.h"
+#include "platform/gui/gui.h"
 #include "window/accept_loop.h"
 #include "window/control_ops.h"
 #include "window/definition_format.h"
@@ -39,6 +40,15 @@ int Number(const std::string& text) { return std::atoi(text.c_str()); }
 
 std::string HandCursorName() { return w::BuiltinIconName(1, 0x7F04); }
 
+// The value a spin box shows. Local adapter: the engine's UPDATE of a spin box stores the
+// text it last displayed rather than the value the user chose with the arrows or typed,
+// so the value is read from the native box itself (kept within its range by the box).
+int32_t SpinValue(w::Window& window, int32_t field, int32_t fallback) {
+  const platform::gui::WindowHandle native = window.object().NativeOf(field);
+  if (native == platform::gui::kNoWindow) return fallback;
+  return platform::gui::GetValue(native);
+}
+
 // The variables the preview window's controls are bound to, in creation order: the seven
 // zoom items' check flags, then the page, across and down spin boxes.
 struct PreviewVariables {
@@ -51,6 +61,7 @@ struct PreviewVariables {
 class Preview {
  public:
   explicit Preview(PageQueue& pages) : pages_(pages), paging_(pages.Count()) {}
+  void SetWindow(w::Window& window) { window_ = &window; }
 
   void SetUp();
   void Redraw();
@@ -76,6 +87,7 @@ class Preview {
   void OnAccepted(int32_t field);
 
   PageQueue& pages_;
+  w::Window* window_ = nullptr;
   PreviewPaging paging_;
   PreviewVariables vars_;
   bool print_requested_ = false;
@@ -116,7 +128,9 @@ void Preview::SetUp() {
 }
 
 void Preview::TakeBoxes() {
-  w::Update(kPreviewPageBox, kPreviewDownBox);
+  vars_.page = SpinValue(*window_, kPreviewPageBox, vars_.page);
+  vars_.across = SpinValue(*window_, kPreviewAcrossBox, vars_.across);
+  vars_.down = SpinValue(*window_, kPreviewDownBox, vars_.down);
   paging_.SetCurrent(vars_.page);
   paging_.SetGrid(vars_.across, vars_.down);
 }
@@ -394,6 +408,7 @@ void ReportPreview(PageQueue& pages) {
                        &v.across,        &v.down,          nullptr};
   w::Window window(w::WindowObjectKind::kWindow, kPreviewReference, kPreviewLabel, variables);
   bool print = false;
+  preview.SetWindow(window);
   if (w::OpenWindow(window)) {
     preview.SetUp();
     for (w::AcceptLoop loop; loop.Next();) {
@@ -431,7 +446,7 @@ int32_t PreviewJumpToPage(int32_t current, int32_t pages) {
     }
     const int32_t accepted = w::Accepted();
     if (accepted == kOk) {
-      w::Update(kPageBox);
+      page = SpinValue(window, kPageBox, page);
       result = page < 1 ? 1 : page > pages ? pages : page;
       w::Post(w::kEventCloseWindow);
     } else if (accepted == kCancel) {
@@ -448,7 +463,7 @@ void PreviewSelectDisplay(int32_t& across, int32_t& down) {
   void* variables[] = {&new_across, &new_down, nullptr};
   w::Window window(w::WindowObjectKind::kWindow, kPreviewReference, kSelectLabel, variables);
   if (!w::OpenWindow(window)) return;
-  constexpr int32_t kAcrossBox = 2, kOk = 4;
+  constexpr int32_t kAcrossBox = 2, kDownBox = 3, kOk = 4;
   for (w::AcceptLoop loop; loop.Next();) {
     switch (w::Event()) {
       case w::kEventOpenWindow:
@@ -460,7 +475,9 @@ void PreviewSelectDisplay(int32_t& across, int32_t& down) {
         w::Select(w::Field());
         break;
       case w::kEventCloseWindow:
-        w::Update();  // the boxes edit across and down directly, however the dialog ends
+        // The boxes edit across and down directly, however the dialog ends.
+        new_across = SpinValue(window, kAcrossBox, new_across);
+        new_down = SpinValue(window, kDownBox, new_down);
         break;
       default:
         if (w::Accepted() == kOk) w::Post(w::kEventCloseWindow);

@@ -1,0 +1,291 @@
+// REPORTPREVIEW on the offscreen platform: the preview runs on a thread of its own over a
+// queue of small page pictures; the cases drive it with the events its menu items and
+// tool buttons send and with real clicks on its pictures, and read its status bar and the
+// pictures it shows back from the widgets.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QWidget>
+#include <atomic>
+#include <filesystem>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/page_queue.h"
+#include "app/report_preview.h"
+#include "app/thread_data.h"
+#include "platform/gui/gui_thread.h"
+#include "platform/gui/registry.h"
+#include "platform/thread.h"
+#include "window/engine.h"
+#include "window/event_codes.h"
+
+namespace cantaro::app {
+namespace {
+
+namespace w = window;
+namespace gd = platform::gui::detail;
+
+constexpr char kTitle[] = "Report Preview";
+
+// Waits for `condition` (every 10 ms, up to 30 seconds: a sanitizer build on a loaded
+// machine is slow) with the run lock released, so that the preview's thread runs.
+bool WaitUntil(const std::function<bool()>& condition) {
+  for (int i = 0; i < 3000; ++i) {
+    if (condition()) return true;
+    platform::RunLock().unlock();
+    platform::SleepMs(10);
+    platform::RunLock().lock();
+  }
+  return condition();
+}
+
+// GUI thread: the registered preview window, kNoWindow when it is not shown.
+platform::gui::WindowHandle PreviewHandle() {
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle() == kTitle)
+      return gd::Registry::Get().TopOf(gd::Registry::Get().HandleOf(top));
+  return platform::gui::kNoWindow;
+}
+
+// GUI thread: the preview's pictures that are visible, in creation order.
+std::vector<QWidget*> VisibleImages(platform::gui::WindowHandle root) {
+  std::vector<QWidget*> out;
+  std::vector<platform::gui::WindowHandle> pending{root};
+  while (!pending.empty()) {
+    const platform::gui::WindowHandle h = pending.back();
+    pending.pop_back();
+    for (platform::gui::WindowHandle child : gd::Registry::Get().ChildrenOf(h)) {
+      pending.push_back(child);
+      gd::NativeWindow* n = gd::Lookup(child);
+      if (n && n->class_name == "OrvImage" && n->outer && n->outer->isVisible())
+        out.push_back(n->outer.data());
+    }
+  }
+  return out;
+}
+
+struct PreviewView {
+  bool shown = false;
+  std::string pages;  // status zone 2
+  std::string zoom;   // status zone 3
+  int images = 0;     // pictures visible
+  bool view_menu = false;
+};
+
+PreviewView Look() {
+  return gd::OnGui([] {
+    PreviewView view;
+    const platform::gui::WindowHandle h = PreviewHandle();
+    gd::NativeWindow* n = gd::Lookup(h);
+    if (!n) return view;
+    view.shown = true;
+    if (n->status_zones.size() >= 3) {
+      if (n->status_zones[1]) view.pages = n->status_zones[1]->text().toStdString();
+      if (n->status_zones[2]) view.zoom = n->status_zones[2]->text().toStdString();
+    }
+    view.images = static_cast<int>(VisibleImages(h).size());
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible() && top->windowTitle() == kTitle)
+        for (QMenuBar* bar : top->findChildren<QMenuBar*>())
+          for (QAction* action : bar->actions())
+            if (action->text() == "&View") view.view_menu = action->isEnabled();
+    return view;
+  });
+}
+
+// Clicks the left button in the middle of the preview's `index`-th visible picture.
+bool ClickImage(size_t index) {
+  return gd::OnGui([index] {
+    std::vector<QWidget*> images = VisibleImages(PreviewHandle());
+    if (index >= images.size()) return false;
+    // The click lands on the widget under the picture's middle (a scrolling picture's
+    // viewport), as the user's does.
+    QWidget* image = images[index];
+    const QPoint middle(image->width() / 2, image->height() / 2);
+    QWidget* target = image->childAt(middle);
+    if (target == nullptr) target = image;
+    const QPointF at = target->mapFrom(image, middle);
+    const QPointF global = image->mapToGlobal(QPointF(middle));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    return true;
+  });
+}
+
+// Sets the tool bar's spin box `index` (0 page, 1 across, 2 down, left to right) to
+// `value`, as the user's arrows do.
+bool SetSpin(size_t index, int value) {
+  return gd::OnGui([index, value] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || top->windowTitle() != kTitle) continue;
+      std::vector<QSpinBox*> boxes;
+      for (QSpinBox* box : top->findChildren<QSpinBox*>())
+        if (box->isVisible()) boxes.push_back(box);
+      std::sort(boxes.begin(), boxes.end(), [top](QSpinBox* a, QSpinBox* b) {
+        return a->mapTo(top, QPoint(0, 0)).x() < b->mapTo(top, QPoint(0, 0)).x();
+      });
+      if (index >= boxes.size()) return false;
+      boxes[index]->setValue(value);
+      return true;
+    }
+    return false;
+  });
+}
+
+class PreviewWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cantaro_preview_gui_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override {
+    if (thread_ != 0 && !done_->load()) {
+      w::Post(w::kEventCloseWindow, 0, thread_);
+      EXPECT_TRUE(WaitUntil([&] { return done_->load(); }));
+    }
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Writes `count` page pictures (portrait, 85 x 110 pixels) and starts the preview on
+  // them on a thread of its own; waits for its window.
+  void StartPreview(int count) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i) {
+      QImage page(85, 110, QImage::Format_RGB32);
+      page.fill(QColor(255, 255, 255 - 20 * i));
+      const std::string name = dir_ + "/page" + std::to_string(i) + ".bmp";
+      ASSERT_TRUE(page.save(QString::fromStdString(name), "BMP"));
+      names.push_back(name);
+    }
+    auto done = done_;
+    auto response = response_;
+    thread_ = w::Start(
+        [names, done, response](const std::string&) {
+          PageQueue queue;
+          for (const std::string& name : names) queue.Add(name);
+          ThreadResponse() = 0;
+          ReportPreview(queue);
+          *response = ThreadResponse();
+          *done = true;
+        },
+        50000);
+    ASSERT_NE(thread_, 0);
+    ASSERT_TRUE(WaitUntil([] { return Look().shown && !Look().pages.empty(); }));
+  }
+  void Choose(int32_t item) { w::Post(w::kEventAccepted, item, thread_); }
+  bool WaitForPages(const std::string& text) {
+    return WaitUntil([&] { return Look().pages == text; });
+  }
+  bool Finished() { return WaitUntil([&] { return done_->load(); }); }
+
+  std::string dir_;
+  int thread_ = 0;
+  std::shared_ptr<std::atomic<bool>> done_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<int>> response_ = std::make_shared<std::atomic<int>>(-1);
+};
+
+TEST_F(PreviewWindowTest, NextThumbnailClickAndExitWithoutPrinting) {
+  StartPreview(3);
+  PreviewView view = Look();
+  EXPECT_EQ(view.pages, "Page 1 of 3");
+  EXPECT_EQ(view.zoom, "No Zoom");
+  EXPECT_EQ(view.images, 1);
+  EXPECT_TRUE(view.view_menu);
+
+  Choose(kPreviewNext);
+  ASSERT_TRUE(WaitForPages("Page 2 of 3"));
+
+  // A click on the thumbnail enlarges its page at page width; a click on the enlarged
+  // page returns to the thumbnails.
+  ASSERT_TRUE(ClickImage(0));
+  ASSERT_TRUE(WaitUntil([] { return Look().zoom == "Zoom (Page Width)"; }));
+  EXPECT_EQ(Look().pages, "Page 2 of 3");
+  EXPECT_EQ(Look().images, 1);
+  ASSERT_TRUE(ClickImage(0));
+  ASSERT_TRUE(WaitUntil([] { return Look().zoom == "No Zoom"; }));
+
+  // Zoom items: 200 percent, then Previous pages one at a time while zoomed.
+  Choose(kPreviewNoZoom + 5);
+  ASSERT_TRUE(WaitUntil([] { return Look().zoom == "Zoom (200%)"; }));
+  Choose(kPreviewPrevious);
+  ASSERT_TRUE(WaitForPages("Page 1 of 3"));
+  Choose(kPreviewPrevious);  // stays on page 1
+
+  Choose(kPreviewExit);
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(response_->load(), kResponseCancelled);
+  EXPECT_FALSE(Look().shown);
+}
+
+TEST_F(PreviewWindowTest, PrintReportsCompleted) {
+  StartPreview(2);
+  Choose(kPreviewPrintButton);
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(response_->load(), kResponseCompleted);
+}
+
+TEST_F(PreviewWindowTest, TenPagesTwoByTwo) {
+  StartPreview(10);
+  ASSERT_TRUE(SetSpin(1, 2));
+  ASSERT_TRUE(WaitForPages("Pages 1-2 of 10"));
+  ASSERT_TRUE(SetSpin(2, 2));
+  ASSERT_TRUE(WaitForPages("Pages 1-4 of 10"));
+  EXPECT_EQ(Look().images, 4);
+  Choose(kPreviewNext);
+  ASSERT_TRUE(WaitForPages("Pages 5-8 of 10"));
+  Choose(kPreviewNext);
+  ASSERT_TRUE(WaitForPages("Pages 9-10 of 10"));
+  EXPECT_EQ(Look().images, 2);  // the last two thumbnails are hidden
+  Choose(kPreviewNext);         // stays: 9 + 4 is past the last page
+  Choose(kPreviewPrevious);
+  ASSERT_TRUE(WaitForPages("Pages 5-8 of 10"));
+  EXPECT_EQ(Look().images, 4);
+
+  // Zoomed, then Across changed: back to a grid of three columns.
+  Choose(kPreviewNoZoom + 4);
+  ASSERT_TRUE(WaitUntil([] { return Look().zoom == "Zoom (100%)"; }));
+  EXPECT_EQ(Look().images, 1);
+  ASSERT_TRUE(SetSpin(1, 3));
+  ASSERT_TRUE(WaitUntil([] { return Look().zoom == "No Zoom" && Look().images == 6; }));
+  EXPECT_EQ(Look().pages, "Pages 5-10 of 10");
+  Choose(kPreviewExitButton);
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(response_->load(), kResponseCancelled);
+}
+
+TEST_F(PreviewWindowTest, ClosingTheWindowReportsCancelled) {
+  StartPreview(2);
+  w::Post(w::kEventCloseWindow, 0, thread_);
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(response_->load(), kResponseCancelled);
+}
+
+TEST_F(PreviewWindowTest, OnePageDisablesTheViewMenu) {
+  StartPreview(1);
+  PreviewView view = Look();
+  EXPECT_EQ(view.pages, "Page 1 of 1");
+  EXPECT_FALSE(view.view_menu);
+  EXPECT_EQ(view.images, 1);
+  // Next arriving anyway (Page Down) changes nothing.
+  Choose(kPreviewNext);
+  Choose(kPreviewPrint);
+  ASSERT_TRUE(Finished());
+  EXPECT_EQ(response_->load(), kResponseCompleted);
+}
+
+}  // namespace
+}  // namespace cantaro::app
