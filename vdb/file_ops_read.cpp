@@ -29,7 +29,9 @@ Result<bool> ReadStoredImage(VdbTable& table, uint32_t record_number, std::strin
 
 Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) {
   ClearCurrent(table);
-  Record found_record;
+  // Reused from fetch to fetch (one fetch at a time runs in a thread), so that reading a
+  // record allocates nothing once the storage has grown to the records' size.
+  static thread_local Record found_record;
   if (data == nullptr) {
     Result<bool> found =
         TreeOf(table).Find(DataHeader(table.table_id, record_number), &found_record);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/charset.h"
 #include "vdb/format.h"
 #include "vdb/page_codec.h"
+#include "vdb/record_image.h"
 
 namespace cantaro::vdb {
 namespace {
@@ -55,7 +55,7 @@ std::vector<std::string> MemoSegmentsOf(const VdbTable& table, const VdbMemo& me
     while (n > 0 && memo.buffer[n - 1] == ' ') --n;
     content.assign(memo.buffer.data(), n);
   }
-  if (table.Oem() && !memo.Raw()) platform::AnsiToOem(content.data(), content.size());
+  if (table.Oem() && !memo.Raw()) TextToOem(content.data(), content.size());
   std::vector<std::string> segments;
   if (content.empty()) return segments;
   for (size_t at = 0; at < content.size(); at += kMemoSegmentSize)
@@ -97,28 +97,40 @@ Status WriteMemos(BTree& tree, const VdbTable& table, uint32_t record_number) {
   return Status::Ok();
 }
 
+// Segments go straight into the memo's buffer, read one after the other into one reused
+// record, so that a read costs no allocation per segment; reading stops once the buffer is
+// full (what lies beyond it would be dropped anyway).
 Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
+  Record segment;
+  std::string at;
   for (size_t m = 0; m < table.memos.size(); ++m) {
     VdbMemo& memo = table.memos[m];
-    auto stored = StoredSegments(tree, table.table_id, record_number, static_cast<uint8_t>(m));
-    if (!stored.ok()) return stored.status();
-    std::string content;
+    const std::string prefix =
+        SegmentPrefix(table.table_id, record_number, static_cast<uint8_t>(m));
+    at = prefix;
+    const size_t capacity = memo.buffer.size();
+    size_t filled = 0;
     uint32_t blob_length = 0;
-    for (size_t s = 0; s < stored->size() && content.size() < memo.buffer.size(); ++s) {
-      std::string_view data = (*stored)[s].Data();
+    for (size_t s = 0; filled < capacity; ++s) {
+      auto found = tree.NextAfter(at, &segment);
+      if (!found.ok()) return found.status();
+      if (!*found || segment.Header().substr(0, prefix.size()) != prefix) break;
+      std::string_view data = segment.Data();
       if (memo.Blob() && s == 0) {
         if (data.size() >= kBlobLengthSize) blob_length = Get32(data.data());
         data.remove_prefix(std::min(data.size(), kBlobLengthSize));
       }
-      content.append(data.substr(0, memo.buffer.size() - content.size()));
+      size_t n = std::min(data.size(), capacity - filled);
+      if (n > 0) std::memcpy(memo.buffer.data() + filled, data.data(), n);
+      filled += n;
+      at.assign(segment.Header());
     }
-    if (table.Oem() && !memo.Raw()) platform::OemToAnsi(content.data(), content.size());
-    std::memcpy(memo.buffer.data(), content.data(), content.size());
+    if (table.Oem() && !memo.Raw()) TextFromOem(memo.buffer.data(), filled);
     if (memo.Blob()) {
-      memo.length = std::min<uint32_t>(blob_length, static_cast<uint32_t>(content.size()));
-      std::fill(memo.buffer.begin() + static_cast<long>(content.size()), memo.buffer.end(), '\0');
+      memo.length = std::min<uint32_t>(blob_length, static_cast<uint32_t>(filled));
+      std::fill(memo.buffer.begin() + static_cast<long>(filled), memo.buffer.end(), '\0');
     } else {
-      std::fill(memo.buffer.begin() + static_cast<long>(content.size()), memo.buffer.end(), ' ');
+      std::fill(memo.buffer.begin() + static_cast<long>(filled), memo.buffer.end(), ' ');
     }
   }
   return Status::Ok();

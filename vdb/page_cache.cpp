@@ -38,9 +38,12 @@ void PageCache::Stamp(Page* page) {
 }
 
 Page* PageCache::Peek(int32_t number) const {
+  Recent& recent = recent_[RecentOf(number)];
+  if (recent.page && recent.number == number) return recent.page;
   const Bucket& bucket = buckets_[BucketOf(number)];
   auto it = LowerBound(bucket, number);
   if (it == bucket.end() || it->number != number || it->page->reserved) return nullptr;
+  recent = Recent{number, it->page.get()};
   return it->page.get();
 }
 
@@ -94,6 +97,7 @@ std::unique_ptr<Page> PageCache::Unlink(Page* page) {
   Bucket& bucket = buckets_[BucketOf(page->number())];
   auto it = LowerBound(bucket, page->number());
   if (it == bucket.end() || it->page.get() != page) return nullptr;
+  Forget(page);
   std::unique_ptr<Page> owned = std::move(it->page);
   bucket.erase(it);
   return owned;
@@ -125,6 +129,7 @@ void PageCache::Drop(Page* page) {
 }
 
 void PageCache::Retire(Page* page) {
+  Forget(page);
   clean_.Remove(page);
   size_t bytes = page->accounted_size();
   if (bytes > reserve_limit_) {
@@ -148,6 +153,7 @@ void PageCache::RemoveReserved(Page* page) {
 }
 
 void PageCache::Clear() {
+  recent_.fill(Recent());
   for (auto& bucket : buckets_) bucket.clear();
   clean_ = Ring();
   dirty_ = Ring();

@@ -105,6 +105,24 @@ class PageCache {
   // Destroys a reserved page.
   void RemoveReserved(Page* page);
 
+  // A direct-mapped memo of lately found cached pages in front of the buckets (a scan
+  // looks up the same few pages again and again): an entry names a page that is cached and
+  // not reserved under that number, or nothing. Forget drops the entry of a page leaving
+  // that state.
+  struct Recent {
+    int32_t number = 0;
+    Page* page = nullptr;
+  };
+  static constexpr size_t kRecentSlots = 256;
+  static size_t RecentOf(int32_t number) {
+    return static_cast<uint32_t>(number) & (kRecentSlots - 1);
+  }
+  void Forget(const Page* page) {
+    Recent& r = recent_[RecentOf(page->number())];
+    if (r.page == page) r = Recent();
+  }
+  mutable std::array<Recent, kRecentSlots> recent_{};
+
   std::array<Bucket, kCacheBuckets> buckets_;
   Ring clean_;
   Ring dirty_;

@@ -8,6 +8,18 @@
 namespace cantaro::vdb {
 namespace {
 
+bool AllAscii(const char* text, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, 8);
+    if (word & 0x8080808080808080u) return false;
+  }
+  for (; i < size; ++i)
+    if (static_cast<unsigned char>(text[i]) & 0x80) return false;
+  return true;
+}
+
 void Convert(const VdbTable& table, uint8_t* image, bool to_oem) {
   if (!table.Oem()) return;
   for (const VdbField& f : table.fields) {
@@ -32,14 +44,22 @@ void Convert(const VdbTable& table, uint8_t* image, bool to_oem) {
         continue;
     }
     if (to_oem) {
-      platform::AnsiToOem(p, n);
+      TextToOem(p, n);
     } else {
-      platform::OemToAnsi(p, n);
+      TextFromOem(p, n);
     }
   }
 }
 
 }  // namespace
+
+void TextToOem(char* text, size_t size) {
+  if (!AllAscii(text, size)) platform::AnsiToOem(text, size);
+}
+
+void TextFromOem(char* text, size_t size) {
+  if (!AllAscii(text, size)) platform::OemToAnsi(text, size);
+}
 
 void ImageToOem(const VdbTable& table, uint8_t* image) { Convert(table, image, true); }
 void ImageFromOem(const VdbTable& table, uint8_t* image) { Convert(table, image, false); }

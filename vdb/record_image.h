@@ -6,6 +6,7 @@
 // left alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "vdb/table.h"
@@ -16,5 +17,11 @@ namespace cantaro::vdb {
 // the OEM attribute.
 void ImageToOem(const VdbTable& table, uint8_t* image);
 void ImageFromOem(const VdbTable& table, uint8_t* image);
+
+// `size` bytes of text at `text` into / from the OEM set, in place. Both sets keep the
+// ASCII characters (below 0x80) as they are, so text made of them only is left untouched
+// without going through the tables.
+void TextToOem(char* text, size_t size);
+void TextFromOem(char* text, size_t size);
 
 }  // namespace cantaro::vdb

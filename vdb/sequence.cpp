@@ -19,10 +19,6 @@ struct Found {
   uint32_t record_number = 0;
 };
 
-std::string ToString(const std::vector<uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
-
 void SetPosition(VdbTable& table, int mode, int key, std::string_view position) {
   table.sequence.mode = mode;
   table.sequence.key = key;
@@ -61,22 +57,25 @@ Result<bool> Edge(VdbTable& table, uint8_t index_byte, bool forwards, Record* ou
 // The key entry for a key value (modes 4 and 7): exact for a key without duplicates,
 // otherwise (or when there is none) the next entry after (value, 0) or the previous one
 // before (value, 0xFFFFFFFF).
-Result<bool> EntryAtValue(VdbTable& table, const VdbKey& key, const std::string& search,
+Result<bool> EntryAtValue(VdbTable& table, const VdbKey& key, std::string_view search,
                           bool forwards, Record* out) {
   if (!key.Duplicates()) {
     Result<bool> exact = KeyTree(table, key).Find(search, out);
     if (!exact.ok() || *exact) return exact;
   }
-  std::string bound = search;
+  std::string bound(search);
   AppendId(bound, forwards ? 0 : 0xFFFFFFFF);
   return Neighbour(table, key.number, bound, forwards, out);
 }
 
-// Finds the next record for the current mode and direction (no change to the state).
-Result<Found> FindNext(VdbTable& table, bool forwards) {
-  Found f;
+// Finds the next record for the current mode and direction (no change to the state) into
+// `f`, whose record's storage is reused.
+Status FindNext(VdbTable& table, bool forwards, Found& f) {
+  f.any = false;
+  f.record_number = 0;
   const SequenceState& seq = table.sequence;
-  std::string position = ToString(seq.position);
+  const std::string_view position(reinterpret_cast<const char*>(seq.position.data()),
+                                  seq.position.size());
   const VdbKey* key = SequenceKey(table);
   Result<bool> r = false;
   bool key_entry = false;
@@ -131,7 +130,7 @@ Result<Found> FindNext(VdbTable& table, bool forwards) {
   if (f.any)
     f.record_number = key_entry ? EntryRecordNumber(*key, f.record)
                                 : DataRecordNumber(f.record.Header());
-  return f;
+  return Status::Ok();
 }
 
 // Moves the position to what a step found and sets the follow-on mode.
@@ -165,9 +164,12 @@ Status Advance(VdbTable& table, const Found& f) {
 // One step of a read, test or skip. `nothing` reports that the step found no record.
 Status Step(VdbTable& table, bool forwards, StepKind kind, bool* nothing) {
   *nothing = false;
+  // One step at a time runs in a thread (nothing below calls back into a step), so the
+  // record found keeps its storage from one step to the next instead of allocating.
+  static thread_local Found scratch;
+  Found* found = &scratch;
   for (;;) {
-    Result<Found> found = FindNext(table, forwards);
-    if (!found.ok()) return found.status();
+    if (Status s = FindNext(table, forwards, *found); !s.ok()) return s;
     if (!found->any) {
       *nothing = true;
       if (kind == StepKind::kTest) return Status::Ok();

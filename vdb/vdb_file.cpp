@@ -42,6 +42,7 @@ Result<std::unique_ptr<VdbFile>> VdbFile::Open(const std::string& path, unsigned
   f->write_mode_ = f->Writable();
   unsigned share = mode & platform::kShareMask;
   f->shared_ = share == platform::kShareDenyNone || share == platform::kShareCompat;
+  f->sole_writer_ = share == platform::kShareDenyWrite || share == platform::kShareDenyAll;
   f->read_mode_ = !f->Writable();
   f->slot_ = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::steady_clock::now() - kProgramStart)
@@ -190,11 +191,20 @@ Status VdbFile::BeginAccess() {
     }
     access_held_ = true;
     access_exclusive_ = exclusive;
+    header_current_ = false;
   }
-  return Refresh();
+  // Under a lock held since the last refresh no other station can have written: the
+  // header on disk is the one cached (every write-back of another station needs the
+  // writer lock, which excludes this station's slot or writer lock).
+  if (header_current_ && header_loaded_ && shadow_.empty()) return Status::Ok();
+  Status refreshed = Refresh();
+  header_current_ = refreshed.ok() && header_loaded_ && shadow_.empty() &&
+                    ((shared_ && access_held_) || (!shared_ && sole_writer_));
+  return refreshed;
 }
 
 Status VdbFile::ReleaseAccess() {
+  if (shared_) header_current_ = false;
   if (!access_held_) return Status::Ok();
   access_held_ = false;
   bool released = access_exclusive_ ? file_.Unlock(kLockBase, kWriterLockLength)
@@ -398,6 +408,7 @@ Status VdbFile::AbandonPhase1() {
 void VdbFile::DiscardChanges() {
   cache_.Clear();
   header_loaded_ = false;
+  header_current_ = false;
   changed_ = false;
   phase1_done_ = false;
   next_provisional_ = -1;
@@ -419,9 +430,12 @@ Status VdbFile::Truncate() {
 
 Status VdbFile::Refresh() {
   if (HasChanges()) return Status::Ok();
-  std::string bytes(kHeaderSize, '\0');
+  std::string& bytes = header_bytes_;
+  bytes.resize(kHeaderSize);
   int64_t n = file_.ReadAt(0, bytes.data(), kHeaderSize);
   if (n < 0) return Status::System(platform::LastError());
+  // A short header (a file cut short) is compared and decoded as read.
+  bytes.resize(static_cast<size_t>(n));
   if (n == 0) {
     if (!header_loaded_) {
       cache_.Clear();

@@ -104,7 +104,11 @@ class VdbFile final : public PageStore {
   // locks. Waiting is by retrying every millisecond (see BeginAccess).
 
   // Takes the access lock if not held (waiting until granted), then Refresh. Every tree
-  // operation and NextId do this first (BeginUse), so callers need not.
+  // operation and NextId do this first (BeginUse), so callers need not. The header is not
+  // read again while no other station can have changed the file since it was last read:
+  // the access lock has been held without a break since then (a transaction, stream
+  // mode, the operations of one access), or the file is open to this station alone for
+  // writing (opened denying others to write).
   Status BeginAccess();
   // Leaves read mode before an operation's first change: the reader slot is released and
   // the next page access takes the writer lock.
@@ -128,7 +132,10 @@ class VdbFile final : public PageStore {
   void SetWriteMode(bool on) { write_mode_ = on; }
   // Whether other stations share the file (its locks are taken); set from the open mode
   // (deny none or compatibility sharing), changeable by the driver.
-  void SetShared(bool shared) { shared_ = shared; }
+  void SetShared(bool shared) {
+    shared_ = shared;
+    header_current_ = false;
+  }
   // A file opened deny-write (others may only read it): phase 2 of its write-back, and
   // the completion of an interrupted one, take the writer lock while pages go home.
   void SetDenyWrite(bool deny_write) { deny_write_ = deny_write; }
@@ -229,6 +236,15 @@ class VdbFile final : public PageStore {
   // The bytes of the last header Refresh found valid with no write-back pending: the same
   // bytes again need no decoding.
   std::string checked_header_;
+  // The header as read by the last Refresh (kept to spare an allocation per access).
+  std::string header_bytes_;
+  // The cached header is the file's, and no other station can change the file before
+  // this flag is cleared: set by a refresh under the access lock (or in a file nobody
+  // else may write), cleared when the lock is released or the changes are discarded.
+  bool header_current_ = false;
+  // Opened denying others to write (deny-write or deny-all): only this station changes
+  // the file.
+  bool sole_writer_ = false;
   // The units of the page being read (kept to spare an allocation per read).
   std::string read_buffer_;
   // Between the phases: the header as it was, the new logical length and the pages
