@@ -3,6 +3,7 @@
 // arrangement) are the engine's.
 #include "app/browse_cantaro.h"
 #include "app/procedures.h"
+#include "app/song_reports.h"
 #include "app/window_steps.h"
 #include "window/accept_loop.h"
 #include "window/engine.h"
@@ -20,9 +21,6 @@ constexpr int32_t kItemPrintByTitle = -9;
 constexpr int32_t kItemPrintByAlbum = -10;
 constexpr int32_t kItemPrintByMedia = -11;
 constexpr int32_t kItemAbout = -15;
-
-// The reports are not part of this version yet.
-void StartNotAvailable(const char* what, size_t stack) { w::Start(NotAvailable, stack, what); }
 
 }  // namespace
 
@@ -42,16 +40,16 @@ void Main() {
         w::Start(BrowseCantaro, kBrowseStack);
         break;
       case kItemPrintByArtist:
-        StartNotAvailable("The report of songs by artist", kReportStack);
+        w::Start(PrintSongsByArtist, kReportStack);
         break;
       case kItemPrintByTitle:
-        StartNotAvailable("The report of songs by title", kReportStack);
+        w::Start(PrintSongsByTitle, kReportStack);
         break;
       case kItemPrintByAlbum:
-        StartNotAvailable("The report of songs by album", kReportStack);
+        w::Start(PrintSongsByAlbum, kReportStack);
         break;
       case kItemPrintByMedia:
-        StartNotAvailable("The report of songs by media", kReportStack);
+        w::Start(PrintSongsByMedia, kReportStack);
         break;
       case kItemAbout:
         w::Start(About, kAboutStack);

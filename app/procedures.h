@@ -5,8 +5,8 @@
 //   Main        KRD16 "MAIN$APPFRAME"        frame        thread 1 (program start)
 //   Splash      KRD95 "SPLASH$WINDOW"        MDI child    its own, stack 25000
 //   About       KRD95 "ABOUT$WINDOW"         window       its own, stack 25000
-//   NotAvailable  a message box only         -            its own (the reports)
-// (BrowseCantaro, the browse, has a header of its own.)
+// (BrowseCantaro, the browse, and the four song reports have headers of their own:
+// browse_cantaro.h, song_reports.h.)
 //
 // All follow the procedure frame (procedure.h) and return when their window has closed.
 #pragma once
@@ -30,13 +30,6 @@ void Splash(const std::string& argument);
 
 // The picture, what the program is and where its song file is, and an OK button.
 void About(const std::string& argument);
-
-// Stands in for a procedure that is not part of this version: says so in a message box
-// named after `argument` (the menu item's purpose) and returns.
-void NotAvailable(const std::string& argument);
-
-// The texts NotAvailable shows for a procedure described as `what`.
-std::string NotAvailableText(const std::string& what);
 
 // The ten informational lines of the about window (controls 3 to 12).
 std::vector<std::string> AboutLines();

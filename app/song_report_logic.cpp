@@ -46,7 +46,13 @@ void SongReportRun::OnOpenWindow() {
     host_.PostClose();
     return;
   }
-  host_.OpenReport();
+  if (!host_.OpenReport()) {
+    failed_ = true;
+    finished_ = true;
+    response_ = kCancelled;
+    host_.PostClose();
+    return;
+  }
   report_opened_ = true;
 }
 

@@ -50,8 +50,9 @@ class SongReportHost {
   virtual int ReadNextSong() = 0;
   // Shows the file warning `kind` with the file's label.
   virtual void Warn(int kind) = 0;
-  // Opens the report with the page queue as its preview destination.
-  virtual void OpenReport() = 0;
+  // Opens the report with the page queue as its preview destination; false when it
+  // cannot be opened (the error is posted; the run then ends with nothing to preview).
+  virtual bool OpenReport() = 0;
   // Prints the detail band for the song in the record buffer.
   virtual void PrintDetail() = 0;
   // Shows the progress value and text and redisplays the window.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end on the real program under Xvfb: the frame shows with its menu, the splash
 # closes by itself after five seconds, Help > About opens the about box and its OK button
-# closes it, Browse creates the song file and opens, a report item says that reports are
-# not available yet, File > Exit (with the browse open) ends the process with status 0
+# closes it, Browse creates the song file and opens, a report on the empty song file
+# leaves no window behind, File > Exit (with the browse open) ends the process with status 0
 # (part "frame", the default); a damaged song file ends the program after its messages
 # (part "damaged"). The splash's click and key behaviour is e2e_splash.sh's. A screenshot of the frame is left
 # in $CANTARO_E2E_SHOTS (default: the test's temporary folder, printed at the end).
@@ -127,17 +127,14 @@ sleep 0.5
 xwd -root -silent >"$work/browse.xwd" && python3 "$here/xwd_tool.py" png "$work/browse.xwd" "$shots/browse.png"
 [ "$(top_windows | wc -l)" -eq "$before" ] || fail "Browse on an empty song file showed a message"
 
-# The reports are not part of this version: a message box says so and its OK button
-# closes it.
+# A report of the empty song file: its progress window closes at once, no preview and
+# no message follow, and the program goes on.
 choose_menu r a
-wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Print By Artist showed no message"
-box_window=$(new_window)
-sleep 0.5
+sleep 2
 xwd -root -silent >"$work/report.xwd" && python3 "$here/xwd_tool.py" png "$work/report.xwd" "$shots/report.png"
-xdotool windowfocus --sync "$box_window" 2>/dev/null
-xdotool key space  # the focused button is the box's default one, OK
-wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "OK did not close the message"
-kill -0 "$pid" 2>/dev/null || fail "the program ended after the message"
+wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 ||
+  fail "Print By Artist on an empty song file left a window open"
+kill -0 "$pid" 2>/dev/null || fail "the program ended after the report"
 
 # File > Exit ends the program with status 0.
 choose_menu f x

@@ -27,7 +27,10 @@ class FakeReport : public SongReportHost {
     return 0;
   }
   void Warn(int kind) override { warnings.push_back(kind); }
-  void OpenReport() override { ++reports_opened; }
+  bool OpenReport() override {
+    ++reports_opened;
+    return report_opens;
+  }
   void PrintDetail() override { printed.push_back(current_); }
   void ShowProgress(uint8_t value, const std::string& text) override {
     shown.push_back(value);
@@ -35,6 +38,7 @@ class FakeReport : public SongReportHost {
   }
   void PostClose() override { ++closes_posted; }
 
+  bool report_opens = true;
   int views_started = 0;
   int reports_opened = 0;
   int closes_posted = 0;
@@ -137,6 +141,17 @@ TEST(SongReportRunTest, AReadErrorWarnsAndLeavesNothingToPreview) {
     EXPECT_EQ(fake.closes_posted, 1);
     EXPECT_FALSE(run.completed());
   }
+}
+
+TEST(SongReportRunTest, AReportThatWillNotOpenClosesTheWindowWithNothingToPreview) {
+  FakeReport fake(10);
+  fake.report_opens = false;
+  SongReportRun run(fake, 10);
+  run.OnOpenWindow();
+  EXPECT_EQ(fake.closes_posted, 1);
+  run.OnTimer();
+  EXPECT_TRUE(fake.printed.empty());
+  EXPECT_FALSE(run.completed());
 }
 
 TEST(ReportProgressTest, PercentageIsTruncatedAndShownOnlyWhenItChanges) {
