@@ -63,6 +63,45 @@ TEST(PageCacheReserve, ANumberGivenToAnotherPageForgetsTheReservedOne) {
   EXPECT_NE(cache.Revive(5), nullptr);
 }
 
+// Lookups go through a memo of recent finds: a page found once must not be answered for
+// its number after it was renumbered, dropped, trimmed into the reserve or cleared, and
+// numbers that share a memo slot (256 apart) must not answer for each other.
+TEST(PageCacheLookup, RecentFindsFollowEveryMove) {
+  PageCache cache;
+  Page* a = cache.Add(PageWith(7, "a", 10), false);
+  Page* b = cache.Add(PageWith(7 + 256, "b", 10), false);
+  ASSERT_EQ(cache.Peek(7), a);
+  ASSERT_EQ(cache.Peek(7 + 256), b);
+  EXPECT_EQ(cache.Peek(7 + 512), nullptr);
+  EXPECT_EQ(cache.Peek(7), a);
+
+  cache.Renumber(a, 9);
+  EXPECT_EQ(cache.Peek(7), nullptr);
+  EXPECT_EQ(cache.Peek(9), a);
+  cache.Renumber(b, 7);
+  EXPECT_EQ(cache.Peek(7), b);
+  EXPECT_EQ(cache.Peek(7 + 256), nullptr);
+
+  cache.Drop(b);
+  EXPECT_EQ(cache.Peek(7), nullptr);
+  Page* c = cache.Add(PageWith(7, "c", 10), false);
+  EXPECT_EQ(cache.Peek(7), c);
+
+  // Found, then trimmed into the reserve: not cached any more until revived.
+  PageCache trimmed;
+  for (int i = 0; i < 150; ++i) trimmed.Add(PageWith(i, "h" + std::to_string(i), 10), false);
+  ASSERT_NE(trimmed.Peek(0), nullptr);
+  for (int i = 1; i < 150; ++i) ASSERT_NE(trimmed.Find(i), nullptr);  // 0 is now the oldest
+  trimmed.Trim();
+  EXPECT_EQ(trimmed.Peek(0), nullptr);
+  Page* revived = trimmed.Revive(0);
+  ASSERT_NE(revived, nullptr);
+  EXPECT_EQ(trimmed.Peek(0), revived);
+  trimmed.Clear();
+  EXPECT_EQ(trimmed.Peek(0), nullptr);
+  EXPECT_EQ(trimmed.Peek(149), nullptr);
+}
+
 TEST(PageCacheReserve, StaysWithinItsBound) {
   const size_t bound = 20000;
   PageCache cache(bound);
