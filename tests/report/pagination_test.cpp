@@ -234,5 +234,30 @@ TEST_F(PaginationTest, PageBeforeStartsANewPageWithTheGivenNumber) {
   report->Close();
 }
 
+TEST_F(PaginationTest, TotalsCountTheBandsOfTheirPageOrOfTheReport) {
+  int32_t value = 0;
+  void* vars[] = {&value, &value, &value, nullptr};
+  auto report = Report::Create("TEST$test", "TEST$TOTALS", vars);
+  report->UseDevice(std::make_unique<FakeDevice>(DeviceCaps{100, 100, 800, 1100, 0, 0}, log_));
+  ASSERT_TRUE(report->Open());
+  for (value = 1; value <= 5; ++value) report->Print();
+  value = 1000;  // changed after the last PRINT: no total sees it
+  report->EndPage();
+  ASSERT_EQ(log_->pages.size(), 2u);
+  // Page 1 holds 1, 2, 3; page 2 holds 4, 5. The page-bound sum (x 0) restarts on each
+  // page; the running sum (x 100) is the value when the page's last band was printed.
+  auto at = [&](size_t page, int x) {
+    for (const Collector::Text& t : Page(page).texts)
+      if (t.at.x >= x && t.at.x < x + 100 && t.at.y >= 420)
+        return t.text.substr(t.text.find_first_not_of(' '));  // n8 pads on the left
+    return std::string("(none)");
+  };
+  EXPECT_EQ(at(0, 100), "6");
+  EXPECT_EQ(at(0, 200), "6");
+  EXPECT_EQ(at(1, 100), "9");
+  EXPECT_EQ(at(1, 200), "15");
+  report->Close();
+}
+
 }  // namespace
 }  // namespace cantaro::report

@@ -2,6 +2,7 @@
 // placeable header, flushing them to the printer, and deleting them on CLOSE.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -201,6 +202,27 @@ TEST_F(PreviewTest, CloseDeletesFilesAlsoWhenFlushed) {
   for (const std::string& f : files) EXPECT_TRUE(std::filesystem::exists(f));
   report->Close();
   for (const std::string& f : files) EXPECT_FALSE(std::filesystem::exists(f));
+}
+
+TEST_F(PreviewTest, AnIndependentReaderOpensThePageFiles) {
+  const char* reader = "/usr/bin/wmf2svg";
+  if (!std::filesystem::exists(reader)) GTEST_SKIP() << "wmf2svg (libwmf-bin) is not installed";
+  auto report = OpenPreview();
+  song_.Set("ABBA", "Waterloo");
+  report->Print();
+  report->EndPage();
+  ASSERT_EQ(report->PageFiles().size(), 1u);
+  const std::string svg = report->PageFiles()[0] + ".svg";
+  const std::string command =
+      std::string(reader) + " -o '" + svg + "' '" + report->PageFiles()[0] + "' 2>/dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  const std::vector<uint8_t> out = testing::ReadFile(svg);
+  const std::string text(out.begin(), out.end());
+  std::filesystem::remove(svg);
+  EXPECT_NE(text.find("Songs by Artist"), std::string::npos);
+  EXPECT_NE(text.find("Waterloo"), std::string::npos);
+  EXPECT_NE(text.find("Page    1"), std::string::npos);
+  report->Close();
 }
 
 TEST_F(PreviewTest, RealPrinterSettingsPrintToAPdfFile) {

@@ -144,6 +144,23 @@ report {
     vstring { field 11 rect 0 0 1000 200 picture "pPage <<<#p" computed 6 }
   }
 }
+report {
+  label "TEST$TOTALS"
+  attr 0x200
+  area 1000 1000 3000 3000
+  font "Arial" 10 - 400
+  detail {
+    field -1
+    size 4000 1000
+    vstring { field 1 use long 4 rect 0 0 1000 200 picture "n6" }
+  }
+  footer {
+    at 1000 4200
+    size 4000 300
+    vstring { field 2 rect 0 0 1000 200 picture "n8" computed 0x11 reads long 4 bands [ -1 ] }
+    vstring { field 3 rect 1000 0 1000 200 picture "n8" computed 1 reads long 4 bands [ -1 ] }
+  }
+}
 )";
 }  // namespace
 
