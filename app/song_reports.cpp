@@ -206,6 +206,9 @@ void RunSongReport(const SongReportKind& kind) {
   }
 
   SendOption("QUICKSCAN=off");
+  // The progress window has done its work: it goes before the preview shows rather than
+  // staying behind it until the procedure returns.
+  w::CloseWindow(window);
   if (run.completed()) {
     procedure.set_response(kResponseCompleted);
     report->EndPage();

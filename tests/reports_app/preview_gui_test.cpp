@@ -22,9 +22,9 @@
 #include "app/page_queue.h"
 #include "app/report_preview.h"
 #include "app/thread_data.h"
+#include "gui_support.h"
 #include "platform/gui/gui_thread.h"
 #include "platform/gui/registry.h"
-#include "platform/thread.h"
 #include "window/engine.h"
 #include "window/event_codes.h"
 
@@ -33,20 +33,9 @@ namespace {
 
 namespace w = window;
 namespace gd = platform::gui::detail;
+using testing::WaitUntil;
 
 constexpr char kTitle[] = "Report Preview";
-
-// Waits for `condition` (every 10 ms, up to 30 seconds: a sanitizer build on a loaded
-// machine is slow) with the run lock released, so that the preview's thread runs.
-bool WaitUntil(const std::function<bool()>& condition) {
-  for (int i = 0; i < 3000; ++i) {
-    if (condition()) return true;
-    platform::RunLock().unlock();
-    platform::SleepMs(10);
-    platform::RunLock().lock();
-  }
-  return condition();
-}
 
 // GUI thread: the registered preview window, kNoWindow when it is not shown.
 platform::gui::WindowHandle PreviewHandle() {

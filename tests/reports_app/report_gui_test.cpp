@@ -1,0 +1,251 @@
+// The song reports on the offscreen platform, on a real song file in a temporary folder:
+// each report runs on a thread of its own as the Reports menu starts it, prints on a
+// device that records what reaches it, and is driven through its progress window and
+// its preview by the events their buttons send.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "access/call.h"
+#include "app/browse_page.h"
+#include "app/ensure_file_open.h"
+#include "app/file_warning.h"
+#include "app/report_preview.h"
+#include "app/song_file.h"
+#include "app/song_reports.h"
+#include "gui_support.h"
+#include "platform/gui/draw.h"
+#include "report/output_device.h"
+#include "values/error.h"
+#include "vdb/driver.h"
+#include "window/engine.h"
+#include "window/event_codes.h"
+
+namespace cantaro::app {
+namespace {
+
+namespace w = window;
+namespace gui = platform::gui;
+using testing::WaitUntil;
+using testing::WindowShown;
+
+constexpr char kProgressTitle[] = "Generating Report";
+constexpr char kPreviewTitle[] = "Report Preview";
+
+// A page that draws nowhere.
+class NullPage final : public gui::DrawContext {
+ public:
+  gui::Size TargetSize() const override { return {4760, 6816}; }
+  gui::Size PixelsPerInch() const override { return {600, 600}; }
+  void SetFont(const gui::FontSpec&) override {}
+  void SetTextColor(gui::Color) override {}
+  void SetTextBackground(std::optional<gui::Color>) override {}
+  void SetPen(gui::Color, int, gui::PenStyle) override {}
+  void SetBrush(std::optional<gui::Color>) override {}
+  void SetClip(std::optional<gui::Rect>) override {}
+  void SetOrigin(gui::Point) override {}
+  gui::Size MeasureText(std::string_view text) override {
+    return {static_cast<int>(text.size()) * 50, 100};
+  }
+  gui::FontMetrics Metrics() override { return {100, 80, 20, 0, 50, 100, "Test"}; }
+  void DrawText(gui::Point, std::string_view) override {}
+  void DrawTextInRect(const gui::Rect&, std::string_view, std::uint32_t) override {}
+  void DrawLine(gui::Point, gui::Point) override {}
+  void DrawRectangle(const gui::Rect&) override {}
+  void DrawEllipse(const gui::Rect&) override {}
+  void FillRect(const gui::Rect&, gui::Color) override {}
+  void InvertRect(const gui::Rect&) override {}
+  void DrawFocusRect(const gui::Rect&) override {}
+  void DrawPicture(const gui::Picture&, const gui::Rect&) override {}
+};
+
+// What reached the printer.
+struct PrinterLog {
+  std::atomic<int> jobs{0};
+  std::atomic<int> pages{0};
+};
+
+class RecordingPrinter final : public report::OutputDevice {
+ public:
+  explicit RecordingPrinter(std::shared_ptr<PrinterLog> log) : log_(std::move(log)) {}
+  report::DeviceCaps Caps() const override { return {600, 600, 4760, 6816, 100, 100}; }
+  bool StartJob(std::string_view) override {
+    ++log_->jobs;
+    return true;
+  }
+  gui::DrawContext* StartPage() override {
+    ++log_->pages;
+    return &page_;
+  }
+  void EndPage() override {}
+  void EndJob() override {}
+
+ private:
+  std::shared_ptr<PrinterLog> log_;
+  NullPage page_;
+};
+
+class SongReportWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/cantaro_reports_gui_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+    // Page files are made in the temporary folder: this case's own.
+    const char* tmpdir = std::getenv("TMPDIR");
+    if (tmpdir) old_tmpdir_ = tmpdir;
+    setenv("TMPDIR", dir_.c_str(), 1);
+    SetWarningPresenter([this](const Warning& warning) {
+      std::lock_guard lock(mutex_);
+      captions_.push_back(warning.caption);
+      return warning.default_button;
+    });
+    SetReportDeviceMaker([log = log_] { return std::make_unique<RecordingPrinter>(log); });
+  }
+  void TearDown() override {
+    if (thread_ != 0 && !done_->load()) {
+      w::Post(w::kEventCloseWindow, 0, thread_);
+      EXPECT_TRUE(WaitUntil([&] { return done_->load(); }));
+    }
+    SetReportDeviceMaker({});
+    SetWarningPresenter({});
+    if (old_tmpdir_.empty())
+      unsetenv("TMPDIR");
+    else
+      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    std::filesystem::current_path(old_cwd_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // A song file of `count` songs, closed again on this thread.
+  void MakeSongs(int count) {
+    EnsureFileOpen(SongFile());
+    for (int i = 0; i < count; ++i) {
+      SongRecord& song = *SongRecordOf(SongFile());
+      std::memset(&song, ' ', sizeof song);
+      song.release_date = 0;
+      StoreField(song.artist, sizeof song.artist, "Artist " + std::to_string(count - i));
+      StoreField(song.title, sizeof song.title, "Title " + std::to_string(i));
+      access::CallFile(vdb::kOpAddRecord, SongFile());
+      ASSERT_EQ(values::GetErrorCode(), 0);
+    }
+    access::CallFile(vdb::kOpCloseFile, SongFile());
+  }
+
+  // Starts the report by artist as the menu does, on a thread of its own.
+  void StartReport() {
+    auto done = done_;
+    thread_ = w::Start(
+        [done](const std::string& argument) {
+          PrintSongsByArtist(argument);
+          *done = true;
+        },
+        kReportStackForTest);
+    ASSERT_NE(thread_, 0);
+  }
+  // Waits for the report to end, noting whether a preview showed meanwhile.
+  bool WaitForEnd(bool* preview_seen) {
+    return WaitUntil([&] {
+      if (WindowShown(kPreviewTitle)) *preview_seen = true;
+      return done_->load();
+    });
+  }
+  int PageFiles() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+      if (entry.path().filename().string().rfind("ORV", 0) == 0) ++n;
+    return n;
+  }
+  std::vector<std::string> Captions() {
+    std::lock_guard lock(mutex_);
+    return captions_;
+  }
+  // Whether this thread can open the song file denying everyone else: only when no
+  // other thread still has it open.
+  bool SongFileFree() {
+    access::CallFile(vdb::kOpOpenFile, SongFile(), {0x12});
+    const bool free = values::GetErrorCode() == 0;
+    if (free) access::CallFile(vdb::kOpCloseFile, SongFile());
+    values::ClearError();
+    return free;
+  }
+
+  static constexpr size_t kReportStackForTest = 50000;
+  std::string dir_;
+  std::filesystem::path old_cwd_;
+  std::string old_tmpdir_;
+  int thread_ = 0;
+  std::shared_ptr<std::atomic<bool>> done_ = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<PrinterLog> log_ = std::make_shared<PrinterLog>();
+  std::mutex mutex_;
+  std::vector<std::string> captions_;
+};
+
+TEST_F(SongReportWindowTest, AnEmptySongFileEndsAtOnceWithoutPreviewOrMessage) {
+  StartReport();  // the missing song file is created, empty
+  bool preview_seen = false;
+  ASSERT_TRUE(WaitForEnd(&preview_seen));
+  EXPECT_FALSE(preview_seen);
+  EXPECT_FALSE(WindowShown(kProgressTitle));
+  EXPECT_TRUE(Captions().empty());
+  EXPECT_EQ(log_->jobs.load(), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "/krd.VDB"));
+  EXPECT_TRUE(SongFileFree());
+}
+
+TEST_F(SongReportWindowTest, LeavingThePreviewPrintsNothingAndDeletesThePages) {
+  MakeSongs(30);
+  StartReport();
+  ASSERT_TRUE(WaitUntil([] { return WindowShown(kPreviewTitle); }));
+  EXPECT_FALSE(WindowShown(kProgressTitle));  // closed before the preview
+  EXPECT_GE(PageFiles(), 1);
+  EXPECT_EQ(log_->jobs.load(), 0);
+  w::Post(w::kEventAccepted, kPreviewExit, thread_);
+  bool preview_seen = true;
+  ASSERT_TRUE(WaitForEnd(&preview_seen));
+  EXPECT_EQ(log_->jobs.load(), 0);
+  EXPECT_EQ(log_->pages.load(), 0);
+  EXPECT_EQ(PageFiles(), 0);
+  EXPECT_TRUE(Captions().empty());
+  EXPECT_TRUE(SongFileFree());
+}
+
+TEST_F(SongReportWindowTest, PrintFromThePreviewSendsEveryPage) {
+  MakeSongs(30);
+  StartReport();
+  ASSERT_TRUE(WaitUntil([] { return WindowShown(kPreviewTitle); }));
+  const int pages = PageFiles();
+  ASSERT_GE(pages, 1);
+  w::Post(w::kEventAccepted, kPreviewPrint, thread_);
+  bool preview_seen = true;
+  ASSERT_TRUE(WaitForEnd(&preview_seen));
+  EXPECT_EQ(log_->jobs.load(), 1);
+  EXPECT_EQ(log_->pages.load(), pages);
+  EXPECT_EQ(PageFiles(), 0);
+}
+
+TEST_F(SongReportWindowTest, CancelGivesNoPreviewAndClosesTheSongFile) {
+  MakeSongs(250);  // ten timer events at the least
+  StartReport();
+  ASSERT_TRUE(WaitUntil([] { return WindowShown(kProgressTitle); }));
+  w::Post(w::kEventAccepted, kProgressCancel, thread_);
+  bool preview_seen = false;
+  ASSERT_TRUE(WaitForEnd(&preview_seen));
+  EXPECT_FALSE(preview_seen);
+  EXPECT_EQ(log_->jobs.load(), 0);
+  EXPECT_EQ(PageFiles(), 0);  // the pages made so far are discarded
+  EXPECT_TRUE(Captions().empty());
+  EXPECT_TRUE(SongFileFree());
+}
+
+}  // namespace
+}  // namespace cantaro::app
