@@ -1,5 +1,6 @@
 // The printer of the process-wide settings as a report's output device.
 #include <memory>
+#include <string>
 
 #include "platform/gui/print_job.h"
 #include "report/output_device.h"
@@ -10,7 +11,8 @@ namespace {
 
 namespace gui = platform::gui;
 
-gui::PrinterSettings ToPlatform(const window::PrinterSettings& s, bool landscape) {
+gui::PrinterSettings ToPlatform(const window::PrinterSettings& s, bool landscape,
+                                std::string_view paper) {
   gui::PrinterSettings g;
   g.available = !s.printer.empty();
   g.printer = s.printer;
@@ -18,7 +20,7 @@ gui::PrinterSettings ToPlatform(const window::PrinterSettings& s, bool landscape
   g.collate = s.collate;
   // Each report prints on its own copy of the settings, oriented as the report says.
   g.landscape = landscape;
-  g.paper = s.paper;
+  g.paper = paper.empty() ? s.paper : std::string(paper);
   g.output_file = s.output_file;
   g.pixels_per_inch = {s.resolution, s.resolution};
   return g;
@@ -46,8 +48,9 @@ class PrinterDevice final : public OutputDevice {
 
 }  // namespace
 
-std::unique_ptr<OutputDevice> MakePrinterDevice(bool landscape) {
-  auto job = std::make_unique<gui::PrintJob>(ToPlatform(window::CurrentPrinterSettings(), landscape));
+std::unique_ptr<OutputDevice> MakePrinterDevice(bool landscape, std::string_view paper) {
+  auto job = std::make_unique<gui::PrintJob>(
+      ToPlatform(window::CurrentPrinterSettings(), landscape, paper));
   if (!job->Valid()) return nullptr;
   return std::make_unique<PrinterDevice>(std::move(job));
 }

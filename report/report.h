@@ -60,6 +60,8 @@ class Report {
   // report. Nothing is loaded until Open.
   static std::unique_ptr<Report> Create(std::string_view reference, std::string_view label,
                                         void* const* variables);
+  // Destroying an open report places nothing more, but ends its job and deletes its page
+  // files as Close does.
   ~Report();
   Report(const Report&) = delete;
   Report& operator=(const Report&) = delete;

@@ -6,6 +6,7 @@
 #include "platform/file.h"
 #include "platform/gui/gui.h"
 #include "report/page_file.h"
+#include "report/paper.h"
 #include "report/report.h"
 #include "values/error.h"
 #include "values/fatal.h"
@@ -34,7 +35,9 @@ ReportEngine::ReportEngine(std::string_view reference, std::string_view label,
   for (void* const* v = variables; v != nullptr && *v != nullptr; ++v) variables_.push_back(*v);
 }
 
-ReportEngine::~ReportEngine() { Close(); }
+// A report destroyed while open places nothing more (the preview list it would append
+// to may be gone already) but still removes its page files and ends its job.
+ReportEngine::~ReportEngine() { Release(); }
 
 void ReportEngine::UseDevice(std::unique_ptr<OutputDevice> device) {
   device_ = std::move(device);
@@ -55,7 +58,9 @@ bool ReportEngine::Open() {
   }
   if (!device_given_) {
     // The printer's characteristics are read now; its job starts with the first page.
-    device_ = MakePrinterDevice((record.attributes & 0x1) != 0);
+    // A paper size of the report's own (code 256) has no key: the settings' paper stays.
+    const std::optional<PaperDescriptor> paper = ReadPaperDescriptor(loaded->buffer, loaded->record);
+    device_ = MakePrinterDevice((record.attributes & 0x1) != 0, paper ? PaperKey(paper->code) : "");
     if (!device_) {
       if (gui::GuiRunning()) values::RaiseFatal(kErrPrinterDevice);
       // Without a printer device the report measures and records against the screen.
@@ -267,6 +272,11 @@ void ReportEngine::FlushPreview() {
 void ReportEngine::Close() {
   if (!open_) return;
   if (!cancelled_) paginator_->LayOutAll();
+  Release();
+}
+
+void ReportEngine::Release() {
+  if (!open_) return;
   // Newest first, printed or not: the files live only as long as their report.
   for (auto it = page_files_.rbegin(); it != page_files_.rend(); ++it) platform::DeleteFile(*it);
   page_files_.clear();

@@ -56,6 +56,8 @@ class ReportEngine final : private PageSink {
   void PlayOn(platform::gui::DrawContext& target, const platform::gui::ParsedMetafile& picture,
               const platform::gui::PlayOptions& options);
   void PrintPageFile(const std::string& name);
+  // Ends the job, deletes the page files, releases the preview list and the layout.
+  void Release();
 
   std::string reference_;
   std::string label_;

@@ -195,6 +195,7 @@ TEST_F(PaginationTest, ABandTallerThanTheDetailAreaStandsAloneAtTheTopOfAPage) {
   // Header and footer on every page with that page's number (header and footer both).
   for (int page = 1; page <= 3; ++page) {
     EXPECT_TRUE(Page(page - 1).Has("Head"));
+    EXPECT_EQ(Page(page - 1).Find("Form").size(), 1u);
     EXPECT_EQ(Page(page - 1).Find(PageText(page)).size(), 2u) << "page " << page;
   }
   report->Close();
@@ -231,6 +232,24 @@ TEST_F(PaginationTest, PageBeforeStartsANewPageWithTheGivenNumber) {
   EXPECT_TRUE(Page(1).Has("Seven"));
   EXPECT_TRUE(Page(1).Has(PageText(7)));
   EXPECT_EQ(report->PageNumber(), 8);
+  report->Close();
+}
+
+TEST_F(PaginationTest, ABandStandingAloneHasAPageOfItsOwn) {
+  auto report = TestReport();
+  song_.Set("before");
+  report->Print(-1);
+  report->Print(-5);
+  song_.Set("after");
+  report->Print(-1);
+  report->EndPage();
+  ASSERT_EQ(log_->pages.size(), 3u);
+  EXPECT_TRUE(Page(0).Has("before"));
+  // Its page has no form band, page header or page footer, but is numbered.
+  EXPECT_EQ(Page(1).texts.size(), 1u);
+  EXPECT_TRUE(Page(1).Has("Alone"));
+  EXPECT_TRUE(Page(2).Has("after"));
+  EXPECT_TRUE(Page(2).Has(PageText(3)));
   report->Close();
 }
 

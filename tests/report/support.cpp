@@ -138,6 +138,17 @@ report {
     page_before 7
     string { rect 0 0 1000 200 text "Seven" }
   }
+  detail {
+    field -5
+    attr 0x1
+    size 4000 1000
+    string { rect 0 0 1000 200 text "Alone" }
+  }
+  formband {
+    at 0 0
+    size 1000 200
+    string { rect 0 0 1000 200 text "Form" }
+  }
   footer {
     at 1000 4200
     size 4000 300

@@ -112,7 +112,8 @@ struct PreviewList {
 //                  page number (field 11); detail band -1, 4000 x 1000, a s10 string bound
 //                  to the first variable; detail band -2, 4000 x 5000 ("Tall"); detail band
 //                  -3, 4000 x 1000, with_next 1 ("Keep", the first variable); detail band
-//                  -4, 4000 x 1000, page_before 7 ("Seven").
+//                  -4, 4000 x 1000, page_before 7 ("Seven"); detail band -5 standing alone
+//                  ("Alone"); a form band at (0, 0) with "Form".
 //   "TEST$TOTALS"  the same detail area; detail band -1 shows a long (n6); the footer holds
 //                  its sum restarting on each page (field 2, page-bound) and its running
 //                  sum (field 3); all three read the same variable.
