@@ -214,7 +214,7 @@ TEST_F(PreviewTest, AnIndependentReaderOpensThePageFiles) {
   ASSERT_EQ(report->PageFiles().size(), 1u);
   const std::string svg = report->PageFiles()[0] + ".svg";
   const std::string command =
-      std::string(reader) + " -o '" + svg + "' '" + report->PageFiles()[0] + "' 2>/dev/null";
+      std::string(reader) + " -o '" + svg + "' '" + report->PageFiles()[0] + "'";
   EXPECT_EQ(std::system(command.c_str()), 0);
   const std::vector<uint8_t> out = testing::ReadFile(svg);
   const std::string text(out.begin(), out.end());
