@@ -59,9 +59,9 @@ Page* BTree::KnownLeafAround(std::string_view header) {
     const KnownLeaf& known = known_[(known_next_ + kKnownLeaves - i) % kKnownLeaves];
     if (known.version == 0) continue;
     Page* p = store_->PeekPage(known.page);
-    if (!p || p->version() != known.version || p->IsIndex() || p->Empty()) continue;
-    if (CompareHeaders(p->HeaderAt(p->First()), header) > 0 ||
-        CompareHeaders(p->HeaderAt(p->Last()), header) < 0)
+    if (!p || p->version() != known.version || p->IsIndex()) continue;
+    if (CompareHeaders(p->HeaderAt(known.first), header) > 0 ||
+        CompareHeaders(p->HeaderAt(known.last), header) < 0)
       continue;
     return p;
   }
@@ -69,9 +69,15 @@ Page* BTree::KnownLeafAround(std::string_view header) {
 }
 
 void BTree::RememberLeaf(const Page* page) {
-  for (const KnownLeaf& known : known_)
-    if (known.page == page->number() && known.version == page->version()) return;
-  known_[known_next_] = KnownLeaf{page->number(), page->version()};
+  if (page->Empty()) return;
+  for (KnownLeaf& known : known_) {
+    if (known.page == page->number() && known.version == page->version()) {
+      known.first = page->First();  // insertions since may have widened the range
+      known.last = page->Last();
+      return;
+    }
+  }
+  known_[known_next_] = KnownLeaf{page->number(), page->version(), page->First(), page->Last()};
   known_next_ = (known_next_ + 1) % kKnownLeaves;
 }
 

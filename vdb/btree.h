@@ -91,9 +91,14 @@ class BTree {
   // (the stamp is unique to the page's present content, so a page dropped, reloaded, split
   // or changed by an erase since is never taken for the one remembered; an insertion
   // keeps it, and the leaf then still holds one contiguous range of headers).
+  // The leaf's first and last records when it was remembered are kept as node indices:
+  // they stay valid while the version does, and since only an insertion keeps the version,
+  // the range they span lies within the leaf's present range.
   struct KnownLeaf {
     int32_t page = 0;
     uint64_t version = 0;
+    Page::Node first = Page::kNil;
+    Page::Node last = Page::kNil;
   };
   static constexpr int kKnownLeaves = 4;
   // A remembered leaf, cached and unchanged, whose first header is not greater and whose

@@ -121,11 +121,47 @@ Status FinishOperation(VdbTable& table) {
   return EndAccess(table);
 }
 
+namespace {
+
+// Operations that work on the table's state alone (its sequence, its current record, the
+// requests for the next read) and read no page: they need neither the access lock nor
+// the header, so they take neither. Another station can tell no difference: a lock held
+// for an operation that reads nothing excludes nobody for anything.
+bool TouchesNoPage(int32_t operation) {
+  switch (operation) {
+    case kOpGetFileName:
+    case kOpGetPointer:
+    case kOpGetKeyPointer:
+    case kOpHoldNext:
+    case kOpHoldNextFor:
+    case kOpWatchNext:
+    case kOpNoMemoNext:
+    case kOpBeginStream:
+    case kOpSetFileStart:
+    case kOpSetFileAtKey:
+    case kOpSetFileAtPointer:
+    case kOpSetKeyStart:
+    case kOpSetKeyAtValue:
+    case kOpSetKeyAtPointer:
+    case kOpSetKeyAtValuePointer:
+    case kOpGetCurrentKeyNumber:
+    case kOpGetFilePosition:
+    case kOpGetKeyPosition:
+    case kOpResetFilePosition:
+    case kOpResetKeyPosition:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 Status PerformFileOperation(DriverCall& call) {
   VdbTable& t = *call.table;
   const VdbKey* key = call.key;
   // Every operation that reads pages starts the station's access first.
-  if (t.IsOpen()) {
+  if (t.IsOpen() && !TouchesNoPage(call.operation)) {
     if (Status s = BeginAccess(t); !s.ok()) return s;
   }
   switch (call.operation) {

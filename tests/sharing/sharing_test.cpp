@@ -317,6 +317,47 @@ TEST_F(SharingTest, ReaderSeesCommittedChangeAndReadsOnlyTheHeaderOtherwise) {
   EXPECT_EQ(other.Join(), 0);
 }
 
+// Setting a sequence and asking for positions read no page, so they do not wait for
+// another station's writer lock; the read that follows does wait, and sees the change
+// committed meanwhile although the sequence was set before it.
+TEST_F(SharingTest, SequenceSettingsNeedNoAccessLockButTheReadSeesTheChange) {
+  OneSong();
+  Station writer([&](Station& s) {
+    auto decl = Decl();
+    access::CallFile(kOpOpenFile, &decl->file, {0x42});
+    access::Logout(1, {&decl->file});
+    std::memset(decl->file.record, ' ', decl->file.record_length);
+    SetTitle(&decl->file, "second");
+    access::CallFile(kOpAddRecord, &decl->file);  // the writer lock is held from here
+    s.Report(Err() == 0 ? 'y' : 'n');
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    access::Commit();
+    s.Report(Err() == 0 ? 'y' : 'n');
+    s.Await();
+    return 0;
+  });
+  Call(kOpOpenFile, {0x42});
+  ASSERT_EQ(Err(), 0);
+  ASSERT_EQ(writer.Wait(), 'y');
+  platform::File probe;
+  ASSERT_TRUE(probe.Open(SongPath(), platform::kAccessRead | platform::kShareDenyNone));
+  ASSERT_TRUE(probe.IsLockedByOther(kLockBase, kWriterLockLength));
+  const Clock::time_point start = Clock::now();
+  CallKey(kOpSetKeyStart, 1);
+  Call(kOpGetPointer);
+  Call(kOpGetCurrentKeyNumber);
+  Call(kOpNoMemoNext);
+  Call(kOpSetFileStart);
+  CallKey(kOpSetKeyStart, 1);
+  EXPECT_EQ(Err(), 0);
+  EXPECT_LT(Since(start).count(), 1000) << "a sequence setting waited for the writer";
+  EXPECT_TRUE(probe.IsLockedByOther(kLockBase, kWriterLockLength));
+  EXPECT_EQ(Walk(kOpReadNext), "old,second");  // waits for the commit
+  EXPECT_EQ(writer.Wait(), 'y');
+  writer.Go();
+  EXPECT_EQ(writer.Join(), 0);
+}
+
 // LockTableFor gives 32 once its seconds have passed; LockTable waits until the other
 // station unlocks.
 TEST_F(SharingTest, TableLockWithAndWithoutLimit) {
