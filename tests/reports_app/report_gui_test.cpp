@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QApplication>
+#include <QPushButton>
+#include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "access/call.h"
@@ -22,6 +27,7 @@
 #include "app/song_reports.h"
 #include "gui_support.h"
 #include "platform/gui/draw.h"
+#include "platform/gui/gui_thread.h"
 #include "report/output_device.h"
 #include "values/error.h"
 #include "vdb/driver.h"
@@ -234,12 +240,31 @@ TEST_F(SongReportWindowTest, PrintFromThePreviewSendsEveryPage) {
 }
 
 TEST_F(SongReportWindowTest, CancelGivesNoPreviewAndClosesTheSongFile) {
-  MakeSongs(250);  // ten timer events at the least
+  MakeSongs(500);  // twenty timer events, a hundredth of a second apart, at the least
+  // The user's click on Cancel as soon as the progress window shows: from a helper thread
+  // on the toolkit's side, since the report's thread may hold the run lock throughout.
+  std::atomic<bool> clicked{false};
+  std::thread clicker([&clicked] {
+    for (int i = 0; i < 20000 && !clicked; ++i) {
+      platform::gui::detail::RunOnGui([&clicked] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (!top->isVisible() || top->windowTitle() != kProgressTitle) continue;
+          for (QPushButton* button : top->findChildren<QPushButton*>())
+            if (button->text() == "Cancel") {
+              button->click();
+              clicked = true;
+            }
+        }
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
   StartReport();
-  ASSERT_TRUE(WaitUntil([] { return WindowShown(kProgressTitle); }));
-  w::Post(w::kEventAccepted, kProgressCancel, thread_);
   bool preview_seen = false;
-  ASSERT_TRUE(WaitForEnd(&preview_seen));
+  const bool ended = WaitForEnd(&preview_seen);
+  clicked = true;
+  clicker.join();
+  ASSERT_TRUE(ended);
   EXPECT_FALSE(preview_seen);
   EXPECT_EQ(log_->jobs.load(), 0);
   EXPECT_EQ(PageFiles(), 0);  // the pages made so far are discarded
