@@ -20,6 +20,7 @@ namespace f = format;
 namespace gui = platform::gui;
 
 constexpr uint8_t kMemoType = 0x15;
+constexpr uint32_t kAttrScrolledPicture = 0x2000;
 
 std::string TrimRight(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
@@ -68,6 +69,11 @@ Control::Control(const ControlLayout& layout, gui::WindowHandle native)
     range_high_ = record_->high;
   }
   if (type_ == f::kImage && record_->image) image_ = LoadNamedPicture(*record_->image);
+  attribute_2000_ = (record_->attributes & kAttrScrolledPicture) != 0;
+  if (type_ == f::kImage) {
+    hscroll_ = (record_->attributes & f::kWinHScroll) != 0;
+    vscroll_ = (record_->attributes & f::kWinVScroll) != 0;
+  }
 }
 
 std::optional<gui::Size> Control::PictureSize() const {
@@ -91,16 +97,106 @@ void Control::ShowPicture(const std::string& name) {
   ImageName image;
   image.file = name;
   image_ = LoadNamedPicture(image);
-  if (native_ != gui::kNoWindow) PaintPicture(native_, image_);
+  if (native_ == gui::kNoWindow) return;
+  if (ScrollsPicture())
+    LayOutScrolledPicture();
+  else
+    PaintPicture(native_, image_);
 }
 
 void Control::SetShownSize(int width, int height) {
   if (native_ == gui::kNoWindow) return;
+  if (ScrollsPicture()) {
+    shown_size_ = gui::Size{std::max(0, width), std::max(0, height)};
+    LayOutScrolledPicture();
+    return;
+  }
   gui::Rect r = gui::GetRect(native_);
   r.width = width;
   r.height = height;
   gui::SetRect(native_, r);
   PaintPicture(native_, image_);
+}
+
+gui::Size Control::ShownSize() const {
+  if (ScrollsPicture()) {
+    if (shown_size_) return *shown_size_;
+    return PictureSize().value_or(gui::Size{});
+  }
+  if (native_ == gui::kNoWindow) return {};
+  gui::Rect r = gui::GetRect(native_);
+  return {r.width, r.height};
+}
+
+void Control::Place(const gui::Rect& rect) {
+  if (native_ == gui::kNoWindow) return;
+  if (ScrollsPicture()) {
+    wanted_rect_ = rect;
+    LayOutScrolledPicture();
+    return;
+  }
+  gui::SetRect(native_, rect);
+  Display();
+}
+
+bool Control::ScrollsPicture() const {
+  return type_ == f::kImage && attribute_2000_;
+}
+
+void Control::LayOutScrolledPicture() {
+  if (native_ == gui::kNoWindow) return;
+  if (!wanted_rect_) wanted_rect_ = gui::GetRect(native_);
+  // The control is kept within its parent's client area, so that its scroll bars can be
+  // reached however large it was made (a page is created at its natural size).
+  gui::Rect r = *wanted_rect_;
+  gui::Size room = gui::GetClientSize(gui::ParentOf(native_));
+  if (room.width > 0 && room.height > 0) {
+    r.width = std::max(1, std::min(r.width, room.width - std::max(0, r.x)));
+    r.height = std::max(1, std::min(r.height, room.height - std::max(0, r.y)));
+  }
+  if (gui::GetRect(native_) != r) gui::SetRect(native_, r);
+  scroll_.picture = ShownSize();
+  // Twice: a bar that appears takes room from the other direction.
+  for (int pass = 0; pass < 2; ++pass) {
+    scroll_.viewport = gui::GetClientSize(native_);
+    if (scroll_.viewport.width <= 0 || scroll_.viewport.height <= 0)
+      scroll_.viewport = {r.width, r.height};
+    scroll_.Clamp();
+    SetScrollBars();
+  }
+  PaintScrolledPicture();
+}
+
+void Control::SetScrollBars() {
+  // A direction without its bar does not scroll: the picture's start shows.
+  if (!hscroll_) scroll_.offset.x = 0;
+  if (!vscroll_) scroll_.offset.y = 0;
+  const std::pair<gui::ScrollBarId, bool> bars[] = {{gui::ScrollBarId::kHorizontal, hscroll_},
+                                                    {gui::ScrollBarId::kVertical, vscroll_}};
+  for (auto [bar, on] : bars) {
+    if (!on) {
+      gui::ShowScrollBar(native_, bar, false);
+      continue;
+    }
+    const bool horizontal = bar == gui::ScrollBarId::kHorizontal;
+    gui::ScrollInfo info;
+    info.maximum = horizontal ? scroll_.MaxX() : scroll_.MaxY();
+    info.page = horizontal ? scroll_.viewport.width : scroll_.viewport.height;
+    info.position = horizontal ? scroll_.offset.x : scroll_.offset.y;
+    gui::SetScrollInfo(native_, bar, info, false);  // shown only while there is a range
+  }
+}
+
+void Control::PaintScrolledPicture() {
+  std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native_);
+  if (!painter) return;
+  gui::Size size = painter->TargetSize();
+  painter->FillRect({0, 0, size.width, size.height},
+                    gui::SystemColor(gui::SystemColorId::kButtonFace));
+  if (image_ && !image_->Empty() && scroll_.picture.width > 0 && scroll_.picture.height > 0)
+    painter->DrawPicture(*image_, {-scroll_.offset.x, -scroll_.offset.y, scroll_.picture.width,
+                                   scroll_.picture.height});
+  painter->Flush();
 }
 
 Control::~Control() = default;
@@ -160,8 +256,12 @@ void Control::Display() {
       break;
     }
     case f::kImage:
-      // Drawn again once the window shows, at the size the control has then.
-      if (image_) PaintPicture(native_, image_);
+      // Drawn again once the window shows, at the size the control has then (a scrolled
+      // picture also takes in a change of its parent's size).
+      if (ScrollsPicture())
+        LayOutScrolledPicture();
+      else if (image_)
+        PaintPicture(native_, image_);
       break;
     case f::kSheet:
       if (variable_) {
@@ -252,6 +352,21 @@ void Control::SetHidden(bool hidden) {
 
 std::vector<ControlEvent> Control::OnNative(const gui::NativeEvent& event) {
   std::vector<ControlEvent> out;
+  if (ScrollsPicture() && native_ != gui::kNoWindow &&
+      (event.type == gui::NativeEventType::kScroll ||
+       event.type == gui::NativeEventType::kMouseWheel)) {
+    // The picture moves; the body hears nothing of it.
+    const bool moved =
+        event.type == gui::NativeEventType::kScroll
+            ? ((event.bar == gui::ScrollBarId::kHorizontal ? hscroll_ : vscroll_) &&
+               scroll_.Scroll(event.bar, event.scroll_action, event.value))
+            : vscroll_ && scroll_.Wheel(event.value);
+    if (moved) {
+      SetScrollBars();
+      PaintScrolledPicture();
+    }
+    return out;
+  }
   switch (event.type) {
     case gui::NativeEventType::kCommand:
       if (type_ == f::kButton || type_ == f::kRadio || type_ == f::kSpin)
@@ -295,6 +410,14 @@ std::optional<std::string> Control::GetProperty(int property, int index) const {
       return std::nullopt;
     case prop::kFill:
       if (type_ == f::kBox && record_->pen) return std::to_string(record_->pen->fill);
+      return std::nullopt;
+    case prop::kScrolledPicture:
+      return attribute_2000_ ? "1" : "0";
+    case prop::kHScroll:
+      if (type_ == f::kImage) return hscroll_ ? "1" : "0";
+      return std::nullopt;
+    case prop::kVScroll:
+      if (type_ == f::kImage) return vscroll_ ? "1" : "0";
       return std::nullopt;
     default:
       return std::nullopt;
@@ -341,6 +464,32 @@ bool Control::SetProperty(int property, int index, const std::string& value) {
         return true;
       }
       return false;
+    case prop::kScrolledPicture: {
+      const bool on = std::atoi(value.c_str()) != 0;
+      if (on == attribute_2000_) return true;
+      attribute_2000_ = on;
+      if (type_ != f::kImage || native_ == gui::kNoWindow) return true;
+      if (on) {
+        wanted_rect_ = gui::GetRect(native_);
+        LayOutScrolledPicture();
+      } else {
+        // Back to a picture drawn to the control's size, without bars.
+        if (wanted_rect_) gui::SetRect(native_, *wanted_rect_);
+        wanted_rect_.reset();
+        shown_size_.reset();
+        scroll_ = {};
+        gui::ShowScrollBar(native_, gui::ScrollBarId::kHorizontal, false);
+        gui::ShowScrollBar(native_, gui::ScrollBarId::kVertical, false);
+        PaintPicture(native_, image_);
+      }
+      return true;
+    }
+    case prop::kHScroll:
+    case prop::kVScroll:
+      if (type_ != f::kImage) return false;
+      (property == prop::kHScroll ? hscroll_ : vscroll_) = std::atoi(value.c_str()) != 0;
+      if (ScrollsPicture() && native_ != gui::kNoWindow) LayOutScrolledPicture();
+      return true;
     default:
       return false;
   }

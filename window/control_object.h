@@ -15,6 +15,7 @@
 #include "platform/gui/types.h"
 #include "values/picture.h"
 #include "values/varref.h"
+#include "window/picture_scroll.h"
 #include "window/window_layout.h"
 
 namespace cantaro::window {
@@ -74,10 +75,19 @@ class Control {
   virtual bool SetProperty(int property, int index, const std::string& value);
 
   // Image controls: the picture shown (its natural size in pixels, nullopt when none is
-  // loaded), loading another by name (0x7C00 on an image), and the size it is shown at.
+  // loaded), loading another by name (0x7C00 on an image), and the size it is shown at
+  // (pixels). Without attribute 0x2000 the control takes that size; with it the control
+  // keeps its rectangle and the picture scrolls inside it (picture_scroll.h).
   std::optional<platform::gui::Size> PictureSize() const;
   void ShowPicture(const std::string& name);
   void SetShownSize(int width, int height);
+  platform::gui::Size ShownSize() const;
+  // The scrolled picture's position (images with attribute 0x2000).
+  const PictureScroll& picture_scroll() const { return scroll_; }
+
+  // Moves and sizes the control's native window (a rectangle in its parent) and shows it
+  // again there.
+  void Place(const platform::gui::Rect& rect);
 
   // DESTROY: the native window goes and the control no longer answers to its number
   // (the object stays so that the window's container indices stay valid).
@@ -111,6 +121,20 @@ class Control {
   double progress_value_ = 0;
   std::optional<double> range_low_, range_high_;
   std::optional<platform::gui::Picture> image_;
+
+ private:
+  bool ScrollsPicture() const;
+  // Scrolled pictures: the control's rectangle (within its parent's client area), the
+  // scroll bars' ranges and the drawing.
+  void LayOutScrolledPicture();
+  void PaintScrolledPicture();
+  void SetScrollBars();
+
+  bool attribute_2000_ = false;        // 0x7C63; images: the picture scrolls
+  bool hscroll_ = false, vscroll_ = false;  // images: 0x7C67, 0x7C8B
+  std::optional<platform::gui::Size> shown_size_;  // scrolled: set by 0x7CAF / 0x7CB0
+  std::optional<platform::gui::Rect> wanted_rect_;  // scrolled: the rectangle before clipping
+  PictureScroll scroll_;
 };
 
 // Creates the control object for a laid-out control (a ListControl for lists).

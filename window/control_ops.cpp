@@ -112,8 +112,7 @@ void SetPosition(int32_t control, int32_t x, int32_t y, int32_t width, int32_t h
   if (y != f::kNotGiven) rect.y = scale.Y(y) - off_y;
   if (width != f::kNotGiven) rect.width = scale.X(width);
   if (height != f::kNotGiven) rect.height = scale.Y(height);
-  gui::SetRect(c->native(), rect);
-  c->Display();
+  c->Place(rect);
 }
 
 int Choice(int32_t control) {

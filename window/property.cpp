@@ -246,12 +246,12 @@ std::string ControlGet(EngineWindow& w, Control& c, int property, int index) {
 void ControlSet(EngineWindow& w, Control& c, int property, int index, std::string_view value) {
   int v = ToInt(value);
   if (c.type() == f::kImage && (property == prop::kMaxWidth || property == prop::kMaxHeight)) {
-    gui::Rect r = gui::GetRect(c.native());
+    gui::Size shown = c.ShownSize();
     if (property == prop::kMaxWidth)
-      r.width = ScaleOf(w).X(v);
+      shown.width = ScaleOf(w).X(v);
     else
-      r.height = ScaleOf(w).Y(v);
-    c.SetShownSize(r.width, r.height);
+      shown.height = ScaleOf(w).Y(v);
+    c.SetShownSize(shown.width, shown.height);
     return;
   }
   if (c.native() != gui::kNoWindow && (property == prop::kXPos || property == prop::kYPos ||
@@ -262,8 +262,7 @@ void ControlSet(EngineWindow& w, Control& c, int property, int index, std::strin
     if (SetGeometry(w, window_rect, property, v)) {
       window_rect.x -= off_x;
       window_rect.y -= off_y;
-      gui::SetRect(c.native(), window_rect);
-      c.Display();
+      c.Place(window_rect);
     }
     return;
   }
