@@ -12,6 +12,7 @@
 #include "access/view_reader.h"
 #include "values/error.h"
 #include "values/string_stack.h"
+#include "vdb/access_bracket.h"
 #include "vdb/driver.h"
 
 namespace cantaro::access {
@@ -172,6 +173,7 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
       *error = Read(op == vdb::kOpReadNext);
       return 0;
     case vdb::kOpSkipRecords: {
+      vdb::AccessBracket bracket(Primary());  // n reads as one
       int32_t n = arg(0);
       for (int64_t i = 0; i < (n < 0 ? -int64_t{n} : n) && *error == 0; ++i) *error = Read(n > 0);
       return 0;

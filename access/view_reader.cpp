@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "values/error.h"
 #include "values/string_stack.h"
+#include "vdb/access_bracket.h"
 #include "vdb/driver.h"
 
 namespace cantaro::access {
@@ -63,6 +64,8 @@ class BaseReader final : public ViewReader {
 
   int Read(bool forward) override {
     if (range_.active && range_.empty) return 33;
+    // The records a filter passes over are read under one access of the file.
+    vdb::AccessBracket bracket(file_);
     bool jumped = false;
     for (;;) {
       if (without_memos_) CallFile(vdb::kOpNoMemoNext, file_);
@@ -164,6 +167,9 @@ class SortReader final : public ViewReader {
         budget);
     // The sort needs the fields only; the memos come with each record as it is delivered.
     BaseReader base(file_, nullptr, filter, /*without_memos=*/true);
+    // Every record is read under one access (given up and taken again every few dozen
+    // records, so that other stations' writers are not kept waiting by the whole scan).
+    vdb::AccessBracket bracket(file_);
     if (int e = base.Start(); e != 0) return e;
     for (;;) {
       int e = base.Read(true);

@@ -109,6 +109,14 @@ const DriverRegistration& Registration() { return kRegistration; }
 
 void SetInstanceResolver(InstanceResolver resolver) { Resolver() = resolver; }
 
+int DriverErrorOf(const Status& status) { return ErrorOf(status); }
+
+VdbTable* ServedTable(FileDecl* decl) {
+  if (decl && (decl->attributes & kFileThread) && Resolver()) decl = Resolver()(decl);
+  if (decl == nullptr || decl->driver != &VantorEntry) return nullptr;
+  return static_cast<VdbTable*>(decl->driver_object);
+}
+
 VdbMemo* FindMemoByHandle(uintptr_t handle) {
   for (auto& [decl, table] : Tables())
     for (VdbMemo& memo : table->memos)

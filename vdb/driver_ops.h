@@ -27,6 +27,14 @@ Status PerformFileOperation(DriverCall& call);
 // with fewer than 40 dirty pages, write back the changed pages and end the access.
 Status FinishOperation(VdbTable& table);
 
+// The table object of `decl` (a thread's declaration resolved to its instance) when this
+// driver serves it and has built it; nullptr otherwise.
+VdbTable* ServedTable(FileDecl* decl);
+
+// The error code the driver posts for `status` (an internal error ends the program, as
+// from any operation).
+int DriverErrorOf(const Status& status);
+
 // Releases what an open table holds (its use of the VdbFile); called before a table
 // object is discarded while still open (program end, failures).
 void ReleaseTable(VdbTable& table);

@@ -3,6 +3,7 @@
 
 #include "platform/charset.h"
 #include "platform/path.h"
+#include "vdb/access_bracket.h"
 #include "vdb/build_ops.h"
 #include "vdb/driver.h"
 #include "vdb/driver_ops.h"
@@ -118,6 +119,9 @@ void ReleaseTable(VdbTable& table) {
 Status FinishOperation(VdbTable& table) {
   if (table.file == nullptr || InTransaction(table)) return Status::Ok();
   if ((table.state & kStateStream) && DirtyPageCount(table) < 40) return Status::Ok();
+  if (table.access_brackets > 0 && ++table.bracket_operations < kBracketOperations)
+    return Status::Ok();
+  table.bracket_operations = 0;
   return EndAccess(table);
 }
 

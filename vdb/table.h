@@ -150,6 +150,11 @@ struct VdbTable {
   bool read_under_watch = false;
   bool memos_read = true;
 
+  // Open access brackets (access_bracket.h) and the operations run under the current
+  // taking of the access lock.
+  int access_brackets = 0;
+  int bracket_operations = 0;
+
   bool IsOpen() const { return (state & kStateOpen) != 0; }
   bool Oem() const { return (attributes & kFileOem) != 0; }
   // The key whose declaration is `key`, or nullptr when the key is not this table's.

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "access/view_sort.h"
+#include "platform/file.h"
 #include "tests/driver/song_fixture.h"
 #include "values/bind.h"
+#include "vdb/format.h"
 
 namespace cantaro::testing {
 namespace {
@@ -280,6 +282,43 @@ TEST_F(ViewTest, WritesPassThroughAndDeletedRecordsArePassedOver) {
 
 namespace cantaro::testing {
 namespace {
+
+// A filtered read passes over its records, and a sort reads all of them, under one access
+// of the file (given up and taken again every few dozen operations): the results are
+// those of reading one record at a time, and no access lock outlives the view operation.
+TEST_F(ViewTest, ReadsUnderOneAccessReleaseTheLockWhenTheyEnd) {
+  platform::File probe;
+  ASSERT_TRUE(probe.Open(dir_ + "/songs.VDB", platform::kAccessRead | platform::kShareDenyNone));
+  auto locked = [&] { return probe.IsLockedByOther(vdb::kLockBase, vdb::kWriterLockLength); };
+  CallKey(kOpSetKeyStart, 1);
+  View(kOpOpenFile, {0x42});
+  Property(access::kViewFilter, "SNG:TITLE = 'T139' OR SNG:TITLE = 'T100'");
+  EXPECT_EQ(ReadAll(kOpReadNext), (std::vector<std::string>{"T100", "T139"}));
+  EXPECT_FALSE(locked());
+  View(kOpSkipRecords, {2});
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Title(), "T139");
+  EXPECT_FALSE(locked());
+
+  Property(access::kViewFilter, "");
+  Property(access::kViewOrder, "-SNG:TITLE");
+  View(kOpReadNext);  // the sort reads all 40 records (and their pointers) first
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Title(), "T139");
+  EXPECT_FALSE(locked());
+  std::vector<std::string> rest = ReadAll(kOpReadNext);
+  ASSERT_EQ(rest.size(), 39u);
+  EXPECT_EQ(rest.back(), "T100");
+  EXPECT_FALSE(locked());
+  // A change after the reads is seen by the next one: no stale access is left behind.
+  Fill("Zz", "T999");
+  Call(kOpAddRecord);
+  ASSERT_EQ(Error(), 0);
+  Property(access::kViewOrder, "-SNG:TITLE");
+  View(kOpReadNext);
+  EXPECT_EQ(Title(), "T999");
+  EXPECT_FALSE(locked());
+}
 
 TEST_F(ViewTest, SortSpillsToDiskWithATinyBudgetAndCleansUp) {
   std::string tmp = dir_ + "/tmp";
