@@ -270,11 +270,12 @@ void Preview::Redraw() {
 void Preview::OnAlertKey() {
   const int key = w::KeyCode();
   const int32_t field = w::Field();
-  if (field == 0 && key == kKeyPageUp) {
+  // The window alerts the page keys: they come with whichever control has the focus.
+  if (key == kKeyPageUp) {
     w::Post(w::kEventAccepted, kPreviewPrevious);
     return;
   }
-  if (field == 0 && key == kKeyPageDown) {
+  if (key == kKeyPageDown) {
     w::Post(w::kEventAccepted, kPreviewNext);
     return;
   }

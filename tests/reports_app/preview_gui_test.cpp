@@ -8,7 +8,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QWidget>
 #include <atomic>
@@ -111,6 +113,65 @@ bool ClickImage(size_t index) {
     QApplication::sendEvent(target, &press);
     QApplication::sendEvent(target, &release);
     return true;
+  });
+}
+
+// In the visible window titled `title`: sets its spin box `index` (left to right, top to
+// bottom) to `value`, or clicks its button `button`, as the user does.
+bool SetDialogSpin(const std::string& title, size_t index, int value) {
+  return gd::OnGui([&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || top->windowTitle().toStdString() != title) continue;
+      const QList<QSpinBox*> found = top->findChildren<QSpinBox*>();
+      std::vector<QSpinBox*> boxes(found.begin(), found.end());
+      std::sort(boxes.begin(), boxes.end(), [top](QSpinBox* a, QSpinBox* b) {
+        return a->mapTo(top, QPoint(0, 0)).x() < b->mapTo(top, QPoint(0, 0)).x();
+      });
+      if (index >= boxes.size()) return false;
+      boxes[index]->setValue(value);
+      return true;
+    }
+    return false;
+  });
+}
+bool ClickDialogButton(const std::string& title, const std::string& button) {
+  return gd::OnGui([&] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || top->windowTitle().toStdString() != title) continue;
+      for (QPushButton* b : top->findChildren<QPushButton*>())
+        if (b->text().toStdString() == button) {
+          b->click();
+          return true;
+        }
+    }
+    return false;
+  });
+}
+
+// Sends the key to the preview's focused widget (or the window), as the keyboard does.
+bool PressKeyOnPreview(int key) {
+  return gd::OnGui([key] {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || top->windowTitle() != kTitle) continue;
+      // The keyboard reaches the window through its focused control.
+      top->activateWindow();
+      QWidget* target = QApplication::focusWidget();
+      if (target == nullptr || target->window() != top) {
+        for (QSpinBox* box : top->findChildren<QSpinBox*>())
+          if (box->isEnabled()) {
+            box->setFocus(Qt::OtherFocusReason);
+            break;
+          }
+        target = QApplication::focusWidget();
+      }
+      if (target == nullptr) return false;
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+      QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+      QApplication::sendEvent(target, &press);
+      QApplication::sendEvent(target, &release);
+      return true;
+    }
+    return false;
   });
 }
 
@@ -218,6 +279,46 @@ TEST_F(PreviewWindowTest, NextThumbnailClickAndExitWithoutPrinting) {
   ASSERT_TRUE(Finished());
   EXPECT_EQ(response_->load(), kResponseCancelled);
   EXPECT_FALSE(Look().shown);
+}
+
+TEST_F(PreviewWindowTest, PageKeysAndTheTwoDialogs) {
+  StartPreview(5);
+  ASSERT_TRUE(PressKeyOnPreview(Qt::Key_PageDown));
+  ASSERT_TRUE(WaitForPages("Page 2 of 5"));
+  ASSERT_TRUE(PressKeyOnPreview(Qt::Key_PageUp));
+  ASSERT_TRUE(WaitForPages("Page 1 of 5"));
+
+  // Jump to a page: OK takes the page chosen, Cancel keeps the current one.
+  const std::string jump = "Jump to a Report Page";
+  Choose(kPreviewJump);
+  ASSERT_TRUE(WaitUntil([&] { return testing::WindowShown(jump); }));
+  ASSERT_TRUE(SetDialogSpin(jump, 0, 4));
+  ASSERT_TRUE(ClickDialogButton(jump, "OK"));
+  ASSERT_TRUE(WaitForPages("Page 4 of 5"));
+  EXPECT_FALSE(testing::WindowShown(jump));
+  Choose(kPreviewJump);
+  ASSERT_TRUE(WaitUntil([&] { return testing::WindowShown(jump); }));
+  ASSERT_TRUE(SetDialogSpin(jump, 0, 2));
+  ASSERT_TRUE(ClickDialogButton(jump, "Cancel"));
+  ASSERT_TRUE(WaitUntil([&] { return !testing::WindowShown(jump); }));
+  Choose(kPreviewNext);  // the preview still stands on page 4
+  ASSERT_TRUE(WaitForPages("Page 5 of 5"));
+
+  // Change Display: three across, one down, from page 1.
+  const std::string select = "Change the Report Display";
+  Choose(kPreviewJump);
+  ASSERT_TRUE(WaitUntil([&] { return testing::WindowShown(jump); }));
+  ASSERT_TRUE(SetDialogSpin(jump, 0, 1));
+  ASSERT_TRUE(ClickDialogButton(jump, "OK"));
+  ASSERT_TRUE(WaitForPages("Page 1 of 5"));
+  Choose(kPreviewChangeDisplay);
+  ASSERT_TRUE(WaitUntil([&] { return testing::WindowShown(select); }));
+  ASSERT_TRUE(SetDialogSpin(select, 0, 3));
+  ASSERT_TRUE(ClickDialogButton(select, "OK"));
+  ASSERT_TRUE(WaitForPages("Pages 1-3 of 5"));
+  EXPECT_EQ(Look().images, 3);
+  Choose(kPreviewExit);
+  ASSERT_TRUE(Finished());
 }
 
 TEST_F(PreviewWindowTest, PrintReportsCompleted) {
