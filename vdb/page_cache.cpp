@@ -40,11 +40,10 @@ void PageCache::Stamp(Page* page) {
 Page* PageCache::Peek(int32_t number) const {
   Recent& recent = recent_[RecentOf(number)];
   if (recent.page && recent.number == number) return recent.page;
-  const Bucket& bucket = buckets_[BucketOf(number)];
-  auto it = LowerBound(bucket, number);
-  if (it == bucket.end() || it->number != number || it->page->reserved) return nullptr;
-  recent = Recent{number, it->page.get()};
-  return it->page.get();
+  auto it = by_number_.find(number);
+  if (it == by_number_.end() || it->second->reserved) return nullptr;
+  recent = Recent{number, it->second};
+  return it->second;
 }
 
 Page* PageCache::Find(int32_t number) {
@@ -55,6 +54,7 @@ Page* PageCache::Find(int32_t number) {
 
 void PageCache::Insert(std::unique_ptr<Page> page) {
   int32_t number = page->number();
+  by_number_[number] = page.get();
   Bucket& bucket = buckets_[BucketOf(number)];
   auto it = LowerBound(bucket, number);
   if (it != bucket.end() && it->number == number) {
@@ -79,10 +79,9 @@ Page* PageCache::Add(std::unique_ptr<Page> page, bool dirty) {
 }
 
 Page* PageCache::Revive(int32_t number) {
-  Bucket& bucket = buckets_[BucketOf(number)];
-  auto it = LowerBound(bucket, number);
-  if (it == bucket.end() || it->number != number || !it->page->reserved) return nullptr;
-  Page* p = it->page.get();
+  auto it = by_number_.find(number);
+  if (it == by_number_.end() || !it->second->reserved) return nullptr;
+  Page* p = it->second;
   reserve_ring_.Remove(p);
   reserve_bytes_ -= p->accounted_size();
   p->reserved = false;
@@ -98,6 +97,7 @@ std::unique_ptr<Page> PageCache::Unlink(Page* page) {
   auto it = LowerBound(bucket, page->number());
   if (it == bucket.end() || it->page.get() != page) return nullptr;
   Forget(page);
+  by_number_.erase(page->number());
   std::unique_ptr<Page> owned = std::move(it->page);
   bucket.erase(it);
   return owned;
@@ -154,6 +154,7 @@ void PageCache::RemoveReserved(Page* page) {
 
 void PageCache::Clear() {
   recent_.fill(Recent());
+  by_number_.clear();
   for (auto& bucket : buckets_) bucket.clear();
   clean_ = Ring();
   dirty_ = Ring();

@@ -30,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "vdb/format.h"
@@ -124,6 +125,10 @@ class PageCache {
   mutable std::array<Recent, kRecentSlots> recent_{};
 
   std::array<Bucket, kCacheBuckets> buckets_;
+  // Every page of the buckets (cached or reserved) by number, so that a lookup costs one
+  // hash probe however many pages a bucket holds (a large file's reserve puts a hundred
+  // and more into each).
+  std::unordered_map<int32_t, Page*> by_number_;
   Ring clean_;
   Ring dirty_;
   uint64_t counter_ = 0;
