@@ -32,6 +32,7 @@ constexpr int kKeyPageUp = 0x21;
 constexpr int kKeyPageDown = 0x22;
 constexpr int kPropScrollable = 0x7C63;  // the image's attribute bit 0x2000
 constexpr int kMinimumWidth = 315;
+constexpr int kToolBarUnits = 18;
 constexpr int kStatusPages = 2;  // status-bar zones the preview writes
 constexpr int kStatusZoom = 3;
 constexpr char kWhite[] = "16777215";  // 0xFFFFFF
@@ -239,10 +240,15 @@ void Preview::ShowEnlarged() {
   w::SetProperty(0, w::prop::kStatusText, ZoomStatusText(paging_.zoom()), kStatusZoom);
   w::SetProperty(kPreviewEnlarged, w::prop::kText, pages_.Name(paging_.current()));
   w::SetProperty(0, w::prop::kStatusText, paging_.StatusText(), kStatusPages);
-  w::SetProperty(kPreviewEnlarged, w::prop::kMaxWidth,
-                 std::to_string(static_cast<int>(std::lround(page_width_ * factor))));
-  w::SetProperty(kPreviewEnlarged, w::prop::kMaxHeight,
-                 std::to_string(static_cast<int>(std::lround(page_height_ * factor))));
+  // A first page that could not be measured has no natural size: the enlarged page then
+  // takes the window below the tool bar rather than vanishing at a size of 0.
+  const int width = page_width_ > 0 ? static_cast<int>(std::lround(page_width_ * factor))
+                                     : window_width;
+  const int height = page_height_ > 0
+                         ? static_cast<int>(std::lround(page_height_ * factor))
+                         : Number(w::GetProperty(0, w::prop::kHeight)) - kToolBarUnits;
+  w::SetProperty(kPreviewEnlarged, w::prop::kMaxWidth, std::to_string(width));
+  w::SetProperty(kPreviewEnlarged, w::prop::kMaxHeight, std::to_string(height));
   UpdatePagingItems();
 }
 

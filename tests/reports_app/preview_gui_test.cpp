@@ -7,18 +7,22 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
-#include <QMenuBar>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QWidget>
-#include <atomic>
-#include <filesystem>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/page_queue.h"
@@ -175,6 +179,59 @@ bool PressKeyOnPreview(int key) {
   });
 }
 
+// Waits (from a helper thread) for a pop-up menu, records its items ("+" before a checked
+// one, "&" left out) and chooses the item `choice`.
+class PopupChooser {
+ public:
+  explicit PopupChooser(std::string choice) {
+    helper_ = std::thread([this, choice = std::move(choice)] {
+      for (int i = 0; i < 3000 && !done_; ++i) {
+        gd::RunOnGui([&] {
+          auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+          if (!menu || !menu->isVisible()) return;
+          std::lock_guard lock(mutex_);
+          QAction* target = nullptr;
+          for (QAction* action : menu->actions()) {
+            if (action->isSeparator()) continue;
+            std::string text = action->text().toStdString();
+            std::erase(text, '&');
+            items_.push_back((action->isChecked() ? "+" : "") + text);
+            if (text == choice) target = action;
+          }
+          if (target) {
+            // Chosen as the mouse chooses it.
+            const QPointF at = menu->actionGeometry(target).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, menu->mapToGlobal(at),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, menu->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(menu, &press);
+            QApplication::sendEvent(menu, &release);
+          } else {
+            menu->close();
+          }
+          done_ = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  ~PopupChooser() {
+    done_ = true;
+    helper_.join();
+  }
+  std::vector<std::string> items() {
+    std::lock_guard lock(mutex_);
+    return items_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> items_;
+  std::atomic<bool> done_{false};
+  std::thread helper_;
+};
+
 // Sets the tool bar's spin box `index` (0 page, 1 across, 2 down, left to right) to
 // `value`, as the user's arrows do.
 bool SetSpin(size_t index, int value) {
@@ -274,6 +331,15 @@ TEST_F(PreviewWindowTest, NextThumbnailClickAndExitWithoutPrinting) {
   Choose(kPreviewPrevious);
   ASSERT_TRUE(WaitForPages("Page 1 of 3"));
   Choose(kPreviewPrevious);  // stays on page 1
+
+  // The zoom button's pop-up marks the current zoom and sets the one chosen.
+  {
+    PopupChooser chooser("75%");
+    Choose(kPreviewZoomButton);
+    ASSERT_TRUE(WaitUntil([] { return Look().zoom == "Zoom (75%)"; }));
+    EXPECT_EQ(chooser.items(), (std::vector<std::string>{"No Zoom", "Page Width", "50%", "75%",
+                                                         "100%", "+200%", "300%"}));
+  }
 
   Choose(kPreviewExit);
   ASSERT_TRUE(Finished());
