@@ -1,6 +1,7 @@
 #include "vdb/page_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "vdb/format.h"
@@ -30,9 +31,20 @@ bool ReadCount(std::string_view in, size_t* pos, size_t* value) {
   return false;
 }
 
+// Eight bytes at a time: neighbouring records of a page share most of their headers.
 size_t SharedPrefix(const std::string& a, const std::string& b) {
   size_t limit = std::min({a.size(), b.size(), kMaxShared});
   size_t n = 0;
+  for (; n + 8 <= limit; n += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data() + n, 8);
+    std::memcpy(&y, b.data() + n, 8);
+    if (uint64_t diff = x ^ y; diff != 0) {
+      if constexpr (std::endian::native == std::endian::little)
+        return n + static_cast<size_t>(std::countr_zero(diff)) / 8;
+      break;
+    }
+  }
   while (n < limit && a[n] == b[n]) ++n;
   return n;
 }
