@@ -82,12 +82,19 @@ std::optional<gui::Size> Control::PictureSize() const {
 }
 
 namespace {
-void PaintPicture(gui::WindowHandle native, const std::optional<gui::Picture>& picture) {
+// A colour number as the definitions store them: red in the low byte.
+gui::Color ColourOf(int32_t value) {
+  return {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>((value >> 8) & 0xFF),
+          static_cast<uint8_t>((value >> 16) & 0xFF)};
+}
+
+void PaintPicture(gui::WindowHandle native, const std::optional<gui::Picture>& picture,
+                  std::optional<int32_t> fill) {
   std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native);
   if (!painter) return;
   gui::Size size = painter->TargetSize();
   painter->FillRect({0, 0, size.width, size.height},
-                    gui::SystemColor(gui::SystemColorId::kButtonFace));
+                    fill ? ColourOf(*fill) : gui::SystemColor(gui::SystemColorId::kButtonFace));
   if (picture && !picture->Empty()) painter->DrawPicture(*picture, {0, 0, size.width, size.height});
   painter->Flush();
 }
@@ -101,7 +108,7 @@ void Control::ShowPicture(const std::string& name) {
   if (ScrollsPicture())
     LayOutScrolledPicture();
   else
-    PaintPicture(native_, image_);
+    PaintPicture(native_, image_, image_fill_);
 }
 
 void Control::SetShownSize(int width, int height) {
@@ -115,7 +122,7 @@ void Control::SetShownSize(int width, int height) {
   r.width = width;
   r.height = height;
   gui::SetRect(native_, r);
-  PaintPicture(native_, image_);
+  PaintPicture(native_, image_, image_fill_);
 }
 
 gui::Size Control::ShownSize() const {
@@ -192,7 +199,8 @@ void Control::PaintScrolledPicture() {
   if (!painter) return;
   gui::Size size = painter->TargetSize();
   painter->FillRect({0, 0, size.width, size.height},
-                    gui::SystemColor(gui::SystemColorId::kButtonFace));
+                    image_fill_ ? ColourOf(*image_fill_)
+                                : gui::SystemColor(gui::SystemColorId::kButtonFace));
   if (image_ && !image_->Empty() && scroll_.picture.width > 0 && scroll_.picture.height > 0)
     painter->DrawPicture(*image_, {-scroll_.offset.x, -scroll_.offset.y, scroll_.picture.width,
                                    scroll_.picture.height});
@@ -261,7 +269,7 @@ void Control::Display() {
       if (ScrollsPicture())
         LayOutScrolledPicture();
       else if (image_)
-        PaintPicture(native_, image_);
+        PaintPicture(native_, image_, image_fill_);
       break;
     case f::kSheet:
       if (variable_) {
@@ -410,6 +418,7 @@ std::optional<std::string> Control::GetProperty(int property, int index) const {
       return std::nullopt;
     case prop::kFill:
       if (type_ == f::kBox && record_->pen) return std::to_string(record_->pen->fill);
+      if (type_ == f::kImage && image_fill_) return std::to_string(*image_fill_);
       return std::nullopt;
     case prop::kScrolledPicture:
       return attribute_2000_ ? "1" : "0";
@@ -480,10 +489,16 @@ bool Control::SetProperty(int property, int index, const std::string& value) {
         scroll_ = {};
         gui::ShowScrollBar(native_, gui::ScrollBarId::kHorizontal, false);
         gui::ShowScrollBar(native_, gui::ScrollBarId::kVertical, false);
-        PaintPicture(native_, image_);
+        PaintPicture(native_, image_, image_fill_);
       }
       return true;
     }
+    case prop::kFill:
+      // An image's background: what shows around a picture smaller than the control.
+      if (type_ != f::kImage) return false;
+      image_fill_ = std::atoi(value.c_str());
+      Display();
+      return true;
     case prop::kHScroll:
     case prop::kVScroll:
       if (type_ != f::kImage) return false;

@@ -135,6 +135,7 @@ class Control {
   std::optional<platform::gui::Size> shown_size_;  // scrolled: set by 0x7CAF / 0x7CB0
   std::optional<platform::gui::Rect> wanted_rect_;  // scrolled: the rectangle before clipping
   PictureScroll scroll_;
+  std::optional<int32_t> image_fill_;  // images: the background colour (0x7C61)
 };
 
 // Creates the control object for a laid-out control (a ListControl for lists).

@@ -140,6 +140,14 @@ TEST(ScrolledImage, ALargerPictureScrollsWithTheControlsScrollBars) {
       checked = true;
       // At the end of both bars the control shows the last quarter: all yellow.
       EXPECT_EQ(PixelAt(w, 4, 4), kYellow);
+      // Shown smaller than the control, the picture stands at the top left on the
+      // image's background colour (a colour number has red in its low byte).
+      SetProperty(50, prop::kFill, std::to_string(0xFF0000));
+      EXPECT_EQ(GetProperty(50, prop::kFill), std::to_string(0xFF0000));
+      SetProperty(50, prop::kMaxWidth, "1");
+      SetProperty(50, prop::kMaxHeight, "1");
+      EXPECT_EQ(PixelAt(w, 8, 8), kBlue);
+      EXPECT_NE(PixelAt(w, 0, 0), kBlue);  // the picture, shrunk (its colours blend)
       // Made larger than the window (a page at its natural size), the control stays
       // within the window's client area, so that its scroll bars can be reached.
       SetPosition(50, 0, 0, 400, 300);
