@@ -194,6 +194,25 @@ void Control::SetScrollBars() {
   }
 }
 
+void Control::PaintBox() {
+  if (native_ == gui::kNoWindow) return;
+  std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native_);
+  if (!painter) return;
+  gui::Size size = painter->TargetSize();
+  std::optional<int32_t> fill = box_fill_;
+  if (!fill && record_->pen && record_->pen->fill != -1) fill = record_->pen->fill;
+  std::optional<int32_t> frame = box_frame_;
+  if (!frame && record_->pen) frame = record_->pen->line;
+  painter->FillRect({0, 0, size.width, size.height},
+                    fill ? ColourOf(*fill) : gui::SystemColor(gui::SystemColorId::kButtonFace));
+  if (!frame || *frame != -1) {  // -1: no frame
+    painter->SetPen(frame ? ColourOf(*frame) : gui::Color{0, 0, 0}, 1, gui::PenStyle::kSolid);
+    painter->SetBrush(std::nullopt);
+    painter->DrawRectangle({0, 0, size.width, size.height});
+  }
+  painter->Flush();
+}
+
 void Control::PaintScrolledPicture() {
   std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native_);
   if (!painter) return;
@@ -270,6 +289,9 @@ void Control::Display() {
         LayOutScrolledPicture();
       else if (image_)
         PaintPicture(native_, image_, image_fill_);
+      break;
+    case f::kBox:
+      if (box_frame_ || box_fill_) PaintBox();
       break;
     case f::kSheet:
       if (variable_) {
@@ -417,8 +439,13 @@ std::optional<std::string> Control::GetProperty(int property, int index) const {
       if (type_ == f::kSheet || type_ == f::kOption) return std::to_string(Choice());
       return std::nullopt;
     case prop::kFill:
+      if (type_ == f::kBox && box_fill_) return std::to_string(*box_fill_);
       if (type_ == f::kBox && record_->pen) return std::to_string(record_->pen->fill);
       if (type_ == f::kImage && image_fill_) return std::to_string(*image_fill_);
+      return std::nullopt;
+    case prop::kFontName:  // a box's frame colour
+      if (type_ == f::kBox && box_frame_) return std::to_string(*box_frame_);
+      if (type_ == f::kBox && record_->pen) return std::to_string(record_->pen->line);
       return std::nullopt;
     case prop::kScrolledPicture:
       return attribute_2000_ ? "1" : "0";
@@ -495,9 +522,19 @@ bool Control::SetProperty(int property, int index, const std::string& value) {
     }
     case prop::kFill:
       // An image's background: what shows around a picture smaller than the control.
-      if (type_ != f::kImage) return false;
-      image_fill_ = std::atoi(value.c_str());
-      Display();
+      if (type_ == f::kImage) {
+        image_fill_ = std::atoi(value.c_str());
+        Display();
+        return true;
+      }
+      if (type_ != f::kBox) return false;
+      box_fill_ = std::atoi(value.c_str());
+      PaintBox();
+      return true;
+    case prop::kFontName:  // on a box: the colour of its frame
+      if (type_ != f::kBox) return false;
+      box_frame_ = std::atoi(value.c_str());
+      PaintBox();
       return true;
     case prop::kHScroll:
     case prop::kVScroll:

@@ -129,6 +129,8 @@ class Control {
   void LayOutScrolledPicture();
   void PaintScrolledPicture();
   void SetScrollBars();
+  // Boxes whose colours were set at run time (0x7C61 fill, 0x7CFA frame).
+  void PaintBox();
 
   bool attribute_2000_ = false;        // 0x7C63; images: the picture scrolls
   bool hscroll_ = false, vscroll_ = false;  // images: 0x7C67, 0x7C8B
@@ -136,6 +138,7 @@ class Control {
   std::optional<platform::gui::Rect> wanted_rect_;  // scrolled: the rectangle before clipping
   PictureScroll scroll_;
   std::optional<int32_t> image_fill_;  // images: the background colour (0x7C61)
+  std::optional<int32_t> box_fill_, box_frame_;  // boxes: set at run time
 };
 
 // Creates the control object for a laid-out control (a ListControl for lists).

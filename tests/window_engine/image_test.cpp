@@ -183,5 +183,28 @@ TEST(ScrolledImage, TheFlagReadsBackOnOtherControls) {
   CloseWindow(w);
 }
 
+// A box created at run time is drawn with the frame colour (0x7CFA) and the fill
+// (0x7C61) set for it, as the preview's thumbnail frames are.
+TEST(RunTimeBox, IsDrawnWithItsFrameColourAndFill) {
+  testing::RegisterTestWindows();
+  Window w(WindowObjectKind::kWindow, kReference, "CLICK");
+  ASSERT_TRUE(OpenWindow(w));
+  ASSERT_TRUE(Create(70, format::kBox));
+  SetPosition(70, 0, 0, 30, 20);
+  SetProperty(70, prop::kFontName, "0");
+  SetProperty(70, prop::kFill, std::to_string(0xFFFFFF));
+  Unhide(70);
+  EXPECT_EQ(GetProperty(70, prop::kFontName), "0");
+  EXPECT_EQ(GetProperty(70, prop::kFill), std::to_string(0xFFFFFF));
+  EXPECT_EQ(PixelAt(w, 0, 0), 0x000000u);    // the frame
+  EXPECT_EQ(PixelAt(w, 10, 10), 0xFFFFFFu);  // the fill
+  SetProperty(70, prop::kFill, std::to_string(0x00FF00));  // green, whatever the order
+  EXPECT_EQ(PixelAt(w, 10, 10), kGreen);
+  // Moved and sized again, it is drawn at its new size.
+  SetPosition(70, 0, 0, 60, 40);
+  EXPECT_EQ(PixelAt(w, 50, 40), kGreen);
+  CloseWindow(w);
+}
+
 }  // namespace
 }  // namespace cantaro::window
