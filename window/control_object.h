@@ -124,6 +124,8 @@ class Control {
 
  private:
   bool ScrollsPicture() const;
+  // Images: the picture drawn to the control's size on its background.
+  void PaintFittedPicture();
   // Scrolled pictures: the control's rectangle (within its parent's client area), the
   // scroll bars' ranges and the drawing.
   void LayOutScrolledPicture();
