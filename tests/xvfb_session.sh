@@ -34,17 +34,25 @@ trap 'exit 130' INT
 # -noreset the server starts over whenever its last client leaves, and refuses
 # connections meanwhile: a helper that looks at the display and leaves (the
 # assistive-technology bus launcher does) would make the program's own connection fail.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/server.log" &
-server=$!
-
+# A server that gives up at once (two starting together can both pick one number, and
+# the later one then finds the other's lock) is started again.
 number=
-for _ in $(seq 1 400); do  # up to 20 seconds on a loaded machine
-  number=$(head -n 1 "$dir/display" 2>/dev/null)
+for attempt in 1 2 3; do
+  : >"$dir/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    3>"$dir/display" 2>>"$dir/server.log" &
+  server=$!
+  for _ in $(seq 1 400); do  # up to 20 seconds on a loaded machine
+    number=$(head -n 1 "$dir/display" 2>/dev/null)
+    [ -n "$number" ] && break
+    kill -0 "$server" 2>/dev/null || break
+    sleep 0.05
+  done
   [ -n "$number" ] && break
-  if ! kill -0 "$server" 2>/dev/null; then
-    break
-  fi
-  sleep 0.05
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  server=
+  sleep 0.$((RANDOM % 5 + 1))
 done
 if [ -z "$number" ]; then
   echo "FAILED: the X server did not start"
