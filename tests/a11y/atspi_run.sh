@@ -35,6 +35,9 @@ fi
 
 work=$(mktemp -d /tmp/cantaro_atspi_XXXXXX)
 export XDG_RUNTIME_DIR=$work/runtime
+# The program's temporary files (a report's page files) go with the run's folder, also
+# when the run stops the program before it could delete them.
+export TMPDIR=$work
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 # The toolkit speaks to the assistive-technology bus without waiting for a screen reader

@@ -18,6 +18,9 @@ work=$(mktemp -d /tmp/cantaro_e2e_XXXXXX)
 shots=${CANTARO_E2E_SHOTS:-$work}
 mkdir -p "$shots"
 export XDG_RUNTIME_DIR=$work/runtime
+# The program's temporary files (a report's page files) go with the run's folder, also
+# when the run stops the program before it could delete them.
+export TMPDIR=$work
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=xcb
 cd "$work" || exit 1
