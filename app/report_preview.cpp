@@ -9,7 +9,6 @@
 
 #include "app/preview_logic.h"
 #include "app/thread_data.h"
-#include "platform/gui/gui.h"
 #include "window/accept_loop.h"
 #include "window/control_ops.h"
 #include "window/definition_format.h"
@@ -39,15 +38,6 @@ int Number(const std::string& text) { return std::atoi(text.c_str()); }
 
 std::string HandCursorName() { return w::BuiltinIconName(1, 0x7F04); }
 
-// The value a spin box shows. Local adapter: the engine's UPDATE of a spin box stores the
-// text it last displayed rather than the value the user chose with the arrows or typed,
-// so the value is read from the native box itself (kept within its range by the box).
-int32_t SpinValue(w::Window& window, int32_t field, int32_t fallback) {
-  const platform::gui::WindowHandle native = window.object().NativeOf(field);
-  if (native == platform::gui::kNoWindow) return fallback;
-  return platform::gui::GetValue(native);
-}
-
 // The variables the preview window's controls are bound to, in creation order: the seven
 // zoom items' check flags, then the page, across and down spin boxes.
 struct PreviewVariables {
@@ -60,7 +50,6 @@ struct PreviewVariables {
 class Preview {
  public:
   explicit Preview(PageQueue& pages) : pages_(pages), paging_(pages.Count()) {}
-  void SetWindow(w::Window& window) { window_ = &window; }
 
   void SetUp();
   void Redraw();
@@ -86,7 +75,6 @@ class Preview {
   void OnAccepted(int32_t field);
 
   PageQueue& pages_;
-  w::Window* window_ = nullptr;
   PreviewPaging paging_;
   PreviewVariables vars_;
   bool print_requested_ = false;
@@ -127,9 +115,8 @@ void Preview::SetUp() {
 }
 
 void Preview::TakeBoxes() {
-  vars_.page = SpinValue(*window_, kPreviewPageBox, vars_.page);
-  vars_.across = SpinValue(*window_, kPreviewAcrossBox, vars_.across);
-  vars_.down = SpinValue(*window_, kPreviewDownBox, vars_.down);
+  // A box whose text is refused keeps its variable (the body hears Rejected for it).
+  w::Update(kPreviewPageBox, kPreviewDownBox);
   paging_.SetCurrent(vars_.page);
   paging_.SetGrid(vars_.across, vars_.down);
 }
@@ -284,25 +271,11 @@ void Preview::OnAlertKey() {
     return;
   }
   if (key != w::kKeyMouseLeft) return;
-  int thumbnail = -1;
-  bool on_enlarged = false;
+  // The pictures alert the left button: the click comes with the picture's number.
   if (field == kPreviewEnlarged) {
-    on_enlarged = true;
-  } else if (field >= kPreviewFirstImage && field < kPreviewFirstImage + paging_.shown()) {
-    thumbnail = field - kPreviewFirstImage;
-  } else if (field == 0) {
-    // The engine reports a click on an image, which is not a field, without its number:
-    // the enlarged page and a single thumbnail are the only pictures there are then.
-    // With several thumbnails the one clicked cannot be told, and nothing happens.
-    if (enlarged_)
-      on_enlarged = true;
-    else if (paging_.shown() == 1)
-      thumbnail = 0;
-  }
-  if (on_enlarged) {
     SetZoom(Zoom::kNone);
-  } else if (thumbnail >= 0) {
-    paging_.ThumbnailClicked(thumbnail);
+  } else if (field >= kPreviewFirstImage && field < kPreviewFirstImage + paging_.shown()) {
+    paging_.ThumbnailClicked(field - kPreviewFirstImage);
     Redraw();
   }
 }
@@ -413,7 +386,6 @@ void ReportPreview(PageQueue& pages) {
                        &v.across,        &v.down,          nullptr};
   w::Window window(w::WindowObjectKind::kWindow, kPreviewReference, kPreviewLabel, variables);
   bool print = false;
-  preview.SetWindow(window);
   if (w::OpenWindow(window)) {
     preview.SetUp();
     for (w::AcceptLoop loop; loop.Next();) {

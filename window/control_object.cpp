@@ -221,6 +221,11 @@ void Control::SetChoice(int choice) {
       gui::SetValue(radios_[i]->native(), static_cast<int>(i) + 1 == choice ? 1 : 0);
 }
 
+bool Control::owns_events() const {
+  return is_field_ ||
+         std::any_of(alert_keys_.begin(), alert_keys_.end(), [](int key) { return key != 0; });
+}
+
 void Control::Detach() {
   if (native_ != gui::kNoWindow) gui::DestroyNativeWindow(native_);
   native_ = gui::kNoWindow;

@@ -43,6 +43,11 @@ class Control {
   // A field can own field-specific events (flag 0x80); panels, lines, boxes, images and
   // plain strings cannot.
   bool is_field() const { return is_field_; }
+  // Whether the events addressed to the control carry its number: a field's always; a
+  // control that is not a field (an image, a box) once it alerts a key of its own, so
+  // that a click on one of several pictures tells which of them was clicked, and an
+  // event posted to it arrives.
+  bool owns_events() const;
   bool engine_number() const { return engine_number_; }
   int parent_index() const { return parent_; }
   platform::gui::WindowHandle native() const { return native_; }

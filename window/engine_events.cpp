@@ -60,7 +60,7 @@ int32_t Field() {
   if (!e || !IsFieldEvent(e->code)) return 0;
   EngineWindow* w = CurrentWindow();
   Control* c = FindControlOf(*w, e->field);
-  if (c) return c->is_field() ? e->field : 0;
+  if (c) return c->owns_events() ? e->field : 0;
   // Menu items are numbered like fields (the frame's negative).
   return w->object && w->object->MenuOf(e->field) != gui::kNoWindow ? e->field : 0;
 }
@@ -125,7 +125,8 @@ void Post(int event, int32_t control, int thread) {
   if (IsFieldEvent(event)) {
     Control* c = FindControlOf(*w, control);
     bool menu = !c && w->object && w->object->MenuOf(control) != gui::kNoWindow;
-    if (!menu && (!c || !c->is_field())) return;  // a field event needs a field (or menu item)
+    // A field event needs a control that owns events (or a menu item).
+    if (!menu && (!c || !c->owns_events())) return;
   } else {
     control = 0;
   }

@@ -94,7 +94,7 @@ void KeyOnControl(EngineWindow& w, Control* control, const gui::NativeEvent& eve
   int32_t field = control ? control->field() : 0;
   if ((control && IsAlertKey(control->alert_keys(), key_code)) ||
       IsAlertKey(w.alert_keys, key_code)) {
-    QueueFor(w, kEventAlertKey, control && control->is_field() ? field : 0, key_code);
+    QueueFor(w, kEventAlertKey, control && control->owns_events() ? field : 0, key_code);
     return;
   }
   const uint8_t t = control ? control->type() : 0;
@@ -447,7 +447,7 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
       State().slots[w.slot].key_state = key_code;
       if ((control && IsAlertKey(control->alert_keys(), key_code)) ||
           IsAlertKey(w.alert_keys, key_code)) {
-        QueueFor(w, kEventAlertKey, control && control->is_field() ? control->field() : 0,
+        QueueFor(w, kEventAlertKey, control && control->owns_events() ? control->field() : 0,
                  key_code);
         return;
       }
@@ -495,7 +495,7 @@ void FeedPressed() {
     bool edit = t == f::kEntry || t == f::kText || t == f::kSpin;
     s.key_state = key_code;
     if ((c && IsAlertKey(c->alert_keys(), key_code)) || IsAlertKey(w->alert_keys, key_code)) {
-      QueueFor(*w, kEventAlertKey, c && c->is_field() ? c->field() : 0, key_code);
+      QueueFor(*w, kEventAlertKey, c && c->owns_events() ? c->field() : 0, key_code);
       continue;
     }
     if (edit && ch != 0 && ch != '\r' && ch != '\t') {

@@ -5,6 +5,7 @@
 #include "support.h"
 #include "window/accept_loop.h"
 #include "window/control_ops.h"
+#include "window/definition_format.h"
 #include "window/engine.h"
 #include "window/event_codes.h"
 #include "window/event_keys.h"
@@ -58,6 +59,57 @@ TEST(MouseKeys, AlertedClicksComeAsAlertKeyWithTheirKeyCodes) {
     if (Event() == kEventTimer) Post(kEventCloseWindow);
   }
   EXPECT_EQ(keys, (std::vector<int>{kKeyMouseLeft, kKeyMouseRight, kKeyMouseLeft, kKeyMouseLeft2}));
+}
+
+struct Seen {
+  int event;
+  int32_t field;
+  int key;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Seen& s) {
+  return out << EventName(s.event) << "(" << s.field << ", key " << s.key << ")";
+}
+
+// Pictures created at run time that alert the left button, side by side as the preview's
+// thumbnails are: a click comes as AlertKey with the number of the picture clicked, and an
+// event posted to such a picture arrives with its number; one posted to a picture that
+// alerts nothing is dropped, as for any control that is not a field.
+TEST(MouseKeys, AClickOnAnAlertingPictureCarriesThePicturesNumber) {
+  testing::RegisterTestWindows();
+  Window w(WindowObjectKind::kWindow, kReference, "CLICK");
+  ASSERT_TRUE(OpenWindow(w));
+  std::vector<Seen> seen;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event()) || Event() == kEventSelected) continue;
+    if (Event() == kEventOpenWindow) {
+      SetProperty(0, prop::kTimer, "500");  // gives up after five seconds
+      // 205 lies under the window's middle, where the click lands; 206 alerts nothing.
+      const int32_t left[] = {0, 30, 70};
+      for (int32_t k = 0; k < 3; ++k) {
+        ASSERT_TRUE(Create(204 + k, format::kImage));
+        SetPosition(204 + k, left[k], 0, k == 1 ? 40 : 30, 50);
+        if (k != 2) SetProperty(204 + k, prop::kAlertKey, std::to_string(kKeyMouseLeft), 1);
+        Unhide(204 + k);
+      }
+      testing::ClickWindowLater("Click", 1);
+      continue;
+    }
+    if (Event() == kEventTimer) {
+      Post(kEventCloseWindow);
+      continue;
+    }
+    seen.push_back({Event(), Field(), Event() == kEventAlertKey ? KeyCode() : 0});
+    if (Event() == kEventAlertKey) {
+      Post(kEventAccepted, 206);
+      Post(kEventAccepted, 204);
+    }
+    if (Event() == kEventAccepted) Post(kEventCloseWindow);
+  }
+  EXPECT_EQ(seen, (std::vector<Seen>{{kEventAlertKey, 205, kKeyMouseLeft},
+                                     {kEventAccepted, 204, 0},
+                                     {kEventCloseWindow, 0, 0}}));
 }
 
 // Enter in an entry accepts it and presses the window's default button, whether it comes
