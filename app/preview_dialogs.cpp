@@ -2,7 +2,6 @@
 #include <string>
 
 #include "app/report_preview.h"
-#include "platform/gui/gui.h"
 #include "window/accept_loop.h"
 #include "window/control_ops.h"
 #include "window/engine.h"
@@ -12,20 +11,8 @@
 #include "window/property_numbers.h"
 
 namespace cantaro::app {
-namespace {
 
 namespace w = window;
-
-// The value a spin box shows, read from the native box (see SpinValue in
-// report_preview.cpp: the engine's UPDATE of a spin box stores the text it last
-// displayed).
-int32_t SpinValue(w::Window& window, int32_t field, int32_t fallback) {
-  const platform::gui::WindowHandle native = window.object().NativeOf(field);
-  if (native == platform::gui::kNoWindow) return fallback;
-  return platform::gui::GetValue(native);
-}
-
-}  // namespace
 
 int32_t PreviewJumpToPage(int32_t current, int32_t pages) {
   int32_t page = current;
@@ -49,7 +36,7 @@ int32_t PreviewJumpToPage(int32_t current, int32_t pages) {
     }
     const int32_t accepted = w::Accepted();
     if (accepted == kOk) {
-      page = SpinValue(window, kPageBox, page);
+      w::Update(kPageBox);
       result = page < 1 ? 1 : page > pages ? pages : page;
       w::Post(w::kEventCloseWindow);
     } else if (accepted == kCancel) {
@@ -79,8 +66,7 @@ void PreviewSelectDisplay(int32_t& across, int32_t& down) {
         break;
       case w::kEventCloseWindow:
         // The boxes edit across and down directly, however the dialog ends.
-        new_across = SpinValue(window, kAcrossBox, new_across);
-        new_down = SpinValue(window, kDownBox, new_down);
+        w::Update(kAcrossBox, kDownBox);
         break;
       default:
         if (w::Accepted() == kOk) w::Post(w::kEventCloseWindow);

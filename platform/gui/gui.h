@@ -153,7 +153,8 @@ WindowKind KindOf(WindowHandle window);  // kCustom for unknown handles
 WindowHandle ParentOf(WindowHandle window);
 
 // Text: the caption of a top-level or MDI child window, the text of a control (for list
-// and combo boxes the current row's text). ANSI.
+// and combo boxes the current row's text; for a spin box the text it shows now, as the
+// user typed it or as its arrows left it). ANSI.
 void SetText(WindowHandle window, const std::string& text);
 std::string GetText(WindowHandle window);
 

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSpinBox>
 
 #include "platform/gui/geometry.h"
 #include "platform/gui/gui.h"
@@ -27,6 +28,16 @@
 namespace cantaro::platform::gui {
 
 using namespace detail;
+
+namespace {
+
+// The edit inside a spin box (the box keeps it to itself); nullptr for other windows.
+QLineEdit* SpinEditOf(const NativeWindow& w) {
+  auto* spin = qobject_cast<QSpinBox*>(w.outer.data());
+  return spin != nullptr ? spin->findChild<QLineEdit*>() : nullptr;
+}
+
+}  // namespace
 
 void SetText(WindowHandle window, const std::string& text) {
   OnGui([&] {
@@ -43,6 +54,10 @@ void SetText(WindowHandle window, const std::string& text) {
     } else if (auto* edit = qobject_cast<QLineEdit*>(w->outer)) {
       const QSignalBlocker block(edit);
       edit->setText(q);
+    } else if (QLineEdit* spin_edit = SpinEditOf(*w)) {
+      // What the box shows; its value stays until the user steps it or the text is read.
+      const QSignalBlocker block(spin_edit);
+      spin_edit->setText(q);
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w->outer)) {
       const QSignalBlocker block(memo);
       memo->setPlainText(q);
@@ -65,6 +80,9 @@ std::string GetText(WindowHandle window) {
     NativeWindow* w = Lookup(window);
     if (w == nullptr) return {};
     if (auto* edit = qobject_cast<QLineEdit*>(w->outer)) return FromQt(edit->text());
+    // A spin box: the text it shows now, whether the user typed it or stepped it with
+    // the arrows (the box rewrites its text on each step).
+    if (QLineEdit* spin_edit = SpinEditOf(*w)) return FromQt(spin_edit->text());
     if (auto* memo = qobject_cast<QPlainTextEdit*>(w->outer)) return FromQt(memo->toPlainText());
     if (auto* list = qobject_cast<QListWidget*>(w->outer)) {
       return list->currentItem() != nullptr ? FromQt(list->currentItem()->text()) : std::string();

@@ -145,7 +145,7 @@ TEST_F(WindowsTest, EachControlKeepsItsClassNameTextAndRectangle) {
       {WindowKind::kScrollBar, "OrvScroll", "", ""},
       {WindowKind::kProgressBar, "OrvProgress", "", ""},
       {WindowKind::kSheet, "OrvSheet", "", ""},
-      {WindowKind::kSpinBox, "OrvSpin", "", ""},
+      {WindowKind::kSpinBox, "OrvSpin", "", "0"},  // the number the box shows
       {WindowKind::kCustom, "OrvPanel", "", ""},
   };
   int y = 4;

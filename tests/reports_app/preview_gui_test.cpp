@@ -51,7 +51,8 @@ platform::gui::WindowHandle PreviewHandle() {
   return platform::gui::kNoWindow;
 }
 
-// GUI thread: the preview's pictures that are visible, in creation order.
+// GUI thread: the preview's pictures that are visible, in the order the thumbnails are
+// counted: rows top to bottom, left to right within a row.
 std::vector<QWidget*> VisibleImages(platform::gui::WindowHandle root) {
   std::vector<QWidget*> out;
   std::vector<platform::gui::WindowHandle> pending{root};
@@ -65,6 +66,11 @@ std::vector<QWidget*> VisibleImages(platform::gui::WindowHandle root) {
         out.push_back(n->outer.data());
     }
   }
+  QWidget* top = gd::Lookup(root) ? gd::Lookup(root)->outer.data() : nullptr;
+  std::sort(out.begin(), out.end(), [top](QWidget* a, QWidget* b) {
+    const QPoint pa = a->mapTo(top, QPoint(0, 0)), pb = b->mapTo(top, QPoint(0, 0));
+    return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+  });
   return out;
 }
 
@@ -410,6 +416,25 @@ TEST_F(PreviewWindowTest, TenPagesTwoByTwo) {
   Choose(kPreviewPrevious);
   ASSERT_TRUE(WaitForPages("Pages 5-8 of 10"));
   EXPECT_EQ(Look().images, 4);
+
+  // The third thumbnail (first of the second row) is page 7: shown at page width; a
+  // click on it returns to the grid, which starts at page 7 then.
+  ASSERT_TRUE(ClickImage(2));
+  ASSERT_TRUE(WaitUntil([] { return Look().zoom == "Zoom (Page Width)"; }));
+  EXPECT_EQ(Look().pages, "Page 7 of 10");
+  EXPECT_EQ(Look().images, 1);
+  ASSERT_TRUE(ClickImage(0));
+  ASSERT_TRUE(WaitForPages("Pages 7-10 of 10"));
+  EXPECT_EQ(Look().zoom, "No Zoom");
+  Choose(kPreviewPrevious);
+  ASSERT_TRUE(WaitForPages("Pages 3-6 of 10"));
+  Choose(kPreviewNext);
+  ASSERT_TRUE(WaitForPages("Pages 7-10 of 10"));
+  Choose(kPreviewPrevious);
+  Choose(kPreviewPrevious);
+  ASSERT_TRUE(WaitForPages("Pages 1-4 of 10"));
+  Choose(kPreviewNext);
+  ASSERT_TRUE(WaitForPages("Pages 5-8 of 10"));
 
   // Zoomed, then Across changed: back to a grid of three columns.
   Choose(kPreviewNoZoom + 4);

@@ -2,9 +2,16 @@
 // timers, keystrokes fed by PRESS and the errors of the loop.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <cstring>
+#include <functional>
 
 #include "platform/gui/gui.h"
+#include "platform/gui/gui_thread.h"
+#include "platform/gui/registry.h"
 #include "platform/thread.h"
 #include "support.h"
 #include "values/error.h"
@@ -185,6 +192,50 @@ TEST_F(FormTest, SpinBoxRejectionsComeInTheirOrder) {
   }
   EXPECT_EQ(rejects, (std::vector<int>{3, 2, 1}));
   EXPECT_EQ(spin_, 7);
+}
+
+// The user changes the spin box in the box itself (its arrows, or a number typed over its
+// text); UPDATE then stores what the box shows, not what the engine displayed last.
+TEST_F(FormTest, UpdateStoresTheValueTheUserSetInTheSpinBox) {
+  struct Case {
+    const char* name;
+    std::function<void(QSpinBox*)> change;
+    int32_t stored;
+  };
+  const Case cases[] = {
+      {"two steps up", [](QSpinBox* box) { box->stepBy(2); }, 7},
+      {"typed over",
+       [](QSpinBox* box) {
+         QLineEdit* edit = box->findChild<QLineEdit*>();
+         edit->selectAll();
+         QKeyEvent press(QEvent::KeyPress, Qt::Key_9, Qt::NoModifier, "9");
+         QApplication::sendEvent(edit, &press);
+       },
+       9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spin_ = 5;
+    Window form(WindowObjectKind::kWindow, kReference, "FORM", vars_);
+    ASSERT_TRUE(OpenWindow(form));
+    const platform::gui::WindowHandle box = form.object().NativeOf(5);
+    for (AcceptLoop loop; loop.Next();) {
+      if (Event() == kEventOpenWindow) {
+        platform::gui::detail::RunOnGui([&] {
+          auto* spin = qobject_cast<QSpinBox*>(platform::gui::detail::Lookup(box)->outer);
+          ASSERT_NE(spin, nullptr);
+          c.change(spin);
+        });
+      }
+      if (Event() == kEventAccepted && Field() == 5) {
+        EXPECT_EQ(spin_, 5);  // the box's own change stores nothing by itself
+        Update(5);
+        Post(kEventCloseWindow);
+      }
+    }
+    EXPECT_EQ(spin_, c.stored);
+    CloseWindow(form);
+  }
 }
 
 TEST_F(FormTest, TooManyKeystrokesIsAnError) {
