@@ -1,5 +1,7 @@
 #include "platform/gui/geometry.h"
 
+#include <algorithm>
+
 #include <QLayout>
 #include <QMainWindow>
 
@@ -27,12 +29,26 @@ namespace {
 // not place its items again, so each layout is given its widget's rectangle here: otherwise
 // the client keeps a default size until the window is shown and the frame's extra size
 // comes out as hundreds of pixels.
+//
+// A layout's menu bar (a main window's) is not one of its items: the layout places it
+// itself above the rectangle it gives its items, and so must we. Given the whole rectangle,
+// the tool bars and the client would start at the top and the tool bar would cover the
+// menu bar until the next resize.
 void LayOut(QWidget* widget) {
   if (widget == nullptr || widget->layout() == nullptr) return;
   QLayout* layout = widget->layout();
   layout->activate();
-  layout->setGeometry(widget->testAttribute(Qt::WA_LayoutOnEntireRect) ? widget->rect()
-                                                                       : widget->contentsRect());
+  QRect rect = widget->testAttribute(Qt::WA_LayoutOnEntireRect) ? widget->rect()
+                                                                : widget->contentsRect();
+  QWidget* menu_bar = layout->menuBar();
+  if (menu_bar != nullptr && !menu_bar->isHidden() && !menu_bar->isWindow()) {
+    int height = menu_bar->hasHeightForWidth() ? menu_bar->heightForWidth(rect.width())
+                                                : menu_bar->sizeHint().height();
+    height = std::clamp(height, menu_bar->minimumHeight(), menu_bar->maximumHeight());
+    menu_bar->setGeometry(rect.left(), rect.top(), rect.width(), height);
+    rect.setTop(rect.top() + height);
+  }
+  layout->setGeometry(rect);
 }
 
 void Settle(const NativeWindow& window) {

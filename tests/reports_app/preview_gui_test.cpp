@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolBar>
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
@@ -76,6 +77,8 @@ std::vector<QWidget*> VisibleImages(platform::gui::WindowHandle root) {
 
 struct PreviewView {
   bool shown = false;
+  QRect menu_bar;  // in the window, empty when hidden or missing
+  QRect tool_bar;
   std::string pages;  // status zone 2
   std::string zoom;   // status zone 3
   int images = 0;     // pictures visible
@@ -94,11 +97,18 @@ PreviewView Look() {
       if (n->status_zones[2]) view.zoom = n->status_zones[2]->text().toStdString();
     }
     view.images = static_cast<int>(VisibleImages(h).size());
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible() && top->windowTitle() == kTitle)
-        for (QMenuBar* bar : top->findChildren<QMenuBar*>())
-          for (QAction* action : bar->actions())
-            if (action->text() == "&View") view.view_menu = action->isEnabled();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (!top->isVisible() || top->windowTitle() != kTitle) continue;
+      auto place = [top](QWidget* bar) {
+        return bar->isVisible() ? QRect(bar->mapTo(top, QPoint(0, 0)), bar->size()) : QRect();
+      };
+      for (QMenuBar* bar : top->findChildren<QMenuBar*>()) {
+        view.menu_bar = place(bar);
+        for (QAction* action : bar->actions())
+          if (action->text() == "&View") view.view_menu = action->isEnabled();
+      }
+      for (QToolBar* bar : top->findChildren<QToolBar*>()) view.tool_bar = place(bar);
+    }
     return view;
   });
 }
@@ -314,6 +324,12 @@ class PreviewWindowTest : public ::testing::Test {
 TEST_F(PreviewWindowTest, NextThumbnailClickAndExitWithoutPrinting) {
   StartPreview(3);
   PreviewView view = Look();
+  // The menu bar shows above the tool bar, neither covering the other.
+  EXPECT_FALSE(view.menu_bar.isEmpty());
+  EXPECT_FALSE(view.tool_bar.isEmpty());
+  EXPECT_LE(view.menu_bar.bottom(), view.tool_bar.top()) << "menu bar y " << view.menu_bar.y()
+      << "+" << view.menu_bar.height() << ", tool bar y " << view.tool_bar.y() << "+"
+      << view.tool_bar.height();
   EXPECT_EQ(view.pages, "Page 1 of 3");
   EXPECT_EQ(view.zoom, "No Zoom");
   EXPECT_EQ(view.images, 1);
