@@ -358,6 +358,45 @@ TEST_F(SharingTest, SequenceSettingsNeedNoAccessLockButTheReadSeesTheChange) {
   EXPECT_EQ(writer.Join(), 0);
 }
 
+// Reads in stream mode keep this station's reader slot from one operation to the next
+// (and need not read the header again meanwhile): another station's change waits for
+// FlushFile, and the first read after it sees the change.
+TEST_F(SharingTest, StreamModeReadsKeepTheSlotUntilFlushAndThenSeeTheChange) {
+  const int32_t number = OneSong();
+  Station writer([&](Station& s) {
+    auto decl = Decl();
+    access::CallFile(kOpOpenFile, &decl->file, {0x42});
+    access::CallFile(kOpGetByPointer, &decl->file, {number});
+    s.Await();
+    SetTitle(&decl->file, "new");
+    access::CallFile(kOpPutRecord, &decl->file);  // waits for the reader's slot
+    s.Report(Err() == 0 ? 'y' : 'n');
+    s.Await();
+    return 0;
+  });
+  Call(kOpOpenFile, {0x42});
+  Call(kOpBeginStream);
+  Call(kOpGetByPointer, {number});
+  ASSERT_EQ(Err(), 0);
+  const Clock::time_point start = Clock::now();
+  writer.Go();
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Call(kOpGetByPointer, {number});
+    EXPECT_EQ(Err(), 0);
+    EXPECT_EQ(Title(), "old");
+  }
+  Call(kOpFlushFile);
+  ASSERT_EQ(Err(), 0);
+  ASSERT_EQ(writer.Wait(), 'y');
+  EXPECT_GE(Since(start).count(), 300) << "the change did not wait for the reader";
+  Call(kOpGetByPointer, {number});
+  EXPECT_EQ(Err(), 0);
+  EXPECT_EQ(Title(), "new");
+  writer.Go();
+  EXPECT_EQ(writer.Join(), 0);
+}
+
 // LockTableFor gives 32 once its seconds have passed; LockTable waits until the other
 // station unlocks.
 TEST_F(SharingTest, TableLockWithAndWithoutLimit) {
