@@ -359,9 +359,7 @@ WindowHandle Create(const WindowSpec& spec) {
   }
   PlaceClient(added, rect);
   if (spec.style & kStyleVisible) {
-    if (spec.style & kStyleMaximized) added.outer->showMaximized();
-    else if (spec.style & kStyleMinimized) added.outer->showMinimized();
-    else added.outer->show();
+    ShowFirstTime(added);
   } else {
     added.outer->hide();
   }

@@ -4,6 +4,10 @@
 
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/registry.h"
@@ -90,6 +94,44 @@ void PlaceClient(NativeWindow& window, const Rect& rect) {
   if (rect.y != kDefaultCoordinate) position.setY(rect.y);
   if (position != outer->pos()) outer->move(position);
   Settle(window);
+}
+
+void ShowFirstTime(NativeWindow& window) {
+  QWidget* outer = window.outer.data();
+  if (outer == nullptr) return;
+  window.shown_once = true;
+  if (window.style & kStyleMinimized) {
+    outer->showMinimized();
+    return;
+  }
+  if ((window.style & kStyleMaximized) == 0) {
+    outer->show();
+    return;
+  }
+  outer->showMaximized();
+  if (!outer->isWindow()) return;  // an MDI child: its MDI area maximizes it
+  // The size the window has once shown, before any window manager has answered: the
+  // answer comes through the event loop, within a few milliseconds. A quarter of a second
+  // later a window that still has that size was maximized by nobody.
+  const QSize shown = outer->size();
+  constexpr int kWindowManagerWaitMs = 250;
+  QTimer::singleShot(kWindowManagerWaitMs, outer, [guard = QPointer<QWidget>(outer), shown] {
+    QWidget* w = guard.data();
+    if (w == nullptr || !w->isVisible() || !w->isMaximized() || w->size() != shown) return;
+    const QScreen* screen = w->screen();
+    if (screen == nullptr) return;
+    const QRect frame = w->frameGeometry(), inner = w->geometry();
+    const QRect area = screen->availableGeometry();
+    if (frame == area) return;  // the platform itself gave it the screen
+    // The frame takes the available area: the client gets what the frame leaves. The
+    // native window is sized rather than the widget, which would forget that it is
+    // maximized (and take the screen as its restored size).
+    const QRect placed = area.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                                       inner.right() - frame.right(),
+                                       inner.bottom() - frame.bottom());
+    if (QWindow* native = w->windowHandle()) native->setGeometry(placed);
+    else w->setGeometry(placed);
+  });
 }
 
 Rect ClientRect(const NativeWindow& window) {

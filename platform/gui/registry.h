@@ -45,6 +45,7 @@ struct NativeWindow {
   std::vector<QPointer<QLabel>> status_zones;
   std::vector<int> intercepted_keys;
   WindowHandle mdi_client = kNoWindow;  // frames: their MDI client
+  bool shown_once = false;  // windows: shown already (opening maximized applies once)
 };
 
 class Registry {

@@ -143,6 +143,7 @@ void Show(WindowHandle window, bool visible) {
     if (w->action) w->action->setVisible(visible);
     else if (w->menu) w->menu->menuAction()->setVisible(visible);
     else if (w->menu_bar) w->menu_bar->setVisible(visible);
+    else if (visible && IsWindowKind(w->kind) && !w->shown_once) ShowFirstTime(*w);
     else if (w->outer) w->outer->setVisible(visible);
   });
 }

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QWidget>
@@ -79,6 +80,8 @@ struct PreviewView {
   bool shown = false;
   QRect menu_bar;  // in the window, empty when hidden or missing
   QRect tool_bar;
+  bool maximized = false;  // the window's state, and its frame taking the whole screen
+  bool fills_screen = false;
   std::string pages;  // status zone 2
   std::string zoom;   // status zone 3
   int images = 0;     // pictures visible
@@ -99,6 +102,9 @@ PreviewView Look() {
     view.images = static_cast<int>(VisibleImages(h).size());
     for (QWidget* top : QApplication::topLevelWidgets()) {
       if (!top->isVisible() || top->windowTitle() != kTitle) continue;
+      view.maximized = top->isMaximized();
+      view.fills_screen = top->screen() != nullptr &&
+                          top->frameGeometry() == top->screen()->availableGeometry();
       auto place = [top](QWidget* bar) {
         return bar->isVisible() ? QRect(bar->mapTo(top, QPoint(0, 0)), bar->size()) : QRect();
       };
@@ -330,6 +336,10 @@ TEST_F(PreviewWindowTest, NextThumbnailClickAndExitWithoutPrinting) {
   EXPECT_LE(view.menu_bar.bottom(), view.tool_bar.top()) << "menu bar y " << view.menu_bar.y()
       << "+" << view.menu_bar.height() << ", tool bar y " << view.tool_bar.y() << "+"
       << view.tool_bar.height();
+  // It opens maximized (given the screen by the platform, or by us when no window
+  // manager maximizes it).
+  EXPECT_TRUE(view.maximized);
+  EXPECT_TRUE(WaitUntil([] { return Look().fills_screen; }));
   EXPECT_EQ(view.pages, "Page 1 of 3");
   EXPECT_EQ(view.zoom, "No Zoom");
   EXPECT_EQ(view.images, 1);
