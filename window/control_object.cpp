@@ -175,11 +175,17 @@ int Control::Update() {
     case f::kSpin: {
       std::optional<EntryRange> range;
       if (range_low_ && range_high_) range = EntryRange{*range_low_, *range_high_};
+      // The text the box shows: the user's arrows rewrite it, typing edits it, and PRESS
+      // types into it.
       std::string text = gui::GetText(native_);
       if (text.empty()) text = std::to_string(gui::GetValue(native_));
       EntryVerdict verdict = CheckEntryText(text, picture_, range);
       if (!verdict.ok()) return verdict.reject;
       variable_->StoreText(verdict.value);
+      // A typed text the box has not taken in yet becomes its value now, so that it does
+      // not report the same value again when it loses the focus.
+      if (gui::GetValue(native_) != variable_->GetInteger())
+        gui::SetValue(native_, variable_->GetInteger());
       return 0;
     }
     case f::kText:
