@@ -322,9 +322,12 @@ TEST_F(SharingTest, ReaderSeesCommittedChangeAndReadsOnlyTheHeaderOtherwise) {
 // committed meanwhile although the sequence was set before it.
 TEST_F(SharingTest, SequenceSettingsNeedNoAccessLockButTheReadSeesTheChange) {
   OneSong();
+  // The writer needs nothing more from this station once it has begun, so that a failed
+  // check here can never leave it waiting.
   Station writer([&](Station& s) {
     auto decl = Decl();
     access::CallFile(kOpOpenFile, &decl->file, {0x42});
+    s.Await();
     access::Logout(1, {&decl->file});
     std::memset(decl->file.record, ' ', decl->file.record_length);
     SetTitle(&decl->file, "second");
@@ -333,11 +336,11 @@ TEST_F(SharingTest, SequenceSettingsNeedNoAccessLockButTheReadSeesTheChange) {
     std::this_thread::sleep_for(std::chrono::seconds(2));
     access::Commit();
     s.Report(Err() == 0 ? 'y' : 'n');
-    s.Await();
     return 0;
   });
-  Call(kOpOpenFile, {0x42});
-  ASSERT_EQ(Err(), 0);
+  Call(kOpOpenFile, {0x42});  // before the writer's lock: opening reads pages
+  EXPECT_EQ(Err(), 0);
+  writer.Go();
   ASSERT_EQ(writer.Wait(), 'y');
   platform::File probe;
   ASSERT_TRUE(probe.Open(SongPath(), platform::kAccessRead | platform::kShareDenyNone));
@@ -354,7 +357,6 @@ TEST_F(SharingTest, SequenceSettingsNeedNoAccessLockButTheReadSeesTheChange) {
   EXPECT_TRUE(probe.IsLockedByOther(kLockBase, kWriterLockLength));
   EXPECT_EQ(Walk(kOpReadNext), "old,second");  // waits for the commit
   EXPECT_EQ(writer.Wait(), 'y');
-  writer.Go();
   EXPECT_EQ(writer.Join(), 0);
 }
 
@@ -371,13 +373,12 @@ TEST_F(SharingTest, StreamModeReadsKeepTheSlotUntilFlushAndThenSeeTheChange) {
     SetTitle(&decl->file, "new");
     access::CallFile(kOpPutRecord, &decl->file);  // waits for the reader's slot
     s.Report(Err() == 0 ? 'y' : 'n');
-    s.Await();
     return 0;
   });
   Call(kOpOpenFile, {0x42});
   Call(kOpBeginStream);
   Call(kOpGetByPointer, {number});
-  ASSERT_EQ(Err(), 0);
+  EXPECT_EQ(Err(), 0);
   const Clock::time_point start = Clock::now();
   writer.Go();
   for (int i = 0; i < 5; ++i) {
@@ -393,7 +394,6 @@ TEST_F(SharingTest, StreamModeReadsKeepTheSlotUntilFlushAndThenSeeTheChange) {
   Call(kOpGetByPointer, {number});
   EXPECT_EQ(Err(), 0);
   EXPECT_EQ(Title(), "new");
-  writer.Go();
   EXPECT_EQ(writer.Join(), 0);
 }
 
