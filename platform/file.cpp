@@ -131,7 +131,11 @@ bool Fail(int error) {
 }  // namespace
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_), mode_(other.mode_), path_(std::move(other.path_)) {
+    : fd_(other.fd_),
+      mode_(other.mode_),
+      descriptor_reads_(other.descriptor_reads_),
+      descriptor_writes_(other.descriptor_writes_),
+      path_(std::move(other.path_)) {
   other.fd_ = -1;
 }
 
@@ -140,6 +144,8 @@ File& File::operator=(File&& other) noexcept {
     Close();
     fd_ = other.fd_;
     mode_ = other.mode_;
+    descriptor_reads_ = other.descriptor_reads_;
+    descriptor_writes_ = other.descriptor_writes_;
     path_ = std::move(other.path_);
     other.fd_ = -1;
   }
@@ -187,6 +193,9 @@ bool File::Open(const std::string& path, unsigned mode) {
   }
   fd_ = fd;
   mode_ = mode;
+  const int descriptor_mode = fcntl(fd, F_GETFL) & O_ACCMODE;
+  descriptor_reads_ = descriptor_mode != O_WRONLY;
+  descriptor_writes_ = descriptor_mode != O_RDONLY;
   path_ = path;
   if (!TakeShareLocks()) {
     int error = LastError();
@@ -204,6 +213,7 @@ bool File::CreateExclusive(const std::string& path) {
   if (fd < 0) return Fail(ErrorForPath(errno, path));
   fd_ = fd;
   mode_ = kAccessReadWrite | kShareDenyNone;
+  descriptor_reads_ = descriptor_writes_ = true;
   path_ = path;
   if (!TakeShareLocks()) {
     int error = LastError();
@@ -217,7 +227,7 @@ bool File::TakeShareLocks() {
   ShareNeeds needs = NeedsOf(mode_);
   // A descriptor that cannot read (write-only by permission) marks with write locks; such
   // openers then also exclude each other, which errs on the safe side.
-  bool can_read = (fcntl(fd_, F_GETFL) & O_ACCMODE) != O_WRONLY;
+  bool can_read = descriptor_reads_;
   short marker = can_read ? F_RDLCK : F_WRLCK;
   const std::pair<bool, uint64_t> marks[] = {{needs.reads, kMarkReads},
                                              {needs.writes, kMarkWrites},
@@ -339,10 +349,9 @@ bool File::Lock(uint64_t offset, uint64_t length, bool exclusive) {
   // A descriptor that cannot write takes a shared lock where an exclusive one is asked
   // for, and one that cannot read an exclusive lock where a shared one is asked for
   // (see Open): the first still excludes every exclusive lock of others.
-  int descriptor_mode = fcntl(fd_, F_GETFL) & O_ACCMODE;
   short type = exclusive ? F_WRLCK : F_RDLCK;
-  if (type == F_WRLCK && descriptor_mode == O_RDONLY) type = F_RDLCK;
-  if (type == F_RDLCK && descriptor_mode == O_WRONLY) type = F_WRLCK;
+  if (type == F_WRLCK && !descriptor_writes_) type = F_RDLCK;
+  if (type == F_RDLCK && !descriptor_reads_) type = F_WRLCK;
   int err = SetOfdLock(fd_, type, offset, length);
   if (err == EAGAIN || err == EACCES) return Fail(kErrLockViolation);
   if (err == EBADF) return Fail(kErrAccessDenied);

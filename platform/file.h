@@ -119,6 +119,11 @@ class File {
 
   int fd_ = -1;
   unsigned mode_ = 0;
+  // What the descriptor itself may do, read once when it is opened: locks are taken for
+  // every operation on a shared file, and asking the system each time would cost a call
+  // per lock.
+  bool descriptor_reads_ = true;
+  bool descriptor_writes_ = true;
   std::string path_;
 };
 
