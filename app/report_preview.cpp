@@ -219,6 +219,12 @@ void Preview::ShowEnlarged() {
     enlarged_ = true;
   }
   const int window_width = Number(w::GetProperty(0, w::prop::kWidth));
+  const int window_height = Number(w::GetProperty(0, w::prop::kHeight));
+  // The picture is shown at the zoomed size inside the control and scrolled with the
+  // control's own bars, so the control takes the whole window (the engine keeps it within
+  // the client area): left at the page's natural size, a page widened to the window
+  // would be cut at the natural width with no bar to reach the rest.
+  w::SetPosition(kPreviewEnlarged, 0, 0, window_width, window_height);
   const double factor = ZoomFactor(paging_.zoom(), window_width, page_width_);
   w::SetProperty(kPreviewEnlarged, w::prop::kHScroll,
                  paging_.zoom() == Zoom::kPageWidth ? "0" : "1");
@@ -231,7 +237,7 @@ void Preview::ShowEnlarged() {
                                      : window_width;
   const int height = page_height_ > 0
                          ? static_cast<int>(std::lround(page_height_ * factor))
-                         : Number(w::GetProperty(0, w::prop::kHeight)) - kToolBarUnits;
+                         : window_height - kToolBarUnits;
   w::SetProperty(kPreviewEnlarged, w::prop::kMaxWidth, std::to_string(width));
   w::SetProperty(kPreviewEnlarged, w::prop::kMaxHeight, std::to_string(height));
   UpdatePagingItems();
