@@ -26,20 +26,6 @@ namespace {
 std::atomic<int> g_dpi_x{0};
 std::atomic<int> g_dpi_y{0};
 
-FontMetrics MetricsOf(const QFont& font, QPaintDevice* device) {
-  const QFont realised(font, device);
-  const QFontMetrics fm(realised, device);
-  FontMetrics m;
-  m.height = fm.height();
-  m.ascent = fm.ascent();
-  m.descent = fm.descent();
-  m.external_leading = std::max(0, fm.leading());
-  m.average_width = fm.averageCharWidth();
-  m.max_width = fm.maxWidth();
-  m.face = FromQt(QFontInfo(realised).family());
-  return m;
-}
-
 // A 1x1 image with the screen's resolution, to measure with on any thread.
 QImage& MeasuringDevice() {
   thread_local QImage image = [] {

@@ -337,16 +337,9 @@ Size MetafileRecorder::MeasureText(std::string_view text) {
 }
 
 FontMetrics MetafileRecorder::Metrics() {
-  FontMetrics m;
-  if (!GuiRunning()) return m;
-  const QFontMetrics fm(state_->qfont, &state_->device);
-  m.height = fm.height();
-  m.ascent = fm.ascent();
-  m.descent = fm.descent();
-  m.external_leading = std::max(0, fm.leading());
-  m.average_width = fm.averageCharWidth();
-  m.max_width = fm.maxWidth();
-  m.face = state_->font.face;
+  if (!GuiRunning()) return FontMetrics{};
+  FontMetrics m = detail::MetricsOf(state_->qfont, &state_->device);
+  m.face = state_->font.face;  // the face asked for, as the records name it
   return m;
 }
 

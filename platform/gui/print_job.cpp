@@ -14,6 +14,7 @@
 
 #include "platform/gui/gui.h"
 #include "platform/gui/gui_thread.h"
+#include "platform/gui/printer_config.h"
 #include "platform/gui/qt_convert.h"
 
 namespace cantaro::platform::gui {
@@ -21,40 +22,6 @@ namespace cantaro::platform::gui {
 using namespace detail;
 
 namespace {
-
-constexpr int kFileResolution = 600;
-
-QPageSize PaperNamed(const std::string& name) {
-  const QString wanted = ToQt(name);
-  for (int id = 0; id <= static_cast<int>(QPageSize::LastPageSize); ++id) {
-    QPageSize size(static_cast<QPageSize::PageSizeId>(id));
-    if (!size.isValid()) continue;
-    if (size.key().compare(wanted, Qt::CaseInsensitive) == 0 ||
-        size.name().compare(wanted, Qt::CaseInsensitive) == 0)
-      return size;
-  }
-  return QPageSize(QPageSize::A4);
-}
-
-// The same choice the printer settings make: the named printer when it is installed and
-// the settings do not print to a file, else a PDF file at 600 pixels per inch.
-void Configure(const PrinterSettings& s, QPrinter& printer) {
-  const QPrinterInfo found =
-      s.printer.empty() ? QPrinterInfo() : QPrinterInfo::printerInfo(ToQt(s.printer));
-  if (!found.isNull() && s.output_file.empty()) {
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    printer.setPrinterName(found.printerName());
-  }
-  if (found.isNull() || !s.output_file.empty() || !printer.isValid()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setResolution(kFileResolution);
-    printer.setOutputFileName(ToQt(s.output_file));
-  }
-  printer.setPageSize(PaperNamed(s.paper.empty() ? std::string("A4") : s.paper));
-  printer.setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  printer.setCopyCount(s.copies < 1 ? 1 : s.copies);
-  printer.setCollateCopies(s.collate);
-}
 
 Qt::PenStyle QtPen(PenStyle style) {
   switch (style) {
@@ -104,17 +71,7 @@ class PrinterContext final : public DrawContext {
     const QFontMetrics fm(font_, &printer_);
     return {fm.horizontalAdvance(ToQt(text)), fm.height()};
   }
-  FontMetrics Metrics() override {
-    const QFontMetrics fm(font_, &printer_);
-    FontMetrics m;
-    m.height = fm.height();
-    m.ascent = fm.ascent();
-    m.descent = fm.descent();
-    m.external_leading = std::max(0, fm.leading());
-    m.average_width = fm.averageCharWidth();
-    m.max_width = fm.maxWidth();
-    return m;
-  }
+  FontMetrics Metrics() override { return MetricsOf(font_, &printer_); }
   void DrawText(Point at, std::string_view text) override {
     const QString s = ToQt(text);
     const QFontMetrics fm(font_, &printer_);
@@ -182,7 +139,7 @@ PrintJob::PrintJob(const PrinterSettings& settings) : device_(std::make_unique<D
   if (!GuiRunning()) return;
   device_->printer = OnGui([&] {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    Configure(settings, *printer);
+    ConfigurePrinter(settings, *printer);
     return printer;
   });
 }

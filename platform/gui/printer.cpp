@@ -13,6 +13,7 @@
 
 #include "platform/gui/gui.h"
 #include "platform/gui/gui_thread.h"
+#include "platform/gui/printer_config.h"
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/registry.h"
 
@@ -21,8 +22,6 @@ namespace cantaro::platform::gui {
 using namespace detail;
 
 namespace {
-
-constexpr int kFileResolution = 600;
 
 // The process-wide settings, kept as plain values so that any thread may read them; a
 // printer device is made from them on the GUI thread whenever one is needed.
@@ -34,40 +33,6 @@ struct Settings {
 Settings& State() {
   static Settings settings;
   return settings;
-}
-
-QPageSize PaperNamed(const std::string& name) {
-  const QString wanted = ToQt(name);
-  for (int id = 0; id <= static_cast<int>(QPageSize::LastPageSize); ++id) {
-    QPageSize size(static_cast<QPageSize::PageSizeId>(id));
-    if (!size.isValid()) continue;
-    if (size.key().compare(wanted, Qt::CaseInsensitive) == 0 ||
-        size.name().compare(wanted, Qt::CaseInsensitive) == 0)
-      return size;
-  }
-  return QPageSize(QPageSize::A4);
-}
-
-// Points `printer` at the settings (GUI thread). A printer no longer installed is
-// replaced by printing to a file, as with none installed at all.
-void Apply(const PrinterSettings& s, QPrinter& printer) {
-  const QPrinterInfo found =
-      s.printer.empty() ? QPrinterInfo() : QPrinterInfo::printerInfo(ToQt(s.printer));
-  if (!found.isNull()) {
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    printer.setPrinterName(found.printerName());
-  }
-  if (found.isNull() || !printer.isValid()) {
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setResolution(kFileResolution);
-  }
-  if (printer.outputFormat() == QPrinter::PdfFormat || !s.output_file.empty()) {
-    printer.setOutputFileName(ToQt(s.output_file));
-  }
-  printer.setPageSize(PaperNamed(s.paper.empty() ? std::string("A4") : s.paper));
-  printer.setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-  printer.setCopyCount(s.copies < 1 ? 1 : s.copies);
-  printer.setCollateCopies(s.collate);
 }
 
 PrinterSettings Read(const QPrinter& printer) {
@@ -92,7 +57,7 @@ PrinterSettings FromDefault() {
     if (!found.isNull()) start.printer = FromQt(found.printerName());
     start.paper = found.isNull() ? std::string("A4")
                                  : FromQt(found.defaultPageSize().key());
-    Apply(start, printer);
+    ConfigurePrinter(start, printer);
     return Read(printer);
   });
 }
@@ -152,7 +117,7 @@ void SetPrinterSettings(const PrinterSettings& settings) {
   }
   PrinterSettings kept = OnGui([&] {
     QPrinter printer(QPrinter::HighResolution);
-    Apply(settings, printer);
+    ConfigurePrinter(settings, printer);
     return Read(printer);
   });
   std::lock_guard lock(State().mutex);
@@ -165,7 +130,7 @@ bool ShowPrinterSetup(WindowHandle owner) {
     NativeWindow* w = Lookup(owner);
     QWidget* parent = w != nullptr && w->outer ? w->outer->window() : QApplication::activeWindow();
     QPrinter printer(QPrinter::HighResolution);
-    Apply(current, printer);
+    ConfigurePrinter(current, printer);
     // On the heap with a guard: the owner may be destroyed while the dialog is up, and it
     // takes the dialog with it. The printer outlives the dialog (declared before it).
     QPointer<QPrintDialog> dialog = new QPrintDialog(&printer, parent);
@@ -193,5 +158,45 @@ bool ShowPrinterSetup(WindowHandle owner) {
   State().current = *chosen;
   return true;
 }
+
+namespace detail {
+
+namespace {
+
+QPageSize PaperNamed(const std::string& name) {
+  const QString wanted = ToQt(name);
+  for (int id = 0; id <= static_cast<int>(QPageSize::LastPageSize); ++id) {
+    QPageSize size(static_cast<QPageSize::PageSizeId>(id));
+    if (!size.isValid()) continue;
+    if (size.key().compare(wanted, Qt::CaseInsensitive) == 0 ||
+        size.name().compare(wanted, Qt::CaseInsensitive) == 0)
+      return size;
+  }
+  return QPageSize(QPageSize::A4);
+}
+
+}  // namespace
+
+void ConfigurePrinter(const PrinterSettings& s, QPrinter& printer) {
+  // A printer no longer installed is replaced by printing to a file, as with none
+  // installed at all.
+  const QPrinterInfo found =
+      s.printer.empty() ? QPrinterInfo() : QPrinterInfo::printerInfo(ToQt(s.printer));
+  if (!found.isNull() && s.output_file.empty()) {
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(found.printerName());
+  }
+  if (found.isNull() || !s.output_file.empty() || !printer.isValid()) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setResolution(kFileResolution);
+    printer.setOutputFileName(ToQt(s.output_file));
+  }
+  printer.setPageSize(PaperNamed(s.paper.empty() ? std::string("A4") : s.paper));
+  printer.setPageOrientation(s.landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setCopyCount(s.copies < 1 ? 1 : s.copies);
+  printer.setCollateCopies(s.collate);
+}
+
+}  // namespace detail
 
 }  // namespace cantaro::platform::gui

@@ -1,5 +1,8 @@
 #include "platform/gui/qt_convert.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+
 #include <cstring>
 
 #include "platform/charset.h"
@@ -161,6 +164,20 @@ std::uint32_t ButtonsFromQt(Qt::MouseButtons buttons) {
   if (buttons.testFlag(Qt::RightButton)) bits |= kButtonRight;
   if (buttons.testFlag(Qt::MiddleButton)) bits |= kButtonMiddle;
   return bits;
+}
+
+FontMetrics MetricsOf(const QFont& font, QPaintDevice* device) {
+  const QFont realised(font, device);
+  const QFontMetrics fm(realised, device);
+  FontMetrics m;
+  m.height = fm.height();
+  m.ascent = fm.ascent();
+  m.descent = fm.descent();
+  m.external_leading = std::max(0, fm.leading());
+  m.average_width = fm.averageCharWidth();
+  m.max_width = fm.maxWidth();
+  m.face = FromQt(QFontInfo(realised).family());
+  return m;
 }
 
 }  // namespace cantaro::platform::gui::detail

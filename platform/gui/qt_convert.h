@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPaintDevice>
 #include <QRect>
 #include <QString>
 #include <Qt>
@@ -34,6 +35,10 @@ inline Color FromQt(const QColor& c) {
 // the realised QFont.
 QString SubstituteFace(std::string_view face);
 QFont ToQt(const FontSpec& font);
+
+// What `font` measures once realised on `device` (the face is the family the system
+// chose for it).
+FontMetrics MetricsOf(const QFont& font, QPaintDevice* device);
 
 // Pictures <-> images (the image is a deep copy; ARGB32).
 QImage ToQt(const Picture& picture);
