@@ -3,6 +3,9 @@
 // calling thread, which the toolkit allows for printers as for images.
 #include "platform/gui/print_job.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPageLayout>
 #include <QPageSize>
@@ -22,6 +25,22 @@ namespace cantaro::platform::gui {
 using namespace detail;
 
 namespace {
+
+// Printing to a file with no file named (no printer is installed and none was chosen in
+// the setup dialog): the pages go to a new PDF file in the current folder, the
+// catalogue's own, rather than nowhere. The name carries the document's name (without
+// path separators) and the time; an existing file is never replaced.
+QString NewPdfFileName(std::string_view document) {
+  QString stem = document.empty() ? QStringLiteral("Cantaro Pro report") : ToQt(document);
+  stem.replace(QLatin1Char('/'), QLatin1Char('-'));
+  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
+  for (int n = 1; n < 1000; ++n) {
+    const QString name = n == 1 ? QStringLiteral("%1 %2.pdf").arg(stem, stamp)
+                                : QStringLiteral("%1 %2 (%3).pdf").arg(stem, stamp).arg(n);
+    if (!QFileInfo::exists(name)) return QDir::current().absoluteFilePath(name);
+  }
+  return {};
+}
 
 Qt::PenStyle QtPen(PenStyle style) {
   switch (style) {
@@ -178,6 +197,11 @@ bool PrintJob::Start(std::string_view document_name) {
   Device& d = *device_;
   if (!Valid() || d.started) return false;
   d.printer->setDocName(ToQt(document_name));
+  if (ToFile() && d.printer->outputFileName().isEmpty()) {
+    const QString name = NewPdfFileName(document_name);
+    if (name.isEmpty()) return false;
+    d.printer->setOutputFileName(name);
+  }
   if (!d.painter.begin(d.printer.get())) return false;
   d.started = true;
   d.context = std::make_unique<PrinterContext>(d.painter, *d.printer);

@@ -43,7 +43,9 @@ class PrintJob {
   Rect PrintableArea() const;
 
   // Starts the document. False when the device refuses it (a spooler or file that cannot
-  // be opened); the job is then not started.
+  // be opened); the job is then not started. Printing to a file with no file named
+  // writes a new "<document or Cantaro Pro report> <date> <time>.pdf" in the current
+  // folder (OutputFile() names it once started).
   [[nodiscard]] bool Start(std::string_view document_name);
   bool Started() const;
 

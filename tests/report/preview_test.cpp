@@ -258,5 +258,38 @@ TEST_F(PreviewTest, RealPrinterSettingsPrintToAPdfFile) {
   std::filesystem::remove(pdf);
 }
 
+TEST_F(PreviewTest, PrintingToAFileWithNoFileNamedWritesANewPdfInTheCurrentFolder) {
+  // No printer and no file chosen (what a machine without printers starts with): Print
+  // must not go nowhere.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("cantaro-pdf-test-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  {
+    window::PrinterSettings settings = window::CurrentPrinterSettings();
+    settings.printer.clear();
+    settings.output_file.clear();
+    settings.paper = "A4";
+    window::SetPrinterSettings(settings);
+  }
+  auto report = Report::Create("KRD16$krd003", "PRINTSNG:SONGSBYARTIST$REPORT", song_.list);
+  ASSERT_TRUE(report->Open());
+  report->SetPreviewList(&list_.decl);
+  PrintSongs(*report, 2);
+  report->EndPage();
+  report->FlushPreview();
+  EXPECT_FALSE(report->Cancelled());
+  report->Close();
+  std::filesystem::current_path(before);
+  std::vector<std::filesystem::path> pdfs;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (entry.path().extension() == ".pdf") pdfs.push_back(entry.path());
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_EQ(pdfs[0].filename().string().rfind("Cantaro Pro report ", 0), 0u) << pdfs[0];
+  EXPECT_GT(std::filesystem::file_size(pdfs[0]), 1000u);
+  std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace cantaro::report
