@@ -40,17 +40,6 @@ QImage& MeasuringDevice() {
   return image;
 }
 
-Qt::PenStyle ToQt(PenStyle style) {
-  switch (style) {
-    case PenStyle::kSolid: return Qt::SolidLine;
-    case PenStyle::kDash: return Qt::DashLine;
-    case PenStyle::kDot: return Qt::DotLine;
-    case PenStyle::kDashDot: return Qt::DashDotLine;
-    case PenStyle::kNone: return Qt::NoPen;
-  }
-  return Qt::SolidLine;
-}
-
 // The outline of a rectangle drawn by a one-pixel pen stays inside it.
 QRect Inner(const Rect& r) { return QRect(r.x, r.y, std::max(0, r.width - 1), std::max(0, r.height - 1)); }
 

@@ -42,17 +42,6 @@ QString NewPdfFileName(std::string_view document) {
   return {};
 }
 
-Qt::PenStyle QtPen(PenStyle style) {
-  switch (style) {
-    case PenStyle::kSolid: return Qt::SolidLine;
-    case PenStyle::kDash: return Qt::DashLine;
-    case PenStyle::kDot: return Qt::DotLine;
-    case PenStyle::kDashDot: return Qt::DashDotLine;
-    case PenStyle::kNone: return Qt::NoPen;
-  }
-  return Qt::SolidLine;
-}
-
 // Drawing on the printer's painter, as the drawing contexts of draw.h do on images.
 class PrinterContext final : public DrawContext {
  public:
@@ -73,7 +62,7 @@ class PrinterContext final : public DrawContext {
     background_ = color ? std::optional<QColor>(ToQt(*color)) : std::nullopt;
   }
   void SetPen(Color color, int width, PenStyle style) override {
-    pen_ = QPen(ToQt(color), std::max(1, width), QtPen(style));
+    pen_ = QPen(ToQt(color), std::max(1, width), ToQt(style));
   }
   void SetBrush(std::optional<Color> color) override {
     brush_ = color ? QBrush(ToQt(*color)) : QBrush(Qt::NoBrush);

@@ -180,4 +180,15 @@ FontMetrics MetricsOf(const QFont& font, QPaintDevice* device) {
   return m;
 }
 
+Qt::PenStyle ToQt(PenStyle style) {
+  switch (style) {
+    case PenStyle::kSolid: return Qt::SolidLine;
+    case PenStyle::kDash: return Qt::DashLine;
+    case PenStyle::kDot: return Qt::DotLine;
+    case PenStyle::kDashDot: return Qt::DashDotLine;
+    case PenStyle::kNone: return Qt::NoPen;
+  }
+  return Qt::SolidLine;
+}
+
 }  // namespace cantaro::platform::gui::detail

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gui/draw.h"
 #include "platform/gui/picture.h"
 #include "platform/gui/types.h"
 
@@ -45,6 +46,7 @@ QImage ToQt(const Picture& picture);
 Picture FromQt(const QImage& image);
 
 Qt::CursorShape ToQt(CursorShape shape);
+Qt::PenStyle ToQt(PenStyle style);
 
 // Key codes and modifier bits: Qt key -> virtual-key code (0 when it has none).
 int VirtualKeyFromQt(int qt_key, Qt::KeyboardModifiers modifiers);
