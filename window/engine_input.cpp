@@ -8,6 +8,7 @@
 #include "window/event_codes.h"
 #include "window/event_keys.h"
 #include "window/list_control.h"
+#include "window/menu_spec.h"
 
 namespace cantaro::window::engine {
 namespace {
@@ -185,14 +186,7 @@ void AppendMenus(gui::WindowHandle parent, const std::vector<MenuLayout>& menus,
       AppendMenus(h, m.items, inner);
       continue;
     }
-    gui::MenuItemSpec item;
-    item.text = m.record->text.value_or("");
-    item.command = m.command;
-    item.separator = m.separator;
-    item.enabled = !m.disabled;
-    item.checkable = m.check;
-    item.right_aligned = m.right;
-    made.push_back(gui::AppendMenuItem(parent, item));
+    made.push_back(gui::AppendMenuItem(parent, MenuItemSpecOf(m)));
   }
 }
 

@@ -8,6 +8,7 @@
 #include "window/definition_decoder.h"
 #include "window/definition_loader.h"
 #include "window/image_lookup.h"
+#include "window/menu_spec.h"
 #include "window/window_object.h"
 
 namespace cantaro::window {
@@ -279,27 +280,13 @@ void WindowObject::CreateMenus() {
   if (bar == gui::kNoWindow) return;
   for (const MenuLayout& menu : l.menus) {
     if (menu.record->type == f::kItem) {
-      gui::MenuItemSpec item;
-      item.text = menu.record->text.value_or("");
-      item.command = menu.command;
-      item.separator = menu.separator;
-      item.enabled = !menu.disabled;
-      item.checkable = menu.check;
-      item.right_aligned = menu.right;
-      menu_handles_.push_back({menu.field, gui::AppendMenuItem(bar, item)});
+      menu_handles_.push_back({menu.field, gui::AppendMenuItem(bar, MenuItemSpecOf(menu))});
       continue;
     }
     gui::WindowHandle m = gui::AppendMenu(bar, menu.record->text.value_or(""));
     menu_handles_.push_back({menu.field, m});
     for (const MenuLayout& it : menu.items) {
-      gui::MenuItemSpec item;
-      item.text = it.record->text.value_or("");
-      item.command = it.command;
-      item.separator = it.separator;
-      item.enabled = !it.disabled;
-      item.checkable = it.check;
-      item.right_aligned = it.right;
-      menu_handles_.push_back({it.field, gui::AppendMenuItem(m, item)});
+      menu_handles_.push_back({it.field, gui::AppendMenuItem(m, MenuItemSpecOf(it))});
     }
   }
 }
