@@ -15,37 +15,8 @@ source "$here/e2e_common.sh"
 colours() {  # colours DUMP X Y W H: distinct colours in a box of the dump
   python3 "$here/xwd_tool.py" colours "$@"
 }
-# Waits up to $2 tenths of a second for the condition $1 (a command) to hold.
-wait_for() {
-  local i
-  for ((i = 0; i < $2; i++)); do
-    eval "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-top_windows() {  # the program's visible top-level windows
-  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort -u
-}
 new_window() {  # a top-level window that was not there when $before_set was taken
   comm -13 <(echo "$before_set") <(top_windows) | head -1
-}
-# Chooses an item of the frame's menu with the keyboard: Alt and the menu's letter, then
-# the item's key once the pop-up (a new window of the program) shows. On a loaded machine
-# a key can be lost while the pop-up takes the keyboard; the item's key is sent again
-# while the pop-up stays open, which it does only as long as no item was chosen.
-choose_menu() {  # choose_menu MENU_LETTER ITEM_KEY
-  local shown popup try
-  shown=$(top_windows)
-  xdotool windowfocus --sync "$frame" 2>/dev/null
-  xdotool key "alt+$1"
-  wait_for 'popup=$(comm -13 <(echo "$shown") <(top_windows) | head -1); [ -n "$popup" ]' 50 ||
-    fail "the menu alt+$1 did not open"
-  for try in 1 2; do
-    xdotool key "$2"
-    wait_for '! top_windows | grep -qx "$popup"' 50 && return 0
-  done
-  fail "the item $2 of the menu alt+$1 was not chosen"
 }
 
 # Part "damaged": a song file that is not one. Browse shows "File Access Error"; after
@@ -56,7 +27,7 @@ if [ "$part" = damaged ]; then
   pid=$!
   wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
     fail "the frame \"Cantaro Pro\" did not appear"
-  choose_menu b Return
+  choose_menu "$frame" b Return
   for caption in "File Access Error" "Halt"; do
     wait_for 'box_window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$caption\$" 2>/dev/null | head -1); [ -n "$box_window" ]' 50 ||
       fail "no message box \"$caption\""
@@ -105,7 +76,7 @@ menu=$(colours "$work/frame.xwd" "$fx" "$fy" 260 20)
 # Help > About through the menu's key letters: a second top-level window opens.
 before=$(top_windows | wc -l)
 before_set=$(top_windows)
-choose_menu h a
+choose_menu "$frame" h a
 wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Help > About opened no window"
 about=$(new_window)
 [ -n "$about" ] || fail "the about window was not found"
@@ -119,7 +90,7 @@ wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 || fail "OK did not clo
 # Browse on the first run: the song file is created in the folder the program was started
 # in, and the browse window opens in the frame without any message.
 [ ! -e "$work/krd.VDB" ] || fail "a song file existed before the browse"
-choose_menu b Return
+choose_menu "$frame" b Return
 wait_for '[ -e "$work/krd.VDB" ]' 50 || fail "Browse did not create the song file krd.VDB"
 wait_for 'xwd -root -silent >"$work/browse.xwd"; [ "$(colours "$work/browse.xwd" $box)" -gt 8 ]' 50 ||
   fail "no browse window in the frame"
@@ -129,7 +100,7 @@ xwd -root -silent >"$work/browse.xwd" && python3 "$here/xwd_tool.py" png "$work/
 
 # A report of the empty song file: its progress window closes at once, no preview and
 # no message follow, and the program goes on.
-choose_menu r a
+choose_menu "$frame" r a
 sleep 2
 xwd -root -silent >"$work/report.xwd" && python3 "$here/xwd_tool.py" png "$work/report.xwd" "$shots/report.png"
 wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 ||
@@ -137,7 +108,7 @@ wait_for '[ "$(top_windows | wc -l)" -eq "$before" ]' 50 ||
 kill -0 "$pid" 2>/dev/null || fail "the program ended after the report"
 
 # File > Exit ends the program with status 0.
-choose_menu f x
+choose_menu "$frame" f x
 wait_for '! kill -0 "$pid" 2>/dev/null' 100 || fail "File > Exit did not end the program"
 wait "$pid"
 status=$?

@@ -10,32 +10,6 @@ program=$(realpath "${1:?usage: e2e_report.sh PATH_TO_CANTARO PATH_TO_VDBTOOL}")
 vdbtool=$(realpath "${2:?usage: e2e_report.sh PATH_TO_CANTARO PATH_TO_VDBTOOL}")
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e_common.sh"
-wait_for() {  # wait_for CONDITION TENTHS
-  local i
-  for ((i = 0; i < $2; i++)); do
-    eval "$1" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-top_windows() {
-  xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort -u
-}
-# Chooses a menu item of window $1 with the keyboard: Alt and the menu's letter $2, then
-# the item's key $3 once the pop-up shows (sent again if it was lost on a loaded machine).
-choose_menu() {
-  local shown popup try
-  shown=$(top_windows)
-  xdotool windowfocus --sync "$1" 2>/dev/null
-  xdotool key "alt+$2"
-  wait_for 'popup=$(comm -13 <(echo "$shown") <(top_windows) | head -1); [ -n "$popup" ]' 50 ||
-    fail "the menu alt+$2 did not open"
-  for try in 1 2; do
-    xdotool key "$3"
-    wait_for '! top_windows | grep -qx "$popup"' 50 && return 0
-  done
-  fail "the item $3 of the menu alt+$2 was not chosen"
-}
 page_files() {
   find "$TMPDIR" -maxdepth 1 -name 'ORV*' | wc -l
 }
