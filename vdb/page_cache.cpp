@@ -1,6 +1,7 @@
 #include "vdb/page_cache.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace cantaro::vdb {
 
@@ -29,6 +30,70 @@ PageCache::Bucket::const_iterator PageCache::LowerBound(const Bucket& bucket, in
                           [](const Slot& s, int32_t n) { return s.number < n; });
 }
 
+Page* PageCache::NumberIndex::Find(int32_t number) const {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = SlotOf(number);; i = (i + 1) & mask) {
+    const Entry& e = slots_[i];
+    if (e.page == nullptr) return nullptr;
+    if (e.number == number) return e.page;
+  }
+}
+
+void PageCache::NumberIndex::Put(int32_t number, Page* page) {
+  if ((size_ + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = SlotOf(number);; i = (i + 1) & mask) {
+    Entry& e = slots_[i];
+    if (e.page == nullptr) {
+      e = Entry{number, page};
+      ++size_;
+      return;
+    }
+    if (e.number == number) {
+      e.page = page;
+      return;
+    }
+  }
+}
+
+void PageCache::NumberIndex::Erase(int32_t number) {
+  if (slots_.empty()) return;
+  const size_t mask = slots_.size() - 1;
+  size_t i = SlotOf(number);
+  while (slots_[i].page != nullptr && slots_[i].number != number) i = (i + 1) & mask;
+  if (slots_[i].page == nullptr) return;
+  // Backward shift: every later entry of the run that may move into the hole does, so
+  // that no probe ever stops short of its entry (no tombstones to clean up later).
+  size_t hole = i;
+  for (size_t j = (i + 1) & mask; slots_[j].page != nullptr; j = (j + 1) & mask) {
+    const size_t home = SlotOf(slots_[j].number);
+    // The entry at j may fill the hole when its home does not lie in (hole, j].
+    const bool stays = hole < j ? (home > hole && home <= j) : (home > hole || home <= j);
+    if (stays) continue;
+    slots_[hole] = slots_[j];
+    hole = j;
+  }
+  slots_[hole] = Entry();
+  --size_;
+}
+
+void PageCache::NumberIndex::Clear() {
+  slots_.clear();
+  size_ = 0;
+  shift_ = 64;
+}
+
+void PageCache::NumberIndex::Grow() {
+  std::vector<Entry> old = std::move(slots_);
+  const size_t capacity = old.empty() ? 64 : old.size() * 2;
+  slots_.assign(capacity, Entry());
+  shift_ = 64 - std::countr_zero(capacity);
+  size_ = 0;
+  for (const Entry& e : old)
+    if (e.page != nullptr) Put(e.number, e.page);
+}
+
 void PageCache::Stamp(Page* page) {
   page->last_use = ++counter_;
   if (!page->dirty) {
@@ -40,10 +105,10 @@ void PageCache::Stamp(Page* page) {
 Page* PageCache::Peek(int32_t number) const {
   Recent& recent = recent_[RecentOf(number)];
   if (recent.page && recent.number == number) return recent.page;
-  auto it = by_number_.find(number);
-  if (it == by_number_.end() || it->second->reserved) return nullptr;
-  recent = Recent{number, it->second};
-  return it->second;
+  Page* page = by_number_.Find(number);
+  if (page == nullptr || page->reserved) return nullptr;
+  recent = Recent{number, page};
+  return page;
 }
 
 Page* PageCache::Find(int32_t number) {
@@ -54,7 +119,7 @@ Page* PageCache::Find(int32_t number) {
 
 void PageCache::Insert(std::unique_ptr<Page> page) {
   int32_t number = page->number();
-  by_number_[number] = page.get();
+  by_number_.Put(number, page.get());
   Bucket& bucket = buckets_[BucketOf(number)];
   auto it = LowerBound(bucket, number);
   if (it != bucket.end() && it->number == number) {
@@ -79,9 +144,8 @@ Page* PageCache::Add(std::unique_ptr<Page> page, bool dirty) {
 }
 
 Page* PageCache::Revive(int32_t number) {
-  auto it = by_number_.find(number);
-  if (it == by_number_.end() || !it->second->reserved) return nullptr;
-  Page* p = it->second;
+  Page* p = by_number_.Find(number);
+  if (p == nullptr || !p->reserved) return nullptr;
   reserve_ring_.Remove(p);
   reserve_bytes_ -= p->accounted_size();
   p->reserved = false;
@@ -97,7 +161,7 @@ std::unique_ptr<Page> PageCache::Unlink(Page* page) {
   auto it = LowerBound(bucket, page->number());
   if (it == bucket.end() || it->page.get() != page) return nullptr;
   Forget(page);
-  by_number_.erase(page->number());
+  by_number_.Erase(page->number());
   std::unique_ptr<Page> owned = std::move(it->page);
   bucket.erase(it);
   return owned;
@@ -154,7 +218,7 @@ void PageCache::RemoveReserved(Page* page) {
 
 void PageCache::Clear() {
   recent_.fill(Recent());
-  by_number_.clear();
+  by_number_.Clear();
   for (auto& bucket : buckets_) bucket.clear();
   clean_ = Ring();
   dirty_ = Ring();

@@ -30,7 +30,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "vdb/format.h"
@@ -127,8 +126,30 @@ class PageCache {
   std::array<Bucket, kCacheBuckets> buckets_;
   // Every page of the buckets (cached or reserved) by number, so that a lookup costs one
   // hash probe however many pages a bucket holds (a large file's reserve puts a hundred
-  // and more into each).
-  std::unordered_map<int32_t, Page*> by_number_;
+  // and more into each): open addressing with linear probing in one flat array, so that a
+  // probe usually touches one cache line (a node-based map cost a scan a sixth of its
+  // time in the misses of its chains).
+  class NumberIndex {
+   public:
+    Page* Find(int32_t number) const;
+    void Put(int32_t number, Page* page);  // inserts or replaces
+    void Erase(int32_t number);
+    void Clear();
+
+   private:
+    struct Entry {
+      int32_t number = 0;
+      Page* page = nullptr;  // nullptr: the slot is free
+    };
+    size_t SlotOf(int32_t number) const {
+      return static_cast<size_t>((static_cast<uint32_t>(number) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void Grow();
+    std::vector<Entry> slots_;  // a power of two, at most half full
+    size_t size_ = 0;
+    int shift_ = 64;
+  };
+  NumberIndex by_number_;
   Ring clean_;
   Ring dirty_;
   uint64_t counter_ = 0;

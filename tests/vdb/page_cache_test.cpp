@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <string>
 
 #include "vdb_test_util.h"
@@ -100,6 +102,41 @@ TEST(PageCacheLookup, RecentFindsFollowEveryMove) {
   trimmed.Clear();
   EXPECT_EQ(trimmed.Peek(0), nullptr);
   EXPECT_EQ(trimmed.Peek(149), nullptr);
+}
+
+// Thousands of pages added, dropped and renumbered (provisional numbers are negative):
+// every lookup agrees with a plain map of what should be there, however the numbers
+// collide in the index.
+TEST(PageCacheLookup, AgreesWithAMapThroughAddsDropsAndRenumbers) {
+  PageCache cache;
+  std::map<int32_t, Page*> expected;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int32_t> number(-3000, 30000);
+  for (int step = 0; step < 20000; ++step) {
+    int32_t n = number(rng) * 7;  // multiples share probe runs more than random numbers
+    auto it = expected.find(n);
+    switch (step % 3) {
+      case 0:
+        if (it == expected.end()) expected[n] = cache.Add(PageWith(n, "p", 1), step % 2 == 0);
+        break;
+      case 1:
+        if (it != expected.end()) {
+          cache.Drop(it->second);
+          expected.erase(it);
+        }
+        break;
+      default:
+        if (it != expected.end() && !expected.count(n + 1)) {
+          cache.Renumber(it->second, n + 1);
+          expected[n + 1] = it->second;
+          expected.erase(n);
+        }
+    }
+    int32_t probe = number(rng) * 7;
+    auto want = expected.find(probe);
+    ASSERT_EQ(cache.Peek(probe), want == expected.end() ? nullptr : want->second) << step;
+  }
+  for (const auto& [n, page] : expected) ASSERT_EQ(cache.Peek(n), page) << n;
 }
 
 TEST(PageCacheReserve, StaysWithinItsBound) {
