@@ -99,6 +99,11 @@ PageEntry BrowseLogic::RowFromRecord() {
 
 bool BrowseLogic::Fill() {
   const int items = std::max(1, host_.Items());
+  struct PageRead {
+    BrowseReader& reader;
+    explicit PageRead(BrowseReader& r) : reader(r) { reader.BeginPageRead(); }
+    ~PageRead() { reader.EndPageRead(); }
+  } page_read(reader_);
   bool ok = true;
   if (!page_.empty()) {
     // Take up the place of the row at the edge; the read returns that row itself.

@@ -41,6 +41,11 @@ class BrowseReader {
   virtual int Read(bool forward) = 0;
   // The position of the record last read (at most 512 bytes).
   virtual std::string Position() = 0;
+  // The reads between these two run as one access of the file (a page of the list is
+  // one step: one lock and one look at the file's header for the whole page, and every
+  // row from the same state of the file). Nothing happens by default.
+  virtual void BeginPageRead() {}
+  virtual void EndPageRead() {}
   // Reads the record of `position` again, under a watch, so that writing it back fails
   // (89) when another station changed it meanwhile.
   virtual int RereadWatched(std::string_view position) = 0;

@@ -56,6 +56,14 @@ void SongViewReader::ForgetCurrentRecord() {
   values::ClearError();  // pointer 0 names no record: that is the point
 }
 
+void SongViewReader::BeginPageRead() {
+  if (!page_access_) page_access_.emplace(SongFile());
+}
+
+void SongViewReader::EndPageRead() {
+  page_access_.reset();
+}
+
 void SongViewReader::Close() {
   access::CallView(vdb::kOpCloseFile, &view_);
   values::ClearError();

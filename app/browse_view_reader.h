@@ -4,7 +4,10 @@
 // browse thread reads through its own.
 #pragma once
 
+#include <optional>
+
 #include "access/view.h"
+#include "vdb/access_bracket.h"
 #include "app/browse_reader.h"
 
 namespace cantaro::app {
@@ -28,6 +31,8 @@ class SongViewReader : public BrowseReader {
   int Read(bool forward) override;
   std::string Position() override;
   int RereadWatched(std::string_view position) override;
+  void BeginPageRead() override;
+  void EndPageRead() override;
 
   // Every read of the view (next and previous) made through this reader.
   long reads() const { return reads_; }
@@ -36,6 +41,7 @@ class SongViewReader : public BrowseReader {
   access::ViewDecl view_;
   access::FileDecl* files_[1] = {};
   long reads_ = 0;
+  std::optional<vdb::AccessBracket> page_access_;
 };
 
 // Clears the calling thread's song record and memo.

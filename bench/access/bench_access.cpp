@@ -4,8 +4,9 @@
 // bulk load of 100,000 songs in transactions of 1000, 1,000 durable single adds (SQLite
 // with its rollback journal and synchronous=FULL, and with WAL), a full scan in each key
 // order, 10,000 point reads by key value and 10,000 "browse page" reads (position a key at
-// a random value and read 15 records forward). After the run the ratio ours/SQLite of
-// each workload is printed.
+// a random value and read 15 records forward). Scans and pages run as a program runs them,
+// under one access of the file, and once more with an access per read. After the run the
+// ratio ours/SQLite of each workload is printed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "access/transaction.h"
 #include "app/song_file.h"
 #include "values/error.h"
+#include "vdb/access_bracket.h"
 #include "vdb/driver.h"
 
 namespace {
@@ -289,12 +292,21 @@ void BM_DurableAdds_SqliteWal(benchmark::State& state) {
   DurableSqlite(state, "WAL", "1000 durable adds (WAL)");
 }
 
+// A program reads a scan's records under one access of the file (vdb/access_bracket.h:
+// given up and taken again every few dozen reads so that other stations' writers are not
+// kept waiting), as the views and the browse's pages do; range(1) == 0 measures each read
+// as an access of its own instead (a lock, a look at the header and an unlock per read).
+const char* AccessSuffix(bool bracketed) { return bracketed ? "" : ", an access per read"; }
+
 void BM_ScanByKey_Ours(benchmark::State& state) {
   int key = static_cast<int>(state.range(0));
+  const bool bracketed = state.range(1) != 0;
   for (auto _ : state) {
     OurFile& f = OurSongs();
     int n = 0;
     double s = Time([&] {
+      std::optional<vdb::AccessBracket> access;
+      if (bracketed) access.emplace(&f.decl->file);
       CallKey(vdb::kOpSetKeyStart, f.decl->Key(key));
       for (;;) {
         CallFile(vdb::kOpReadNext, &f.decl->file);
@@ -304,7 +316,7 @@ void BM_ScanByKey_Ours(benchmark::State& state) {
       }
     });
     Check(n == kSongs, "scan count");
-    Record(state, "ours", "scan key " + std::to_string(key + 1), s);
+    Record(state, "ours", "scan key " + std::to_string(key + 1) + AccessSuffix(bracketed), s);
   }
 }
 
@@ -372,10 +384,13 @@ void BM_PointReads_Sqlite(benchmark::State& state) {
 
 void BM_BrowsePages_Ours(benchmark::State& state) {
   std::vector<int> picks = Picks();
+  const bool bracketed = state.range(0) != 0;
   for (auto _ : state) {
     OurFile& f = OurSongs();
     double s = Time([&] {
       for (int i : picks) {
+        std::optional<vdb::AccessBracket> access;
+        if (bracketed) access.emplace(&f.decl->file);
         f.Fill(Songs()[i]);
         vdb::KeyDecl* key = f.decl->Key(0);
         CallKey(vdb::kOpSetKeyAtValue, key, {cantaro::access::KeyArg(key)});
@@ -385,7 +400,7 @@ void BM_BrowsePages_Ours(benchmark::State& state) {
         }
       }
     });
-    Record(state, "ours", "10000 browse pages", s);
+    Record(state, "ours", std::string("10000 browse pages") + AccessSuffix(bracketed), s);
   }
 }
 
@@ -413,11 +428,11 @@ BENCHMARK(BM_BulkLoad_Sqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(BM_DurableAdds_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableAdds_SqliteRollbackJournal)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableAdds_SqliteWal)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanByKey_Ours)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanByKey_Ours)->ArgsProduct({{0, 1, 2, 3}, {1, 0}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanByKey_Sqlite)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointReads_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointReads_Sqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrowsePages_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowsePages_Ours)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowsePages_Sqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void PrintRatios() {
@@ -426,10 +441,12 @@ void PrintRatios() {
   for (auto& [name, ours] : s) {
     if (name.size() < 5 || name.substr(name.size() - 5) != "/ours") continue;
     std::string workload = name.substr(0, name.size() - 5);
+    // SQLite's side of a variant ("scan key 1, an access per read") is the plain workload.
+    const std::string base = workload.substr(0, workload.find(", "));
     for (const std::string& other : {workload, workload + " (WAL)"}) {
-      auto it = s.find(other + "/sqlite");
+      auto it = s.find((other == workload ? base : other) + "/sqlite");
       if (it != s.end())
-        std::printf("  %-32s ours %9.1f ms  sqlite %9.1f ms  ratio %6.2f\n", other.c_str(),
+        std::printf("  %-42s ours %9.1f ms  sqlite %9.1f ms  ratio %6.2f\n", other.c_str(),
                     ours * 1000, it->second * 1000, ours / it->second);
     }
   }
