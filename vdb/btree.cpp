@@ -58,11 +58,11 @@ Page* BTree::KnownLeafAround(std::string_view header) {
   for (int i = 1; i <= kKnownLeaves; ++i) {
     const KnownLeaf& known = known_[(known_next_ + kKnownLeaves - i) % kKnownLeaves];
     if (known.version == 0) continue;
+    if (CompareHeaders(known.first_header, header) > 0 ||
+        CompareHeaders(known.last_header, header) < 0)
+      continue;
     Page* p = store_->PeekPage(known.page);
     if (!p || p->version() != known.version || p->IsIndex()) continue;
-    if (CompareHeaders(p->HeaderAt(known.first), header) > 0 ||
-        CompareHeaders(p->HeaderAt(known.last), header) < 0)
-      continue;
     return p;
   }
   return nullptr;
@@ -70,14 +70,24 @@ Page* BTree::KnownLeafAround(std::string_view header) {
 
 void BTree::RememberLeaf(const Page* page) {
   if (page->Empty()) return;
+  auto remember_ends = [page](KnownLeaf& known) {
+    const Page::Node first = page->First(), last = page->Last();
+    if (known.first != first) known.first_header.assign(page->HeaderAt(first));
+    if (known.last != last) known.last_header.assign(page->HeaderAt(last));
+    known.first = first;
+    known.last = last;
+  };
   for (KnownLeaf& known : known_) {
     if (known.page == page->number() && known.version == page->version()) {
-      known.first = page->First();  // insertions since may have widened the range
-      known.last = page->Last();
+      remember_ends(known);  // insertions since may have widened the range
       return;
     }
   }
-  known_[known_next_] = KnownLeaf{page->number(), page->version(), page->First(), page->Last()};
+  KnownLeaf& known = known_[known_next_];
+  known.page = page->number();
+  known.version = page->version();
+  known.first = known.last = Page::kNil;
+  remember_ends(known);
   known_next_ = (known_next_ + 1) % kKnownLeaves;
 }
 
@@ -130,21 +140,8 @@ Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return false;
-  // The usual step of a scan: `header` is a record of the newest remembered leaf and has
-  // a successor there.
-  const KnownLeaf& newest = known_[(known_next_ + kKnownLeaves - 1) % kKnownLeaves];
-  if (newest.version != 0) {
-    Page* leaf = store_->PeekPage(newest.page);
-    if (leaf && leaf->version() == newest.version && !leaf->IsIndex()) {
-      Page::Node n = leaf->Find(header);
-      if (n != Page::kNil && (n = leaf->Next(n)) != Page::kNil) {
-        *out = leaf->RecordAt(n);
-        return true;
-      }
-    }
-  }
-  // A leaf holding a record not greater than `header` and one greater: the first greater
-  // one there is the answer.
+  // The usual step of a scan: a remembered leaf holds a record not greater than `header`
+  // and one greater: the first greater one there is the answer.
   if (Page* leaf = KnownLeafAround(header)) {
     Page::Node n = leaf->FirstGreater(header);
     if (n != Page::kNil) {

@@ -94,11 +94,15 @@ class BTree {
   // The leaf's first and last records when it was remembered are kept as node indices:
   // they stay valid while the version does, and since only an insertion keeps the version,
   // the range they span lies within the leaf's present range.
+  // Copies of those two headers let a search that lies outside every remembered range
+  // (the usual case for the record a key entry names) find so without touching a page.
   struct KnownLeaf {
     int32_t page = 0;
     uint64_t version = 0;
     Page::Node first = Page::kNil;
     Page::Node last = Page::kNil;
+    std::string first_header;
+    std::string last_header;
   };
   static constexpr int kKnownLeaves = 4;
   // A remembered leaf, cached and unchanged, whose first header is not greater and whose

@@ -101,8 +101,10 @@ Status WriteMemos(BTree& tree, const VdbTable& table, uint32_t record_number) {
 // record, so that a read costs no allocation per segment; reading stops once the buffer is
 // full (what lies beyond it would be dropped anyway).
 Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
-  Record segment;
-  std::string at;
+  // Kept from read to read (one read at a time runs in a thread): a record's read then
+  // allocates nothing for its memos once these have grown to a segment's size.
+  static thread_local Record segment;
+  static thread_local std::string at;
   for (size_t m = 0; m < table.memos.size(); ++m) {
     VdbMemo& memo = table.memos[m];
     const std::string prefix =
@@ -123,6 +125,10 @@ Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
       size_t n = std::min(data.size(), capacity - filled);
       if (n > 0) std::memcpy(memo.buffer.data() + filled, data.data(), n);
       filled += n;
+      // Only the last segment is shorter than a full one: nothing follows it, so the
+      // search for a next segment (a second one per memo for almost every record) is
+      // spared.
+      if (data.size() < kMemoSegmentSize) break;
       at.assign(segment.Header());
     }
     if (table.Oem() && !memo.Raw()) TextFromOem(memo.buffer.data(), filled);
