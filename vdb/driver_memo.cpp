@@ -12,6 +12,7 @@
 #include <string>
 
 #include "vdb/driver_ops.h"
+#include "vdb/record_image.h"
 
 namespace cantaro::vdb {
 namespace {
@@ -27,9 +28,7 @@ VdbMemo* MemoArg(DriverCall& call) {
 
 uint32_t CurrentLength(const VdbMemo& memo) {
   if (memo.Blob()) return memo.length;
-  uint32_t n = static_cast<uint32_t>(memo.buffer.size());
-  while (n > 0 && memo.buffer[n - 1] == ' ') --n;
-  return n;
+  return static_cast<uint32_t>(LengthWithoutTrailingSpaces(memo.buffer.data(), memo.buffer.size()));
 }
 
 void SetLength(VdbMemo& memo, uint32_t length) {

@@ -51,9 +51,8 @@ std::vector<std::string> MemoSegmentsOf(const VdbTable& table, const VdbMemo& me
   if (memo.Blob()) {
     content.assign(memo.buffer.data(), std::min<size_t>(memo.length, memo.buffer.size()));
   } else {
-    size_t n = memo.buffer.size();
-    while (n > 0 && memo.buffer[n - 1] == ' ') --n;
-    content.assign(memo.buffer.data(), n);
+    content.assign(memo.buffer.data(),
+                   LengthWithoutTrailingSpaces(memo.buffer.data(), memo.buffer.size()));
   }
   if (table.Oem() && !memo.Raw()) TextToOem(content.data(), content.size());
   std::vector<std::string> segments;

@@ -53,6 +53,18 @@ void Convert(const VdbTable& table, uint8_t* image, bool to_oem) {
 
 }  // namespace
 
+size_t LengthWithoutTrailingSpaces(const char* text, size_t size) {
+  constexpr uint64_t kSpaces = 0x2020202020202020u;
+  size_t n = size;
+  for (; n >= 8; n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, text + n - 8, 8);
+    if (word != kSpaces) break;
+  }
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
+}
+
 void TextToOem(char* text, size_t size) {
   if (!AllAscii(text, size)) platform::AnsiToOem(text, size);
 }

@@ -22,6 +22,9 @@ void ImageFromOem(const VdbTable& table, uint8_t* image);
 // ASCII characters (below 0x80) as they are, so text made of them only is left untouched
 // without going through the tables.
 void TextToOem(char* text, size_t size);
+// The length of `text` without its trailing spaces (eight bytes compared at a time: a
+// memo buffer is mostly blank).
+size_t LengthWithoutTrailingSpaces(const char* text, size_t size);
 void TextFromOem(char* text, size_t size);
 
 }  // namespace cantaro::vdb

@@ -1,6 +1,7 @@
 // Memo segments: trailing spaces, segment layout, rewriting only what changed, blobs,
 // OEM content, and reading back.
 #include "vdb/memo_store.h"
+#include "vdb/record_image.h"
 
 #include <gtest/gtest.h>
 
@@ -131,4 +132,20 @@ TEST_F(MemoTest, OemFilesStoreOemTextUnlessTheMemoIsRaw) {
 }
 
 }  // namespace
+// The word-at-a-time trim agrees with a byte-at-a-time one for every length and every
+// place of the last non-blank byte, including none.
+TEST(TrailingSpaces, AgreeWithAByteByByteTrim) {
+  for (size_t size = 0; size <= 40; ++size) {
+    for (size_t last = 0; last <= size; ++last) {  // `last` bytes kept, the rest blank
+      std::string text(size, ' ');
+      for (size_t i = 0; i < last; ++i) text[i] = i % 3 == 0 ? ' ' : 'x';
+      if (last > 0) text[last - 1] = 'y';
+      size_t naive = text.size();
+      while (naive > 0 && text[naive - 1] == ' ') --naive;
+      ASSERT_EQ(LengthWithoutTrailingSpaces(text.data(), text.size()), naive)
+          << size << " " << last;
+    }
+  }
+}
+
 }  // namespace cantaro::vdb
