@@ -30,7 +30,68 @@ inline int Compare(std::string_view a, std::string_view b) {
   }
   return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
+
+// The length of the prefix `a` and `b` share.
+size_t CommonLength(std::string_view a, std::string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  size_t i = 0;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
 }  // namespace
+
+uint64_t Page::Pack(std::string_view header) const {
+  const size_t from = prefix_.size();
+  uint64_t v = 0;
+  if (header.size() >= from + 8) {
+    std::memcpy(&v, header.data() + from, 8);
+  } else if (header.size() > from) {
+    std::memcpy(&v, header.data() + from, header.size() - from);
+  }
+  return __builtin_bswap64(v);
+}
+
+void Page::Repack() {
+  for (NodeData& d : nodes_) {
+    if (d.count != 0) d.packed = Pack(d.record.Header());
+  }
+}
+
+void Page::ExtendPrefix() {
+  if (root_ == kNil) return;
+  // The headers are in order, so what the first and the last share, all share.
+  std::string_view first = HeaderAt(First());
+  size_t n = CommonLength(first, HeaderAt(Last()));
+  if (n <= prefix_.size()) return;
+  prefix_.assign(first.substr(0, n));
+  Repack();
+}
+
+Page::Probe Page::MakeProbe(std::string_view header) const {
+  Probe probe{header};
+  const size_t p = prefix_.size();
+  const size_t n = header.size() < p ? header.size() : p;
+  int c = n == 0 ? 0 : std::memcmp(header.data(), prefix_.data(), n);
+  if (c != 0) {
+    probe.side = c < 0 ? -1 : 1;
+  } else if (header.size() < p) {
+    probe.side = -1;  // a proper prefix of every header
+  } else {
+    probe.packed = Pack(header);
+  }
+  return probe;
+}
+
+int Page::CompareTo(const Probe& probe, Node n) const {
+  const NodeData& d = nodes_[n];
+  if (probe.packed != d.packed) return probe.packed < d.packed ? -1 : 1;
+  // The same bytes (or padding) up to `end`: a header that ends by then is a prefix of
+  // the other, or equal to it.
+  const size_t end = prefix_.size() + 8;
+  const size_t a = probe.header.size(), b = d.length;
+  if (a <= end || b <= end) return a < b ? -1 : (a > b ? 1 : 0);
+  return Compare(probe.header.substr(end), std::string_view(d.record.bytes).substr(end, b - end));
+}
 
 void Page::Touch() {
   version_ = next_version.fetch_add(1, std::memory_order_relaxed);
@@ -42,7 +103,7 @@ Page::Page(int32_t number, uint8_t level) : number_(number), level_(level) {
   Touch();
 }
 
-Page::Node Page::Alloc(Record record, int32_t child) {
+Page::Node Page::Alloc(Record record, int32_t child, uint64_t packed) {
   Node n;
   if (!free_.empty()) {
     n = free_.back();
@@ -52,6 +113,8 @@ Page::Node Page::Alloc(Record record, int32_t child) {
     n = static_cast<Node>(nodes_.size());
     nodes_.emplace_back();
   }
+  nodes_[n].packed = packed;
+  nodes_[n].length = record.header_length;
   nodes_[n].record = std::move(record);
   nodes_[n].child = child;
   nodes_[n].count = 1;
@@ -106,9 +169,12 @@ Page::Node Page::Prev(Node n) const {
 }
 
 Page::Node Page::Find(std::string_view header) const {
+  if (root_ == kNil) return kNil;
+  const Probe probe = MakeProbe(header);
+  if (probe.side != 0) return kNil;
   Node n = root_;
   while (n != kNil) {
-    int c = Compare(header, HeaderAt(n));
+    int c = CompareTo(probe, n);
     if (c == 0) return n;
     n = c < 0 ? nodes_[n].left : nodes_[n].right;
   }
@@ -116,10 +182,12 @@ Page::Node Page::Find(std::string_view header) const {
 }
 
 Page::Node Page::LastNotGreater(std::string_view header) const {
+  const Probe probe = MakeProbe(header);
+  if (probe.side != 0) return probe.side < 0 ? kNil : Last();
   Node n = root_, best = kNil;
   while (n != kNil) {
-    int c = Compare(HeaderAt(n), header);
-    if (c <= 0) {
+    int c = CompareTo(probe, n);
+    if (c >= 0) {
       best = n;
       if (c == 0) return n;
       n = nodes_[n].right;
@@ -131,9 +199,11 @@ Page::Node Page::LastNotGreater(std::string_view header) const {
 }
 
 Page::Node Page::LastLess(std::string_view header) const {
+  const Probe probe = MakeProbe(header);
+  if (probe.side != 0) return probe.side < 0 ? kNil : Last();
   Node n = root_, best = kNil;
   while (n != kNil) {
-    if (Compare(HeaderAt(n), header) < 0) {
+    if (CompareTo(probe, n) > 0) {
       best = n;
       n = nodes_[n].right;
     } else {
@@ -144,9 +214,11 @@ Page::Node Page::LastLess(std::string_view header) const {
 }
 
 Page::Node Page::FirstGreater(std::string_view header) const {
+  const Probe probe = MakeProbe(header);
+  if (probe.side != 0) return probe.side < 0 ? First() : kNil;
   Node n = root_, best = kNil;
   while (n != kNil) {
-    if (Compare(HeaderAt(n), header) > 0) {
+    if (CompareTo(probe, n) < 0) {
       best = n;
       n = nodes_[n].left;
     } else {
@@ -208,17 +280,25 @@ Page::Node Page::Balance(Node x) {
 }
 
 Page::Node Page::Insert(Record record, int32_t child) {
+  const std::string_view header = record.Header();
+  if (root_ == kNil) {
+    prefix_.assign(header);
+  } else if (size_t common = CommonLength(prefix_, header); common < prefix_.size()) {
+    prefix_.resize(common);  // rare: an insert at the page's edge
+    Repack();
+  }
+  const Probe probe = MakeProbe(header);
   Node parent = kNil, cur = root_;
   bool left = false;
   while (cur != kNil) {
-    int c = Compare(record.Header(), HeaderAt(cur));
+    int c = CompareTo(probe, cur);
     if (c == 0) return kNil;
     parent = cur;
     left = c < 0;
     cur = left ? nodes_[cur].left : nodes_[cur].right;
   }
   accounted_ += Share(record);
-  Node n = Alloc(std::move(record), child);
+  Node n = Alloc(std::move(record), child, probe.packed);
   nodes_[n].parent = parent;
   if (parent == kNil) {
     root_ = n;
@@ -242,6 +322,8 @@ void Page::Erase(Node z) {
     while (nodes_[y].left != kNil) y = nodes_[y].left;
     nodes_[z].record = std::move(nodes_[y].record);
     nodes_[z].child = nodes_[y].child;
+    nodes_[z].packed = nodes_[y].packed;
+    nodes_[z].length = nodes_[y].length;
     z = y;
   }
   Node c = nodes_[z].left != kNil ? nodes_[z].left : nodes_[z].right;
@@ -256,7 +338,8 @@ Page::Node Page::Build(std::vector<Record>& records, std::vector<int32_t>& child
                        size_t hi, Node parent) {
   if (lo >= hi) return kNil;
   size_t mid = lo + (hi - lo) / 2;
-  Node n = Alloc(std::move(records[mid]), mid < children.size() ? children[mid] : 0);
+  uint64_t packed = Pack(records[mid].Header());
+  Node n = Alloc(std::move(records[mid]), mid < children.size() ? children[mid] : 0, packed);
   nodes_[n].parent = parent;
   nodes_[n].left = Build(records, children, lo, mid, n);
   nodes_[n].right = Build(records, children, mid + 1, hi, n);
@@ -271,13 +354,17 @@ void Page::Load(std::vector<Record> records, std::vector<int32_t> children) {
   accounted_ = kAccountedBase;
   for (const Record& r : records) accounted_ += Share(r);
   nodes_.reserve(records.size() + 1);
+  if (!records.empty()) {
+    std::string_view first = records.front().Header();
+    prefix_.assign(first.substr(0, CommonLength(first, records.back().Header())));
+  }
   root_ = Build(records, children, 0, records.size(), kNil);
   Touch();
 }
 
 Page::Node Page::CopySubtree(Page* to, Node from, Node parent) {
   if (from == kNil) return kNil;
-  Node n = to->Alloc(std::move(nodes_[from].record), nodes_[from].child);
+  Node n = to->Alloc(std::move(nodes_[from].record), nodes_[from].child, nodes_[from].packed);
   to->nodes_[n].parent = parent;
   to->nodes_[n].count = nodes_[from].count;
   Node l = CopySubtree(to, nodes_[from].left, n);
@@ -298,6 +385,7 @@ void Page::SplitInto(Page* right) {
   Node divide = root_;
   Node l = nodes_[divide].left, r = nodes_[divide].right;
   uint32_t left_count = nodes_[l].count, right_count = nodes_[r].count;
+  right->prefix_ = prefix_;  // the nodes' packed bytes move as they are
   right->root_ = CopySubtree(right, r, kNil);
   FreeSubtree(r);
   Record dividing = std::move(nodes_[divide].record);
@@ -316,6 +404,8 @@ void Page::SplitInto(Page* right) {
   } else {
     right->Insert(std::move(dividing), dividing_child);
   }
+  ExtendPrefix();
+  right->ExtendPrefix();
   Touch();
   right->Touch();
 }
@@ -324,6 +414,7 @@ void Page::MoveAllInto(Page* other) {
   std::swap(nodes_, other->nodes_);
   std::swap(free_, other->free_);
   std::swap(root_, other->root_);
+  std::swap(prefix_, other->prefix_);
   other->accounted_ = accounted_;
   nodes_.clear();
   nodes_.emplace_back();

@@ -12,6 +12,16 @@
 // Nodes are indices into the page's own pool; index 0 (kNil) is the empty sentinel that
 // ends every branch. A node index stays valid until the record is erased or the page is
 // split or reloaded; `version()` changes whenever that may have happened.
+//
+// Searches avoid the records' own bytes where they can: the page keeps a prefix common to
+// all its headers (not necessarily the longest one), and each node the 8 header bytes that
+// follow it, big-endian in an integer and zero-padded past the header's end, with the
+// header's length. A searched header that differs from the prefix lies before or after
+// the whole page; otherwise two different integers order it against a node, and equal
+// integers with either header ending inside those 8 bytes order it by length. Only two
+// headers that agree on all 8 bytes and both go on past them are compared byte by byte.
+// The prefix is exact after Load and SplitInto, shrinks when an insert needs it (every
+// node is re-packed then) and stays as it is on Erase.
 #pragma once
 
 #include <cstdint>
@@ -99,18 +109,41 @@ class Page {
   uint64_t encoded_modification = ~uint64_t{0};
 
  private:
+  // The fields a search reads come first, so that a step down the tree reads one place.
   struct NodeData {
-    Record record;
-    int32_t child = 0;
-    Node left = kNil, right = kNil, parent = kNil;
+    uint64_t packed = 0;     // the 8 header bytes after the page's prefix (see above)
+    Node left = kNil, right = kNil;
+    uint16_t length = 0;     // the header's length
+    Node parent = kNil;
     uint32_t count = 0;
+    int32_t child = 0;
+    Record record;
+  };
+
+  // A searched header placed against the page: `side` is -1 or 1 when it sorts before or
+  // after every header of the page, 0 when it starts with the prefix and `packed` holds
+  // its next 8 bytes.
+  struct Probe {
+    std::string_view header;
+    int side = 0;
+    uint64_t packed = 0;
   };
 
   uint32_t Share(const Record& r) const {
     return static_cast<uint32_t>(r.Length()) + kAccountedPerRecord +
            (IsIndex() ? kAccountedPerChild : 0);
   }
-  Node Alloc(Record record, int32_t child);
+  Probe MakeProbe(std::string_view header) const;
+  // The sign of (probe's header - node's header); requires probe.side == 0.
+  int CompareTo(const Probe& probe, Node n) const;
+  // The 8 bytes of `header` after the prefix, big-endian, zero-padded; requires a header
+  // at least as long as the prefix.
+  uint64_t Pack(std::string_view header) const;
+  // Re-packs every node against the current prefix.
+  void Repack();
+  // Lengthens the prefix to all that the page's headers share (after a split).
+  void ExtendPrefix();
+  Node Alloc(Record record, int32_t child, uint64_t packed);
   void Free(Node n);
   void Recount(Node n) { nodes_[n].count = nodes_[nodes_[n].left].count + nodes_[nodes_[n].right].count + 1; }
   void ReplaceInParent(Node old_node, Node new_node);
@@ -129,6 +162,7 @@ class Page {
   uint64_t version_ = 0;
   uint64_t modification_ = 0;
   Node root_ = kNil;
+  std::string prefix_;  // common to every header of the page; meaningless when empty
   std::vector<NodeData> nodes_;
   std::vector<Node> free_;
 };

@@ -1,0 +1,243 @@
+// The in-page searches (Find, LastNotGreater, LastLess, FirstGreater) against a sorted
+// set, over headers drawn to catch faults in the page's common prefix and packed bytes:
+// long shared prefixes, headers that are prefixes of others, zero and 0xFF bytes,
+// headers that end just before, at and after the packed bytes, inserts that shorten the
+// prefix, erases, Load, SplitInto and MoveAllInto.
+#include "vdb/page.h"
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace cantaro::vdb {
+namespace {
+
+using Model = std::set<std::string>;
+
+// A 12-byte start shared by most headers, so that the prefix is long and the packed
+// bytes sit past it.
+const std::string kStem("\0\0\0\x07\xF3\xFF\x00\x01\xFF\xFF\x00\x00", 12);
+
+class HeaderSource {
+ public:
+  explicit HeaderSource(uint32_t seed) : rng_(seed) {}
+
+  // A header mostly near those of `present`: the stem with a tail of 0-14 bytes (across
+  // the 8 packed bytes' end), a present header cut short, lengthened by 0x00 or 0xFF
+  // bytes or with its last byte changed, and now and then a header that shortens the
+  // page's prefix (the stem cut anywhere, or nothing of it).
+  std::string Next(const Model& present) {
+    int kind = Below(100);
+    if (!present.empty() && kind < 45) {
+      std::string h = Pick(present);
+      switch (Below(4)) {
+        case 0: h.resize(Below(static_cast<uint32_t>(h.size()) + 1)); break;
+        case 1: h.append(1 + Below(3), '\0'); break;
+        case 2: h.append(1 + Below(3), '\xFF'); break;
+        default:
+          if (!h.empty()) h.back() = static_cast<char>(h.back() + (Below(2) ? 1 : -1));
+      }
+      return h;
+    }
+    std::string h = kind < 97 ? kStem : kStem.substr(0, Below(static_cast<uint32_t>(kStem.size())));
+    for (uint32_t n = Below(15); n > 0; --n) h.push_back(Byte());
+    return h;
+  }
+
+  const std::string& Pick(const Model& model) {
+    return *std::next(model.begin(), Below(static_cast<uint32_t>(model.size())));
+  }
+
+  uint32_t Below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng_); }
+
+ private:
+  char Byte() {
+    static constexpr char kBytes[] = {'\x00', '\x01', '\x41', '\x7F', '\x80', '\xFE', '\xFF'};
+    return kBytes[Below(sizeof kBytes)];
+  }
+
+  std::mt19937 rng_;
+};
+
+std::string HeaderOr(const Page& page, Page::Node n) {
+  return n == Page::kNil ? "<none>" : std::string(page.HeaderAt(n));
+}
+
+std::string ModelOr(const Model& model, Model::const_iterator it) {
+  return it == model.end() ? "<none>" : *it;
+}
+
+std::string Before(const Model& model, Model::const_iterator it) {
+  return it == model.begin() ? "<none>" : *std::prev(it);
+}
+
+// The page holds exactly `model`, in order.
+void ExpectHolds(const Page& page, const Model& model) {
+  ASSERT_EQ(page.Count(), model.size());
+  auto it = model.begin();
+  for (Page::Node n = page.First(); n != Page::kNil; n = page.Next(n), ++it) {
+    ASSERT_NE(it, model.end());
+    ASSERT_EQ(page.HeaderAt(n), *it);
+  }
+  EXPECT_EQ(it, model.end());
+}
+
+// Every search answers for `probe` what the sorted set does.
+void ExpectSearch(const Page& page, const Model& model, const std::string& probe) {
+  auto lower = model.lower_bound(probe), upper = model.upper_bound(probe);
+  SCOPED_TRACE(testing::PrintToString(probe));
+  EXPECT_EQ(HeaderOr(page, page.Find(probe)), lower != upper ? *lower : "<none>");
+  EXPECT_EQ(HeaderOr(page, page.LastNotGreater(probe)), Before(model, upper));
+  EXPECT_EQ(HeaderOr(page, page.LastLess(probe)), Before(model, lower));
+  EXPECT_EQ(HeaderOr(page, page.FirstGreater(probe)), ModelOr(model, upper));
+}
+
+// The searches for every header of the model, its neighbours and `extra` headers more.
+void ExpectSearches(const Page& page, const Model& model, HeaderSource* source, int extra) {
+  ExpectHolds(page, model);
+  for (const std::string& h : model) {
+    ExpectSearch(page, model, h);
+    ExpectSearch(page, model, h + '\0');
+    ExpectSearch(page, model, h.substr(0, h.size() - (h.empty() ? 0 : 1)));
+  }
+  for (int i = 0; i < extra; ++i) ExpectSearch(page, model, source->Next(model));
+  ExpectSearch(page, model, "");
+  ExpectSearch(page, model, std::string(20, '\xFF'));
+}
+
+void Insert(Page* page, Model* model, const std::string& h) {
+  bool fresh = model->insert(h).second;
+  Page::Node n = page->Insert(Record(h, "data"));
+  ASSERT_EQ(n != Page::kNil, fresh) << testing::PrintToString(h);
+  if (fresh) {
+    EXPECT_EQ(page->HeaderAt(n), h);
+  }
+}
+
+void EraseOne(Page* page, Model* model, HeaderSource* source) {
+  std::string h = source->Pick(*model);
+  Page::Node n = page->Find(h);
+  ASSERT_NE(n, Page::kNil) << testing::PrintToString(h);
+  page->Erase(n);
+  model->erase(h);
+}
+
+// Headers that agree on their 8 packed bytes and differ only in length, by zero bytes
+// that padding could be mistaken for, or past the packed bytes.
+TEST(PageSearch, HeadersAlikeInThePackedBytes) {
+  const std::string p = kStem;
+  const std::string eight("\x10\x00\x20\x00\x00\xFF\x30\x00", 8);
+  Model model = {p,
+                 p + std::string(1, '\0'),
+                 p + std::string(3, '\0'),
+                 p + eight.substr(0, 7),
+                 p + eight,
+                 p + eight + std::string(1, '\0'),
+                 p + eight + "\x01",
+                 p + eight + std::string("\x01\x00", 2),
+                 p + eight + "\xFF\xFF",
+                 p + std::string(8, '\xFF'),
+                 p + std::string(9, '\xFF')};
+  Page page(1, 0);
+  for (const std::string& h : model) ASSERT_NE(page.Insert(Record(h, "")), Page::kNil);
+  HeaderSource source(1);
+  ExpectSearches(page, model, &source, 300);
+  for (const std::string& probe :
+       {p + eight + std::string(2, '\0'), p + eight + std::string("\x00\x01", 2), p.substr(0, 5),
+        p + std::string(2, '\0'), p + eight.substr(0, 6)}) {
+    ExpectSearch(page, model, probe);
+  }
+
+  // The same records read from disk.
+  Page loaded(2, 0);
+  std::vector<Record> records;
+  for (const std::string& h : model) records.emplace_back(h, "");
+  loaded.Load(std::move(records), {});
+  ExpectSearches(loaded, model, &source, 300);
+}
+
+TEST(PageSearch, RandomInsertsAndErasesMatchASortedSet) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    HeaderSource source(seed);
+    Page page(1, 0);
+    Model model;
+    for (int step = 0; step < 1500; ++step) {
+      bool erase = !model.empty() && (model.size() > 250 || source.Below(100) < 30);
+      if (erase) {
+        ASSERT_NO_FATAL_FAILURE(EraseOne(&page, &model, &source));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(Insert(&page, &model, source.Next(model)));
+      }
+      if (step % 100 == 0) ExpectSearches(page, model, &source, 50);
+      if (::testing::Test::HasFailure()) return;
+    }
+    ExpectSearches(page, model, &source, 200);
+    while (!model.empty()) ASSERT_NO_FATAL_FAILURE(EraseOne(&page, &model, &source));
+    ExpectSearches(page, model, &source, 20);
+    // An emptied page starts again from its first header.
+    ASSERT_NO_FATAL_FAILURE(Insert(&page, &model, "\x01"));
+    ASSERT_NO_FATAL_FAILURE(Insert(&page, &model, kStem));
+    ExpectSearches(page, model, &source, 50);
+  }
+}
+
+// Each half of a split, and a page whose records moved down a level, searches exactly as
+// before and goes on doing so under further inserts (also ones that shorten the prefix
+// of the half) and erases.
+TEST(PageSearch, LoadSplitAndMoveKeepSearchesExact) {
+  for (uint32_t seed : {4u, 5u, 6u, 7u}) {
+    SCOPED_TRACE(seed);
+    HeaderSource source(seed);
+    Model model;
+    while (model.size() < 120) model.insert(source.Next(model));
+    std::vector<Record> records;
+    std::vector<int32_t> children;
+    for (const std::string& h : model) {
+      records.emplace_back(h, "x");
+      children.push_back(static_cast<int32_t>(children.size()) + 10);
+    }
+    Page page(1, 1);
+    page.Load(std::move(records), std::move(children));
+    ExpectSearches(page, model, &source, 100);
+
+    Page right(2, 1);
+    page.SplitInto(&right);
+    Model left_model, right_model;
+    for (Page::Node n = page.First(); n != Page::kNil; n = page.Next(n))
+      left_model.emplace(page.HeaderAt(n));
+    for (Page::Node n = right.First(); n != Page::kNil; n = right.Next(n))
+      right_model.emplace(right.HeaderAt(n));
+    ASSERT_EQ(left_model.size() + right_model.size(), model.size());
+    ASSERT_FALSE(left_model.empty());
+    ASSERT_FALSE(right_model.empty());
+    EXPECT_LT(*left_model.rbegin(), *right_model.begin());
+    ExpectSearches(page, left_model, &source, 100);
+    ExpectSearches(right, right_model, &source, 100);
+
+    for (int i = 0; i < 60; ++i) {
+      ASSERT_NO_FATAL_FAILURE(Insert(&page, &left_model, source.Next(left_model)));
+      ASSERT_NO_FATAL_FAILURE(Insert(&right, &right_model, source.Next(right_model)));
+      if (i % 3 == 0) {
+        ASSERT_NO_FATAL_FAILURE(EraseOne(&right, &right_model, &source));
+      }
+    }
+    ExpectSearches(page, left_model, &source, 100);
+    ExpectSearches(right, right_model, &source, 100);
+
+    Page lower(3, 1);
+    right.MoveAllInto(&lower);
+    EXPECT_TRUE(right.Empty());
+    ExpectSearches(right, {}, &source, 20);
+    ExpectSearches(lower, right_model, &source, 100);
+    ASSERT_NO_FATAL_FAILURE(Insert(&lower, &right_model, std::string(1, '\xFF')));
+    ExpectSearches(lower, right_model, &source, 100);
+  }
+}
+
+}  // namespace
+}  // namespace cantaro::vdb
