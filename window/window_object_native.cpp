@@ -9,6 +9,7 @@
 #include "window/definition_loader.h"
 #include "window/image_lookup.h"
 #include "window/menu_spec.h"
+#include "window/sheet_layout.h"
 #include "window/window_object.h"
 
 namespace cantaro::window {
@@ -297,18 +298,30 @@ void WindowObject::CreateControls() {
   // Origins of created containers in window (or tool bar) client coordinates, so that a
   // child's rectangle, stored in window coordinates, can be made relative to its parent.
   std::vector<gui::Point> origin(l.controls.size());
-
-  // Sheets, groups, option boxes and panels are backgrounds: they are created first so
-  // that the controls drawn over them stay in front.
-  auto is_background = [](uint8_t type) {
-    return type == f::kSheet || type == f::kTab || type == f::kPanel || type == f::kGroup ||
-           type == f::kOption;
+  // The sheets created so far with their page areas, in window (or tool bar) coordinates:
+  // the controls over a sheet are kept off its tab row (sheet_layout.h).
+  struct CreatedSheet {
+    size_t index = 0;
+    bool on_toolbar = false;
+    bool page_known = false;  // once its first tab exists
+    SheetArea area;
   };
-  for (int pass = 0; pass < 2; ++pass) {
+  std::vector<CreatedSheet> sheets;
+
+  // Sheets and their tabs come first, so that the height of each tab row is known before
+  // any control that stands over a sheet is placed. The other backgrounds (groups, option
+  // boxes, panels) follow, and the remaining controls last, so that the controls drawn
+  // over a background stay in front of it.
+  auto pass_of = [](uint8_t type) {
+    if (type == f::kSheet || type == f::kTab) return 0;
+    if (type == f::kPanel || type == f::kGroup || type == f::kOption) return 1;
+    return 2;
+  };
+  for (int pass = 0; pass < 3; ++pass) {
     for (size_t i = 0; i < l.controls.size(); ++i) {
       const ControlLayout& c = l.controls[i];
       const Record& r = *c.record;
-      if (is_background(r.type) != (pass == 0)) continue;
+      if (pass_of(r.type) != pass) continue;
       gui::WindowHandle parent = c.on_toolbar ? toolbar_ : client_;
       gui::Point base{0, 0};
       if (c.parent >= 0) {
@@ -323,6 +336,10 @@ void WindowObject::CreateControls() {
         picture = LoadNamedPicture(*r.image);
         if (picture && !rect.width_given) rect.width = picture->width;
         if (picture && !rect.height_given) rect.height = picture->height;
+      }
+      if (r.type != f::kTab) {
+        for (const CreatedSheet& s : sheets)
+          if (s.page_known && s.on_toolbar == c.on_toolbar) rect = KeepOffTabRow(rect, s.area);
       }
       gui::WindowSpec spec;
       spec.kind = c.kind->native;
@@ -350,9 +367,17 @@ void WindowObject::CreateControls() {
       if (r.type == f::kTab) {
         gui::Rect page = gui::GetRect(h);
         origin[i] = {base.x + page.x, base.y + page.y};
+        for (CreatedSheet& s : sheets) {
+          if (s.index != static_cast<size_t>(c.parent) || s.page_known) continue;
+          s.area.page_top = origin[i].y;
+          s.page_known = true;
+        }
       } else {
         origin[i] = {rect.x, rect.y};
       }
+      if (r.type == f::kSheet)
+        sheets.push_back(
+            {i, c.on_toolbar, false, SheetArea{rect.x, rect.y, rect.width, rect.height, rect.y}});
       if (c.font != l.font) gui::SetFont(h, ToFontSpec(c.font));
       if (r.tooltip) gui::SetToolTip(h, *r.tooltip);
       if (r.type == f::kButton && r.image)

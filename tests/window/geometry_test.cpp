@@ -1,10 +1,12 @@
-// Coordinate units, default placement, font inheritance and frame styles.
+// Coordinate units, default placement, controls over sheets, font inheritance and frame
+// styles.
 #include <gtest/gtest.h>
 
 #include "window/definition_format.h"
 #include "window/font_resolve.h"
 #include "window/frame_style.h"
 #include "window/placement.h"
+#include "window/sheet_layout.h"
 #include "window/units.h"
 
 namespace cantaro::window {
@@ -74,6 +76,41 @@ TEST(Placement, WithoutTheCentreBitMissingPartsStayWithThePlatform) {
   EXPECT_FALSE(p.y_given);
   EXPECT_FALSE(p.height_given);
   EXPECT_EQ(p.width, 300);
+}
+
+TEST(SheetLayout, ControlsOverASheetBeginBelowItsTabRow) {
+  // A sheet at 10,5 of 300 x 200 pixels whose tab row ends at y 30.
+  const SheetArea sheet{10, 5, 300, 200, 30};
+  auto rect = [](int32_t x, int32_t y, int32_t w, int32_t h, bool h_given = true) {
+    PixelRect r;
+    r.x = x, r.y = y, r.width = w, r.height = h;
+    r.width_given = true, r.height_given = h_given;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    PixelRect control;
+    int32_t y, height;
+  } cases[] = {
+      {"over the tab row: begins at the page, keeps its bottom", rect(60, 12, 100, 180), 30, 162},
+      {"at the page's top already", rect(60, 30, 100, 50), 30, 50},
+      {"below the tab row", rect(20, 90, 40, 40), 90, 40},
+      {"wholly within the tab row: moved down whole", rect(60, 8, 50, 10), 30, 10},
+      {"its own height: only its top moves", rect(60, 12, 50, 0, false), 30, 0},
+      {"begins above the sheet", rect(60, 2, 50, 50), 2, 50},
+      {"left of the sheet", rect(5, 12, 50, 50), 12, 50},
+      {"right of the sheet", rect(310, 12, 50, 50), 12, 50},
+      {"below the sheet", rect(60, 205, 50, 50), 205, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PixelRect r = KeepOffTabRow(c.control, sheet);
+    EXPECT_EQ(r.x, c.control.x);
+    EXPECT_EQ(r.width, c.control.width);
+    EXPECT_EQ(r.y, c.y);
+    EXPECT_EQ(r.height, c.height);
+    EXPECT_EQ(r.height_given, c.control.height_given);
+  }
 }
 
 TEST(Fonts, OpenPartsInheritFromTheEnclosingFont) {

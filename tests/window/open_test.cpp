@@ -78,10 +78,10 @@ TEST_F(OpenTest, FrameWithMenusStatusBarAndMdiClient) {
     const char* class_name;
     int x, y, w, h;
   } controls[] = {
-      {1, "OrvList", 44, 8, 328, 145},    {2, "OrvPanel", 40, 159, 336, 24},
-      {3, "OrvSheet", 4, 3, 372, 154},    {4, "OrvButton", 50, 162, 56, 18},
-      {6, "OrvButton", 114, 162, 56, 18}, {5, "OrvButton", 178, 162, 56, 18},
-      {7, "OrvButton", 242, 162, 56, 18}, {8, "OrvButton", 317, 162, 52, 18},
+      {2, "OrvPanel", 40, 159, 336, 24},  {3, "OrvSheet", 4, 3, 372, 154},
+      {4, "OrvButton", 50, 162, 56, 18},  {6, "OrvButton", 114, 162, 56, 18},
+      {5, "OrvButton", 178, 162, 56, 18}, {7, "OrvButton", 242, 162, 56, 18},
+      {8, "OrvButton", 317, 162, 52, 18},
   };
   for (const Control& c : controls) {
     SCOPED_TRACE(c.field);
@@ -189,6 +189,46 @@ TEST_F(OpenTest, SongFormPutsTabControlsOnTheirPages) {
   EXPECT_EQ(gui::GetText(form.NativeOf(11)), "7\" Single");
   EXPECT_EQ(gui::ClassName(form.NativeOf(22)), "OrvText");
   EXPECT_NE(gui::ParentOf(form.NativeOf(22)), general);
+  form.Close();
+  frame.Close();
+}
+
+// The browse's list is declared beside its sheet at y 8, five units below the sheet's top:
+// drawn there, its column headings covered the tab row and took the tabs' clicks.
+TEST_F(OpenTest, ControlsOverASheetStayOffItsTabRow) {
+  WindowObject frame(WindowObjectKind::kFrame, "KRD16$krd001", "MAIN$APPFRAME", nullptr);
+  ASSERT_TRUE(frame.Open());
+  Variables browse_vars(1);
+  WindowObject browse(WindowObjectKind::kMdiChild, "KRD95$krd002", "BROWSECANTARO$QUICKWINDOW",
+                      browse_vars.list);
+  ASSERT_TRUE(browse.Open({frame.mdi_client()}));
+  // The page area begins below the tab row; the tabs' rectangles are relative to the sheet.
+  gui::Rect sheet = gui::GetRect(browse.NativeOf(3));
+  int page_top = sheet.y + gui::GetRect(browse.NativeOf(16384)).y;
+  ASSERT_GT(page_top, Y(8, browse));
+  // The list begins there and still ends where the definition has it.
+  EXPECT_EQ(gui::ParentOf(browse.NativeOf(1)), browse.client());
+  EXPECT_EQ(gui::GetRect(browse.NativeOf(1)),
+            (gui::Rect{X(44, browse), page_top, X(328, browse),
+                       Y(8, browse) + Y(145, browse) - page_top}));
+  // The picture over the sheet lies below the tab row already and keeps its place.
+  EXPECT_EQ(gui::GetRect(browse.NativeOf(9)).y, Y(84, browse));
+  browse.Close();
+
+  // The song form's tab controls lie on their pages (a child's rectangle is relative to
+  // its page, below the tab row); those the definition puts below the row keep their place.
+  Variables form_vars(7);
+  WindowObject form(WindowObjectKind::kMdiChild, "KRD95$krd007", "UPDATECANTARO$QUICKWINDOW",
+                    form_vars.list);
+  ASSERT_TRUE(form.Open({frame.mdi_client()}));
+  for (int field = 2; field <= 22; ++field) {
+    SCOPED_TRACE(field);
+    EXPECT_GE(gui::GetRect(form.NativeOf(field)).y, 0);
+  }
+  sheet = gui::GetRect(form.NativeOf(1));
+  page_top = sheet.y + gui::GetRect(gui::ParentOf(form.NativeOf(3))).y;
+  ASSERT_GT(Y(34, form), page_top);
+  EXPECT_EQ(gui::GetRect(form.NativeOf(4)).y, Y(34, form) - page_top);
   form.Close();
   frame.Close();
 }
