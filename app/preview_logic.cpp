@@ -6,7 +6,6 @@
 namespace cantaro::app {
 namespace {
 
-constexpr int kToolBarHeight = 18;
 constexpr int kGap = 3;     // units between two thumbnails
 constexpr int kMargin = 2;  // units around the grid (one on each side)
 constexpr int kMaxThumbnails = 10;
@@ -58,14 +57,12 @@ double ZoomFactor(Zoom zoom, int window_width, int page_width) {
   return TextsOf(zoom).factor;
 }
 
-GridCell LayOutGrid(int window_width, int window_height, int across, int down,
-                    double page_ratio) {
+GridCell LayOutGrid(int free_width, int free_height, int across, int down, double page_ratio) {
   across = std::max(1, across);
   down = std::max(1, down);
   GridCell cell;
-  cell.width = std::max(0, (window_width - ((across - 1) * kGap + kMargin)) / across);
-  cell.height =
-      std::max(0, (window_height - kToolBarHeight - ((down - 1) * kGap + kMargin)) / down);
+  cell.width = std::max(0, (free_width - ((across - 1) * kGap + kMargin)) / across);
+  cell.height = std::max(0, (free_height - ((down - 1) * kGap + kMargin)) / down);
   // Keep the page's proportions within the cell. A page without a height or width (ratio
   // 0 or not a number) keeps the cell as it is.
   if (!(page_ratio > 0)) return cell;

@@ -50,11 +50,14 @@ struct CellRect {
   friend bool operator==(const CellRect&, const CellRect&) = default;
 };
 
-// Cells for an `across` x `down` grid in a window of `window_width` x `window_height`
-// units below an 18-unit tool bar, 3 units apart, keeping the page's proportions
-// (`page_ratio` = height / width). Requires across, down >= 1. Never negative: a window
-// too small for the grid gives cells of size 0.
-GridCell LayOutGrid(int window_width, int window_height, int across, int down, double page_ratio);
+// Cells for an `across` x `down` grid in the free area of `free_width` x `free_height`
+// units, 3 units apart and 1 unit in from each edge, keeping the page's proportions
+// (`page_ratio` = height / width). The free area is the window's client area as the
+// window's width and height report it: its controls are placed below the tool bar and
+// above the status bar, so neither is subtracted again (taking the tool bar's 18 units
+// off once more left a band of that height unused under the grid). Requires across,
+// down >= 1. Never negative: an area too small for the grid gives cells of size 0.
+GridCell LayOutGrid(int free_width, int free_height, int across, int down, double page_ratio);
 CellRect ThumbnailRect(const GridCell& cell, int across, int k);
 
 // Status zone 2 for the pages from `current` on, `shown` of them at a time, of `pages`:

@@ -29,7 +29,6 @@ constexpr int kKeyPageUp = 0x21;
 constexpr int kKeyPageDown = 0x22;
 constexpr int kPropScrollable = 0x7C63;  // the image's attribute bit 0x2000
 constexpr int kMinimumWidth = 315;
-constexpr int kToolBarUnits = 18;
 constexpr int kStatusPages = 2;  // status-bar zones the preview writes
 constexpr int kStatusZoom = 3;
 constexpr char kWhite[] = "16777215";  // 0xFFFFFF
@@ -164,10 +163,10 @@ void Preview::CreateGrid() {
 }
 
 void Preview::LayOutGrid() {
+  // The window's width and height are its client area, the part its controls can use.
   const int width = Number(w::GetProperty(0, w::prop::kWidth));
   const int height = Number(w::GetProperty(0, w::prop::kHeight));
-  const GridCell cell =
-      app::LayOutGrid(width, height, grid_across_, grid_down_, page_ratio_);
+  const GridCell cell = app::LayOutGrid(width, height, grid_across_, grid_down_, page_ratio_);
   for (int k = 0; k < grid_across_ * grid_down_; ++k) {
     const CellRect r = ThumbnailRect(cell, grid_across_, k);
     w::SetPosition(kPreviewFirstBox + k, r.x, r.y, r.width, r.height);
@@ -232,12 +231,11 @@ void Preview::ShowEnlarged() {
   w::SetProperty(kPreviewEnlarged, w::prop::kText, pages_.Name(paging_.current()));
   w::SetProperty(0, w::prop::kStatusText, paging_.StatusText(), kStatusPages);
   // A first page that could not be measured has no natural size: the enlarged page then
-  // takes the window below the tool bar rather than vanishing at a size of 0.
-  const int width = page_width_ > 0 ? static_cast<int>(std::lround(page_width_ * factor))
-                                     : window_width;
-  const int height = page_height_ > 0
-                         ? static_cast<int>(std::lround(page_height_ * factor))
-                         : window_height - kToolBarUnits;
+  // takes the client area (below the tool bar already) rather than vanishing at a size of 0.
+  const int width =
+      page_width_ > 0 ? static_cast<int>(std::lround(page_width_ * factor)) : window_width;
+  const int height =
+      page_height_ > 0 ? static_cast<int>(std::lround(page_height_ * factor)) : window_height;
   w::SetProperty(kPreviewEnlarged, w::prop::kMaxWidth, std::to_string(width));
   w::SetProperty(kPreviewEnlarged, w::prop::kMaxHeight, std::to_string(height));
   UpdatePagingItems();

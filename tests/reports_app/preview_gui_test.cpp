@@ -31,6 +31,7 @@
 #include "app/report_preview.h"
 #include "app/thread_data.h"
 #include "gui_support.h"
+#include "platform/gui/geometry.h"
 #include "platform/gui/gui_thread.h"
 #include "platform/gui/registry.h"
 #include "window/engine.h"
@@ -116,6 +117,27 @@ PreviewView Look() {
       for (QToolBar* bar : top->findChildren<QToolBar*>()) view.tool_bar = place(bar);
     }
     return view;
+  });
+}
+
+// The preview's client area (the part below its tool bar and above its status bar) and the
+// lowest edge of its visible pictures in it, in pixels; 0 and 0 when nothing shows.
+struct GridExtent {
+  int client_height = 0;
+  int pictures_bottom = 0;
+};
+GridExtent LookAtGrid() {
+  return gd::OnGui([] {
+    GridExtent extent;
+    const platform::gui::WindowHandle h = PreviewHandle();
+    gd::NativeWindow* n = gd::Lookup(h);
+    QWidget* client = n ? gd::ClientWidget(*n) : nullptr;
+    if (client == nullptr) return extent;
+    extent.client_height = client->height();
+    for (QWidget* image : VisibleImages(h))
+      extent.pictures_bottom =
+          std::max(extent.pictures_bottom, image->mapTo(client, QPoint(0, image->height())).y());
+    return extent;
   });
 }
 
@@ -472,6 +494,27 @@ TEST_F(PreviewWindowTest, TenPagesTwoByTwo) {
   Choose(kPreviewExitButton);
   ASSERT_TRUE(Finished());
   EXPECT_EQ(response_->load(), kResponseCancelled);
+}
+
+// The grid took the tool bar's height off a client area that lies below the tool bar
+// already, and left a band of that height unused under the pictures.
+TEST_F(PreviewWindowTest, TheGridUsesTheWholeFreeHeight) {
+  StartPreview(3);
+  // A portrait page in a wide window: the thumbnail is as tall as the free area allows,
+  // one unit in from its top and bottom edges.
+  int tool_bar_height = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    tool_bar_height = Look().tool_bar.height();
+    return Look().fills_screen && tool_bar_height > 0;
+  }));
+  GridExtent grid;
+  EXPECT_TRUE(WaitUntil([&] {
+    grid = LookAtGrid();
+    return grid.pictures_bottom > 0 &&
+           grid.client_height - grid.pictures_bottom < tool_bar_height / 3;
+  })) << "pictures end at " << grid.pictures_bottom << " of a client area "
+      << grid.client_height << " high; the tool bar is " << tool_bar_height << " high";
+  EXPECT_LE(grid.pictures_bottom, grid.client_height);
 }
 
 TEST_F(PreviewWindowTest, ClosingTheWindowReportsCancelled) {

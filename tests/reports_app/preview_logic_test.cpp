@@ -164,13 +164,16 @@ TEST(PreviewGridTest, CellsKeepThePageProportions) {
     GridCell cell;
   };
   const Case cases[] = {
-      // (300 - 5) / 2 = 147 wide, (200 - 18 - 5) / 2 = 88 high; a tall page is narrowed.
-      {"portrait 2x2", 300, 200, 2, 2, 11.0 / 8.5, {68, 88}},
-      // 98 x 180; a wide page is flattened: 98 * 0.5.
+      // (300 - 5) / 2 = 147 wide, (200 - 5) / 2 = 97 high: the whole free height, with
+      // no tool bar taken off again; a tall page is narrowed to 97 / (11 / 8.5).
+      {"portrait 2x2", 300, 200, 2, 2, 11.0 / 8.5, {74, 97}},
+      // 98 x 198; a wide page is flattened: 98 * 0.5.
       {"landscape 1x1", 100, 200, 1, 1, 0.5, {98, 49}},
-      {"exact fit 1x1", 102, 120, 1, 1, 1.0, {100, 100}},
-      {"window smaller than the tool bar", 100, 10, 1, 1, 1.0, {0, 0}},
-      {"page without a size keeps the cell", 300, 200, 2, 2, 0.0, {147, 88}},
+      {"exact fit 1x1", 102, 102, 1, 1, 1.0, {100, 100}},
+      // A tall page in a tall area: its height reaches 1 unit above the area's bottom.
+      {"portrait 1x1 takes the whole free height", 500, 302, 1, 1, 1.5, {200, 300}},
+      {"area smaller than the margins", 100, 1, 1, 1, 1.0, {0, 0}},
+      {"page without a size keeps the cell", 300, 200, 2, 2, 0.0, {147, 97}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
