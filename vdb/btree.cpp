@@ -53,13 +53,24 @@ Result<bool> BTree::Find(std::string_view header, Record* out) {
   return true;
 }
 
+uint64_t BTree::Leading8(std::string_view header) {
+  uint64_t v = 0;
+  const size_t n = header.size() < 8 ? header.size() : 8;
+  for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<uint8_t>(header[i])} << (56 - 8 * i);
+  return v;
+}
+
 Page* BTree::KnownLeafAround(std::string_view header) {
+  const uint64_t h8 = Leading8(header);
   // Newest first: a scan stays in the leaf it remembered last.
   for (int i = 1; i <= kKnownLeaves; ++i) {
     const KnownLeaf& known = known_[(known_next_ + kKnownLeaves - i) % kKnownLeaves];
     if (known.version == 0) continue;
-    if (CompareHeaders(known.first_header, header) > 0 ||
-        CompareHeaders(known.last_header, header) < 0)
+    // Packed bytes that differ decide the order as the whole headers would (a header
+    // ending early packs zeros, which only ties with bytes that follow).
+    if (h8 < known.first8 || h8 > known.last8) continue;
+    if ((h8 == known.first8 && CompareHeaders(known.first_header, header) > 0) ||
+        (h8 == known.last8 && CompareHeaders(known.last_header, header) < 0))
       continue;
     Page* p = store_->PeekPage(known.page);
     if (!p || p->version() != known.version || p->IsIndex()) continue;
@@ -71,11 +82,19 @@ Page* BTree::KnownLeafAround(std::string_view header) {
 void BTree::RememberLeaf(const Page* page) {
   if (page->Empty()) return;
   auto remember_ends = [page](KnownLeaf& known) {
+    if (known.first != Page::kNil && known.modification == page->modification()) return;
     const Page::Node first = page->First(), last = page->Last();
-    if (known.first != first) known.first_header.assign(page->HeaderAt(first));
-    if (known.last != last) known.last_header.assign(page->HeaderAt(last));
+    if (known.first != first) {
+      known.first_header.assign(page->HeaderAt(first));
+      known.first8 = Leading8(known.first_header);
+    }
+    if (known.last != last) {
+      known.last_header.assign(page->HeaderAt(last));
+      known.last8 = Leading8(known.last_header);
+    }
     known.first = first;
     known.last = last;
+    known.modification = page->modification();
   };
   for (KnownLeaf& known : known_) {
     if (known.page == page->number() && known.version == page->version()) {

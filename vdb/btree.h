@@ -103,7 +103,15 @@ class BTree {
     Page::Node last = Page::kNil;
     std::string first_header;
     std::string last_header;
+    // The first 8 bytes of those headers, big-endian, zero past the end: a header whose
+    // own 8 bytes compare below `first8` or above `last8` lies outside without a byte
+    // comparison.
+    uint64_t first8 = 0;
+    uint64_t last8 = 0;
+    // The page's modification when the ends were taken: unchanged, they still hold.
+    uint64_t modification = 0;
   };
+  static uint64_t Leading8(std::string_view header);
   static constexpr int kKnownLeaves = 4;
   // A remembered leaf, cached and unchanged, whose first header is not greater and whose
   // last header is not smaller than `header`: the neighbours of `header`, if the leaf

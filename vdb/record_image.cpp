@@ -22,6 +22,9 @@ bool AllAscii(const char* text, size_t size) {
 
 void Convert(const VdbTable& table, uint8_t* image, bool to_oem) {
   if (!table.Oem()) return;
+  // Both character sets agree on ASCII: a record without a byte above 0x7F (texts and
+  // binary fields alike) converts to itself, which one pass over the image tells.
+  if (AllAscii(reinterpret_cast<const char*>(image), table.record_length)) return;
   for (const VdbField& f : table.fields) {
     if (uint64_t{f.offset} + f.total_size > table.record_length) continue;
     char* p = reinterpret_cast<char*>(image + f.offset);
