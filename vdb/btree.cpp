@@ -1,5 +1,8 @@
 #include "vdb/btree.h"
 
+#include <bit>
+#include <cstring>
+
 namespace cantaro::vdb {
 
 Result<Page*> BTree::Child(Page* parent, Page::Node node) {
@@ -53,27 +56,31 @@ Result<bool> BTree::Find(std::string_view header, Record* out) {
   return true;
 }
 
-uint64_t BTree::Leading8(std::string_view header) {
-  uint64_t v = 0;
-  const size_t n = header.size() < 8 ? header.size() : 8;
-  for (size_t i = 0; i < n; ++i) v |= uint64_t{static_cast<uint8_t>(header[i])} << (56 - 8 * i);
-  return v;
+BTree::Packed BTree::Pack(std::string_view header) {
+  unsigned char bytes[16] = {};
+  std::memcpy(bytes, header.data(), header.size() < 16 ? header.size() : 16);
+  uint64_t high, low;
+  std::memcpy(&high, bytes, 8);
+  std::memcpy(&low, bytes + 8, 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    high = __builtin_bswap64(high);
+    low = __builtin_bswap64(low);
+  }
+  return Packed{high, low};
 }
 
 Page* BTree::KnownLeafAround(std::string_view header) {
-  const uint64_t h8 = Leading8(header);
+  const Packed packed = Pack(header);
   // Newest first: a scan stays in the leaf it remembered last.
   for (int i = 1; i <= kKnownLeaves; ++i) {
     const KnownLeaf& known = known_[(known_next_ + kKnownLeaves - i) % kKnownLeaves];
     if (known.version == 0) continue;
-    // Packed bytes that differ decide the order as the whole headers would (a header
-    // ending early packs zeros, which only ties with bytes that follow).
-    if (h8 < known.first8 || h8 > known.last8) continue;
-    if ((h8 == known.first8 && CompareHeaders(known.first_header, header) > 0) ||
-        (h8 == known.last8 && CompareHeaders(known.last_header, header) < 0))
-      continue;
+    if (packed < known.first_packed || packed > known.last_packed) continue;
     Page* p = store_->PeekPage(known.page);
     if (!p || p->version() != known.version || p->IsIndex()) continue;
+    if ((packed == known.first_packed && CompareHeaders(p->HeaderAt(known.first), header) > 0) ||
+        (packed == known.last_packed && CompareHeaders(p->HeaderAt(known.last), header) < 0))
+      continue;
     return p;
   }
   return nullptr;
@@ -84,14 +91,8 @@ void BTree::RememberLeaf(const Page* page) {
   auto remember_ends = [page](KnownLeaf& known) {
     if (known.first != Page::kNil && known.modification == page->modification()) return;
     const Page::Node first = page->First(), last = page->Last();
-    if (known.first != first) {
-      known.first_header.assign(page->HeaderAt(first));
-      known.first8 = Leading8(known.first_header);
-    }
-    if (known.last != last) {
-      known.last_header.assign(page->HeaderAt(last));
-      known.last8 = Leading8(known.last_header);
-    }
+    if (known.first != first) known.first_packed = Pack(page->HeaderAt(first));
+    if (known.last != last) known.last_packed = Pack(page->HeaderAt(last));
     known.first = first;
     known.last = last;
     known.modification = page->modification();

@@ -94,24 +94,25 @@ class BTree {
   // The leaf's first and last records when it was remembered are kept as node indices:
   // they stay valid while the version does, and since only an insertion keeps the version,
   // the range they span lies within the leaf's present range.
-  // Copies of those two headers let a search that lies outside every remembered range
-  // (the usual case for the record a key entry names) find so without touching a page.
+  // The first 16 bytes of those two headers, packed big-endian with zeros past the end,
+  // let a search that lies outside every remembered range (the usual case for the record
+  // a key entry names) find so without touching a page: packed bytes that differ order
+  // two headers as their whole bytes would. Only a tie needs the page's headers.
+  struct Packed {
+    uint64_t high = 0, low = 0;
+    friend auto operator<=>(const Packed&, const Packed&) = default;
+  };
+  static Packed Pack(std::string_view header);
   struct KnownLeaf {
     int32_t page = 0;
     uint64_t version = 0;
     Page::Node first = Page::kNil;
     Page::Node last = Page::kNil;
-    std::string first_header;
-    std::string last_header;
-    // The first 8 bytes of those headers, big-endian, zero past the end: a header whose
-    // own 8 bytes compare below `first8` or above `last8` lies outside without a byte
-    // comparison.
-    uint64_t first8 = 0;
-    uint64_t last8 = 0;
+    Packed first_packed;
+    Packed last_packed;
     // The page's modification when the ends were taken: unchanged, they still hold.
     uint64_t modification = 0;
   };
-  static uint64_t Leading8(std::string_view header);
   static constexpr int kKnownLeaves = 4;
   // A remembered leaf, cached and unchanged, whose first header is not greater and whose
   // last header is not smaller than `header`: the neighbours of `header`, if the leaf
