@@ -19,7 +19,13 @@ std::string Key(uint32_t n) {
   return h;
 }
 
-TEST(BTreeKnownLeaves, StepsBetweenChangesMatchAMap) {
+// Headers alike in their first bytes exercise the packed comparison of remembered leaf
+// ends: no common prefix, one that puts the varying bytes across the packed boundary, and
+// one past it (every packed comparison ties and the page's headers decide).
+class BTreeKnownLeaves : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(BTreeKnownLeaves, StepsBetweenChangesMatchAMap) {
+  const std::string prefix(GetParam(), 'p');
   MemoryPageStore store;
   BTree tree(&store);
   std::map<std::string, std::string> model;
@@ -28,7 +34,7 @@ TEST(BTreeKnownLeaves, StepsBetweenChangesMatchAMap) {
   for (int step = 0; step < 30000; ++step) {
     // Mostly small moves, now and then a jump elsewhere.
     cursor = rng() % 16 == 0 ? rng() % 4000 : (cursor + rng() % 7 + 3997) % 4000;
-    std::string h = Key(cursor) + std::string(rng() % 2, 'x');
+    std::string h = prefix + Key(cursor) + std::string(rng() % 2, 'x');
     switch (rng() % 4) {
       case 0:
         if (!model.count(h)) {
@@ -70,6 +76,8 @@ TEST(BTreeKnownLeaves, StepsBetweenChangesMatchAMap) {
   }
   ASSERT_TRUE(tree.Verify().ok());
 }
+
+INSTANTIATE_TEST_SUITE_P(CommonPrefixes, BTreeKnownLeaves, ::testing::Values(0, 14, 20));
 
 }  // namespace
 }  // namespace cantaro::vdb
