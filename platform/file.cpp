@@ -2,13 +2,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/path.h"
@@ -281,34 +285,60 @@ int64_t File::ReadAt(uint64_t offset, void* buffer, size_t size) {
   return static_cast<int64_t>(done);
 }
 
-bool File::WriteAt(uint64_t offset, const void* buffer, size_t size) {
-  if (fd_ < 0) return Fail(kErrInvalidHandle);
-  if ((mode_ & kAccessMask) == kAccessRead) return Fail(kErrAccessDenied);
-  if (!RangeIsValid(offset, size == 0 ? 1 : size)) return Fail(kErrInvalidParameter);
-  const auto* in = static_cast<const char*>(buffer);
-  size_t allowed = size;
-  bool cut = false;
-  // The test hook takes the allowance atomically so that concurrent writers together
-  // never pass more than the limit.
+// The bytes of `size` that the write-limit test hook lets through (all of them when it is
+// off). The allowance is taken atomically so that concurrent writers together never pass
+// more than the limit.
+static size_t AllowedBytes(size_t size) {
   int64_t limit = write_limit.load();
   while (limit >= 0) {
     auto grant = static_cast<int64_t>(size) <= limit ? static_cast<int64_t>(size) : limit;
-    if (write_limit.compare_exchange_weak(limit, limit - grant)) {
-      allowed = static_cast<size_t>(grant);
-      cut = allowed < size;
-      break;
-    }
+    if (write_limit.compare_exchange_weak(limit, limit - grant)) return static_cast<size_t>(grant);
   }
-  size_t done = 0;
-  while (done < allowed) {
-    ssize_t n = ::pwrite(fd_, in + done, allowed - done, static_cast<off_t>(offset + done));
+  return size;
+}
+
+bool File::WriteAt(uint64_t offset, const void* buffer, size_t size) {
+  const std::string_view piece(static_cast<const char*>(buffer), size);
+  return WriteGatherAt(offset, std::span<const std::string_view>(&piece, 1));
+}
+
+bool File::WriteGatherAt(uint64_t offset, std::span<const std::string_view> pieces) {
+  if (fd_ < 0) return Fail(kErrInvalidHandle);
+  if ((mode_ & kAccessMask) == kAccessRead) return Fail(kErrAccessDenied);
+  size_t size = 0;
+  for (std::string_view piece : pieces) size += piece.size();
+  if (!RangeIsValid(offset, size == 0 ? 1 : size)) return Fail(kErrInvalidParameter);
+  const size_t allowed = AllowedBytes(size);
+  // The pieces as a list of buffers, cut at what is allowed; each call writes up to
+  // IOV_MAX of them, and a short write resumes inside the piece where it stopped.
+  std::vector<iovec> buffers;
+  buffers.reserve(pieces.size());
+  size_t listed = 0;
+  for (std::string_view piece : pieces) {
+    if (listed == allowed) break;
+    const size_t n = std::min(piece.size(), allowed - listed);
+    if (n > 0) buffers.push_back(iovec{const_cast<char*>(piece.data()), n});
+    listed += n;
+  }
+  size_t first = 0, done = 0;
+  while (first < buffers.size()) {
+    const int count = static_cast<int>(std::min<size_t>(buffers.size() - first, IOV_MAX));
+    ssize_t n = ::pwritev(fd_, buffers.data() + first, count, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(errno == EIO ? kErrWriteFault : ErrorFromErrno(errno));
     }
     done += static_cast<size_t>(n);
+    for (auto left = static_cast<size_t>(n); left > 0 && first < buffers.size();) {
+      iovec& b = buffers[first];
+      const size_t used = std::min(left, b.iov_len);
+      b.iov_base = static_cast<char*>(b.iov_base) + used;
+      b.iov_len -= used;
+      left -= used;
+      if (b.iov_len == 0) ++first;
+    }
   }
-  if (cut) return Fail(kErrWriteFault);
+  if (allowed < size) return Fail(kErrWriteFault);
   return true;
 }
 

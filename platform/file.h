@@ -31,7 +31,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace cantaro::platform {
 
@@ -82,6 +84,9 @@ class File {
   // Writes all `size` bytes at `offset`; false with LastError set (39 when the disk is full,
   // 29 for an I/O error or when the write limit below is reached).
   bool WriteAt(uint64_t offset, const void* buffer, size_t size);
+  // Writes `pieces` one after the other from `offset` as WriteAt would write their
+  // concatenation, in as few system calls as the system allows.
+  bool WriteGatherAt(uint64_t offset, std::span<const std::string_view> pieces);
   // Flushes written data to stable storage (fdatasync).
   bool Flush();
   // Sets the end of file to `length` bytes.

@@ -129,7 +129,14 @@ void EncodeRecordStream(const std::vector<const Record*>& records, std::string* 
   for (const Record* r : records) total += r->Length() + 5;
   out->reserve(total);
   const Record* prev = nullptr;
-  for (const Record* r : records) {
+  const size_t count = records.size();
+  for (size_t i = 0; i < count; ++i) {
+    // The records of a page lie all over the heap, and waiting for each one's bytes in
+    // turn is most of the cost: ask for those a few records ahead (and for the string
+    // objects that point to them further ahead) while this one is encoded.
+    if (i + 8 < count) __builtin_prefetch(records[i + 8]);
+    if (i + 4 < count) __builtin_prefetch(records[i + 4]->bytes.data());
+    const Record* r = records[i];
     size_t shared = prev ? SharedPrefix(prev->bytes, r->bytes) : 0;
     uint8_t flags = static_cast<uint8_t>(shared);
     bool put_length = !prev || prev->Length() != r->Length();

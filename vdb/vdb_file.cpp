@@ -91,6 +91,27 @@ Status VdbFile::WriteAt(uint64_t offset, std::string_view bytes) {
   return Status::Ok();
 }
 
+Status VdbFile::WriteAll(std::vector<std::pair<uint64_t, std::string_view>> writes) {
+  std::sort(writes.begin(), writes.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string_view> run;
+  for (size_t i = 0; i < writes.size();) {
+    const uint64_t start = writes[i].first;
+    uint64_t end = start;
+    run.clear();
+    for (; i < writes.size() && writes[i].first == end; ++i) {
+      if (writes[i].second.size() % 64 != 0) return Status::Internal(kCheckReadLength);
+      run.push_back(writes[i].second);
+      end += writes[i].second.size();
+    }
+    if (!file_.WriteGatherAt(start, run)) {
+      int e = platform::LastError();
+      return Status::System(e == 0 ? platform::kErrAccessDenied : e);
+    }
+  }
+  return Status::Ok();
+}
+
 Status VdbFile::Flush() {
   if (!file_.Flush()) return Status::System(platform::LastError());
   return Status::Ok();
@@ -326,11 +347,12 @@ Status VdbFile::WriteBackPhase1() {
       header_.file_length = static_cast<uint32_t>(file_length);
       header_.shadow_end = static_cast<uint32_t>(shadow_end);
       ++header_.change_counter;
-      for (auto& [p, at] : writes) {
-        st = WriteAt(at, p->encoded);
-        if (!st.ok()) break;
-      }
-      if (st.ok()) st = WriteAt(header_at, header_.Encode());
+      std::vector<std::pair<uint64_t, std::string_view>> pieces;
+      pieces.reserve(writes.size() + 1);
+      for (auto& [p, at] : writes) pieces.emplace_back(at, p->encoded);
+      const std::string header_image = header_.Encode();
+      pieces.emplace_back(header_at, header_image);
+      st = WriteAll(std::move(pieces));
       if (st.ok()) st = Flush();
       if (st.ok()) {
         FileHeader announce = old_header_;
@@ -368,8 +390,10 @@ Status VdbFile::WriteBackPhase2() {
   // without sharing it for writing). On Linux such a file is opened without any sharing,
   // so no other station has it open and the lock is never contended.
   bool locked = LockForCopyHome();
-  for (Page* p = cache_.FirstDirty(); p && st.ok(); p = PageCache::NextInRing(p))
-    st = WriteAt(HomeOf(p->number()), p->encoded);
+  std::vector<std::pair<uint64_t, std::string_view>> pieces;
+  for (Page* p = cache_.FirstDirty(); p; p = PageCache::NextInRing(p))
+    pieces.emplace_back(HomeOf(p->number()), p->encoded);
+  st = WriteAll(std::move(pieces));
   if (st.ok()) st = WriteAt(0, header_.Encode());
   if (st.ok()) st = Flush();
   if (st.ok()) {

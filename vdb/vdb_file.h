@@ -50,6 +50,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/file.h"
 #include "vdb/btree.h"
@@ -193,6 +195,9 @@ class VdbFile final : public PageStore {
   VdbFile() : tree_(this) {}
   void TakeHeader(const FileHeader& header);
   Status ReadAt(uint64_t offset, size_t size, std::string* out, Check check);
+  // Writes each piece at its position: sorted by position, pieces that follow one another
+// go out in one system call (a commit of a thousand changes writes thousands of pages).
+  Status WriteAll(std::vector<std::pair<uint64_t, std::string_view>> writes);
   Status WriteAt(uint64_t offset, std::string_view bytes);
   Status Flush();
   Status Encode(Page* page);

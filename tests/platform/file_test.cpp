@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -139,6 +140,32 @@ TEST(FileIo, WriteLimitStopsWritesAfterTheGivenBytes) {
   EXPECT_EQ(ReadWholeFile(path), "abcdef");
   EXPECT_TRUE(file.WriteAt(6, "gh", 2));
   EXPECT_EQ(ReadWholeFile(path), "abcdefgh");
+}
+
+// A gathered write lands as the concatenation of its pieces, also with more pieces than
+// one system call takes and with empty ones among them; the write limit cuts it exactly
+// where it cuts a single write.
+TEST(FileIo, GatheredWriteIsTheConcatenationOfItsPieces) {
+  TempDir dir;
+  std::string path = dir.File("gather.vdb");
+  File file;
+  ASSERT_TRUE(file.Open(path, kShared | kOpenCreate));
+  std::vector<std::string> texts;
+  std::string expected;
+  for (int i = 0; i < 3000; ++i) {
+    texts.push_back(std::string(static_cast<size_t>(i % 5), static_cast<char>('a' + i % 26)));
+    expected += texts.back();
+  }
+  std::vector<std::string_view> pieces(texts.begin(), texts.end());
+  ASSERT_TRUE(file.WriteGatherAt(10, pieces)) << LastError();
+  EXPECT_EQ(ReadWholeFile(path), std::string(10, '\0') + expected);
+
+  File::SetWriteLimitForTesting(7);
+  const std::string_view cut[] = {"0123", "", "4567", "89"};
+  EXPECT_FALSE(file.WriteGatherAt(0, cut));
+  EXPECT_EQ(LastError(), kErrWriteFault);
+  File::SetWriteLimitForTesting(-1);
+  EXPECT_EQ(ReadWholeFile(path).substr(0, 10), std::string("0123456") + std::string(3, '\0'));
 }
 
 TEST(FileOps, DeleteRenameCopy) {
