@@ -10,51 +10,123 @@ namespace cantaro::vdb {
 namespace {
 std::atomic<uint64_t> next_version{1};
 
-// CompareHeaders' order (its sign only), eight bytes at a time: searches in a page compare
-// short headers that mostly share their first bytes, where a call per comparison costs
-// more than the comparing.
-static_assert(std::endian::native == std::endian::little, "Compare reads words as little-endian");
-inline int Compare(std::string_view a, std::string_view b) {
+// Headers are compared eight bytes at a time, read as little-endian words.
+static_assert(std::endian::native == std::endian::little, "CommonLength reads words as little-endian");
+
+// The length of the prefix `a` and `b` share, from `from` on (which they share).
+inline size_t CommonLength(std::string_view a, std::string_view b, size_t from = 0) {
   const size_t n = a.size() < b.size() ? a.size() : b.size();
-  const char* x = a.data();
-  const char* y = b.data();
-  size_t i = 0;
+  size_t i = from;
   for (; i + 8 <= n; i += 8) {
     uint64_t u, v;
-    std::memcpy(&u, x + i, 8);
-    std::memcpy(&v, y + i, 8);
-    if (u != v) return __builtin_bswap64(u) < __builtin_bswap64(v) ? -1 : 1;
+    std::memcpy(&u, a.data() + i, 8);
+    std::memcpy(&v, b.data() + i, 8);
+    if (u != v) return i + static_cast<size_t>(std::countr_zero(u ^ v)) / 8;
   }
-  for (; i < n; ++i) {
-    if (x[i] != y[i]) return static_cast<uint8_t>(x[i]) < static_cast<uint8_t>(y[i]) ? -1 : 1;
-  }
-  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-// The length of the prefix `a` and `b` share.
-size_t CommonLength(std::string_view a, std::string_view b) {
-  const size_t n = a.size() < b.size() ? a.size() : b.size();
-  size_t i = 0;
   while (i < n && a[i] == b[i]) ++i;
   return i;
 }
-}  // namespace
 
-uint64_t Page::Pack(std::string_view header) const {
-  const size_t from = prefix_.size();
+// The 8 bytes of `header` from `at` on, big-endian, zero-padded past its end.
+inline uint64_t Pack(std::string_view header, size_t at) {
   uint64_t v = 0;
-  if (header.size() >= from + 8) {
-    std::memcpy(&v, header.data() + from, 8);
-  } else if (header.size() > from) {
-    std::memcpy(&v, header.data() + from, header.size() - from);
+  if (header.size() >= at + 8) {
+    std::memcpy(&v, header.data() + at, 8);
+  } else if (header.size() > at) {
+    std::memcpy(&v, header.data() + at, header.size() - at);
   }
   return __builtin_bswap64(v);
 }
+}  // namespace
 
-void Page::Repack() {
+void Page::Rebase(Node n) {
+  if (n == kNil) return;
+  NodeData& d = nodes_[n];
+  std::string_view header = d.record.Header();
+  Node p = d.parent;
+  size_t shared = p == kNil ? prefix_.size() : CommonLength(header, HeaderAt(p));
+  d.shared = static_cast<uint16_t>(shared);
+  d.packed = Pack(header, shared);
+}
+
+void Page::SetPrefix(std::string_view header, size_t length) {
+  std::string prefix(header.substr(0, length));  // `header` may be the prefix itself
+  prefix_ = std::move(prefix);
   for (NodeData& d : nodes_) {
-    if (d.count != 0) d.packed = Pack(d.record.Header());
+    if (d.count != 0) d.head = Pack(d.record.Header(), length);
   }
+  Rebase(root_);
+}
+
+Page::Probe Page::MakeProbe(std::string_view header) const {
+  Probe probe{header};
+  const size_t p = prefix_.size();
+  const size_t n = CommonLength(header, prefix_);
+  if (n < p) {
+    // Before every header when it ends there or has the smaller byte.
+    probe.side = n == header.size() || static_cast<uint8_t>(header[n]) < static_cast<uint8_t>(prefix_[n]) ? -1 : 1;
+  }
+  probe.shared = p;
+  probe.head = Pack(header, p);
+  return probe;
+}
+
+// A step first compares the 8 bytes after the prefix (with zero padding, a header that
+// ends inside them is a prefix of the other when they agree). Past them, with `k` the
+// bytes the probe shares with the parent P of node X and `s` those X shares with P (the
+// probe went down from P to X's side): when k < s, X agrees with P past the probe's
+// difference, so the probe lies on the same side of X as of P; when k > s, X differs
+// from P where the probe agrees with P (or equals it), so the probe lies on the side of X
+// towards P. Only k == s needs X's 8 bytes from s, and rarely its record.
+inline int Page::Step(Probe* probe, Node n) const {
+  const NodeData& x = nodes_[n];
+  if (probe->head != x.head) {
+    // Zero padding can match real zero bytes of the longer header: never past the shorter.
+    const size_t shorter = probe->header.size() < x.length ? probe->header.size() : x.length;
+    size_t common = prefix_.size() + static_cast<size_t>(std::countl_zero(probe->head ^ x.head)) / 8;
+    probe->shared = common < shorter ? common : shorter;
+    return probe->head < x.head ? -1 : 1;
+  }
+  return StepPast(probe, x);
+}
+
+int Page::StepPast(Probe* probe, const NodeData& x) const {
+  const size_t a = probe->header.size(), b = x.length;
+  const size_t shorter = a < b ? a : b;
+  if (shorter <= prefix_.size() + 8) {
+    probe->shared = shorter;
+    return a < b ? -1 : (a > b ? 1 : 0);
+  }
+  const size_t k = probe->shared;
+  if (k < x.shared) return probe->went;
+  if (k > x.shared) {
+    probe->shared = x.shared;
+    return -probe->went;
+  }
+  if (probe->packed_at != k) {
+    probe->packed = Pack(probe->header, k);
+    probe->packed_at = k;
+  }
+  int c;
+  size_t common;
+  if (probe->packed != x.packed) {
+    c = probe->packed < x.packed ? -1 : 1;
+    common = k + static_cast<size_t>(std::countl_zero(probe->packed ^ x.packed)) / 8;
+    if (common > shorter) common = shorter;
+  } else if (shorter <= k + 8) {
+    c = a < b ? -1 : (a > b ? 1 : 0);
+    common = shorter;
+  } else {
+    std::string_view other(x.record.bytes.data(), b);
+    common = CommonLength(probe->header, other, k + 8);
+    if (common < shorter) {
+      c = static_cast<uint8_t>(probe->header[common]) < static_cast<uint8_t>(other[common]) ? -1 : 1;
+    } else {
+      c = a < b ? -1 : (a > b ? 1 : 0);
+    }
+  }
+  probe->shared = common;
+  return c;
 }
 
 void Page::ExtendPrefix() {
@@ -63,34 +135,7 @@ void Page::ExtendPrefix() {
   std::string_view first = HeaderAt(First());
   size_t n = CommonLength(first, HeaderAt(Last()));
   if (n <= prefix_.size()) return;
-  prefix_.assign(first.substr(0, n));
-  Repack();
-}
-
-Page::Probe Page::MakeProbe(std::string_view header) const {
-  Probe probe{header};
-  const size_t p = prefix_.size();
-  const size_t n = header.size() < p ? header.size() : p;
-  int c = n == 0 ? 0 : std::memcmp(header.data(), prefix_.data(), n);
-  if (c != 0) {
-    probe.side = c < 0 ? -1 : 1;
-  } else if (header.size() < p) {
-    probe.side = -1;  // a proper prefix of every header
-  } else {
-    probe.packed = Pack(header);
-  }
-  return probe;
-}
-
-int Page::CompareTo(const Probe& probe, Node n) const {
-  const NodeData& d = nodes_[n];
-  if (probe.packed != d.packed) return probe.packed < d.packed ? -1 : 1;
-  // The same bytes (or padding) up to `end`: a header that ends by then is a prefix of
-  // the other, or equal to it.
-  const size_t end = prefix_.size() + 8;
-  const size_t a = probe.header.size(), b = d.length;
-  if (a <= end || b <= end) return a < b ? -1 : (a > b ? 1 : 0);
-  return Compare(probe.header.substr(end), std::string_view(d.record.bytes).substr(end, b - end));
+  SetPrefix(first, n);
 }
 
 void Page::Touch() {
@@ -103,7 +148,7 @@ Page::Page(int32_t number, uint8_t level) : number_(number), level_(level) {
   Touch();
 }
 
-Page::Node Page::Alloc(Record record, int32_t child, uint64_t packed) {
+Page::Node Page::Alloc(Record record, int32_t child) {
   Node n;
   if (!free_.empty()) {
     n = free_.back();
@@ -113,7 +158,6 @@ Page::Node Page::Alloc(Record record, int32_t child, uint64_t packed) {
     n = static_cast<Node>(nodes_.size());
     nodes_.emplace_back();
   }
-  nodes_[n].packed = packed;
   nodes_[n].length = record.header_length;
   nodes_[n].record = std::move(record);
   nodes_[n].child = child;
@@ -170,60 +214,50 @@ Page::Node Page::Prev(Node n) const {
 
 Page::Node Page::Find(std::string_view header) const {
   if (root_ == kNil) return kNil;
-  const Probe probe = MakeProbe(header);
+  Probe probe = MakeProbe(header);
   if (probe.side != 0) return kNil;
   Node n = root_;
   while (n != kNil) {
-    int c = CompareTo(probe, n);
+    int c = Step(&probe, n);
     if (c == 0) return n;
-    n = c < 0 ? nodes_[n].left : nodes_[n].right;
+    n = probe.Go(nodes_[n], c > 0);
   }
   return kNil;
 }
 
 Page::Node Page::LastNotGreater(std::string_view header) const {
-  const Probe probe = MakeProbe(header);
+  Probe probe = MakeProbe(header);
   if (probe.side != 0) return probe.side < 0 ? kNil : Last();
   Node n = root_, best = kNil;
   while (n != kNil) {
-    int c = CompareTo(probe, n);
-    if (c >= 0) {
-      best = n;
-      if (c == 0) return n;
-      n = nodes_[n].right;
-    } else {
-      n = nodes_[n].left;
-    }
+    int c = Step(&probe, n);
+    if (c == 0) return n;
+    if (c > 0) best = n;
+    n = probe.Go(nodes_[n], c > 0);
   }
   return best;
 }
 
 Page::Node Page::LastLess(std::string_view header) const {
-  const Probe probe = MakeProbe(header);
+  Probe probe = MakeProbe(header);
   if (probe.side != 0) return probe.side < 0 ? kNil : Last();
   Node n = root_, best = kNil;
   while (n != kNil) {
-    if (CompareTo(probe, n) > 0) {
-      best = n;
-      n = nodes_[n].right;
-    } else {
-      n = nodes_[n].left;
-    }
+    bool right = Step(&probe, n) > 0;
+    if (right) best = n;
+    n = probe.Go(nodes_[n], right);
   }
   return best;
 }
 
 Page::Node Page::FirstGreater(std::string_view header) const {
-  const Probe probe = MakeProbe(header);
+  Probe probe = MakeProbe(header);
   if (probe.side != 0) return probe.side < 0 ? First() : kNil;
   Node n = root_, best = kNil;
   while (n != kNil) {
-    if (CompareTo(probe, n) < 0) {
-      best = n;
-      n = nodes_[n].left;
-    } else {
-      n = nodes_[n].right;
-    }
+    bool right = Step(&probe, n) >= 0;
+    if (!right) best = n;
+    n = probe.Go(nodes_[n], right);
   }
   return best;
 }
@@ -255,6 +289,9 @@ Page::Node Page::RotateLeft(Node x) {
   nodes_[x].parent = r;
   Recount(x);
   Recount(r);
+  Rebase(r);
+  Rebase(x);
+  Rebase(rl);
   return r;
 }
 
@@ -268,6 +305,9 @@ Page::Node Page::RotateRight(Node x) {
   nodes_[x].parent = l;
   Recount(x);
   Recount(l);
+  Rebase(l);
+  Rebase(x);
+  Rebase(lr);
   return l;
 }
 
@@ -284,21 +324,20 @@ Page::Node Page::Insert(Record record, int32_t child) {
   if (root_ == kNil) {
     prefix_.assign(header);
   } else if (size_t common = CommonLength(prefix_, header); common < prefix_.size()) {
-    prefix_.resize(common);  // rare: an insert at the page's edge
-    Repack();
+    SetPrefix(prefix_, common);  // rare: an insert at the page's edge
   }
-  const Probe probe = MakeProbe(header);
+  Probe probe = MakeProbe(header);
   Node parent = kNil, cur = root_;
   bool left = false;
   while (cur != kNil) {
-    int c = CompareTo(probe, cur);
+    int c = Step(&probe, cur);
     if (c == 0) return kNil;
     parent = cur;
     left = c < 0;
-    cur = left ? nodes_[cur].left : nodes_[cur].right;
+    cur = probe.Go(nodes_[cur], !left);
   }
   accounted_ += Share(record);
-  Node n = Alloc(std::move(record), child, probe.packed);
+  Node n = Alloc(std::move(record), child);
   nodes_[n].parent = parent;
   if (parent == kNil) {
     root_ = n;
@@ -307,6 +346,10 @@ Page::Node Page::Insert(Record record, int32_t child) {
   } else {
     nodes_[parent].right = n;
   }
+  // What the new header shares with its parent's is where the descent left off.
+  nodes_[n].shared = static_cast<uint16_t>(probe.shared);
+  nodes_[n].packed = Pack(nodes_[n].record.Header(), probe.shared);
+  nodes_[n].head = probe.head;
   for (Node x = parent; x != kNil;) {
     ++nodes_[x].count;
     x = nodes_[Balance(x)].parent;
@@ -317,13 +360,15 @@ Page::Node Page::Insert(Record record, int32_t child) {
 
 void Page::Erase(Node z) {
   accounted_ -= Share(nodes_[z].record);
+  Node moved_into = kNil;
   if (nodes_[z].left != kNil && nodes_[z].right != kNil) {
     Node y = nodes_[z].right;
     while (nodes_[y].left != kNil) y = nodes_[y].left;
     nodes_[z].record = std::move(nodes_[y].record);
     nodes_[z].child = nodes_[y].child;
-    nodes_[z].packed = nodes_[y].packed;
     nodes_[z].length = nodes_[y].length;
+    nodes_[z].head = nodes_[y].head;
+    moved_into = z;
     z = y;
   }
   Node c = nodes_[z].left != kNil ? nodes_[z].left : nodes_[z].right;
@@ -331,6 +376,13 @@ void Page::Erase(Node z) {
   ReplaceInParent(z, c);
   for (Node x = p; x != kNil; x = nodes_[x].parent) --nodes_[x].count;
   Free(z);
+  // The nodes whose own header or whose parent's header changed.
+  Rebase(c);
+  if (moved_into != kNil) {
+    Rebase(moved_into);
+    Rebase(nodes_[moved_into].left);
+    Rebase(nodes_[moved_into].right);
+  }
   Touch();
 }
 
@@ -338,9 +390,10 @@ Page::Node Page::Build(std::vector<Record>& records, std::vector<int32_t>& child
                        size_t hi, Node parent) {
   if (lo >= hi) return kNil;
   size_t mid = lo + (hi - lo) / 2;
-  uint64_t packed = Pack(records[mid].Header());
-  Node n = Alloc(std::move(records[mid]), mid < children.size() ? children[mid] : 0, packed);
+  Node n = Alloc(std::move(records[mid]), mid < children.size() ? children[mid] : 0);
   nodes_[n].parent = parent;
+  nodes_[n].head = Pack(nodes_[n].record.Header(), prefix_.size());
+  Rebase(n);
   nodes_[n].left = Build(records, children, lo, mid, n);
   nodes_[n].right = Build(records, children, mid + 1, hi, n);
   nodes_[n].count = static_cast<uint32_t>(hi - lo);
@@ -364,8 +417,11 @@ void Page::Load(std::vector<Record> records, std::vector<int32_t> children) {
 
 Page::Node Page::CopySubtree(Page* to, Node from, Node parent) {
   if (from == kNil) return kNil;
-  Node n = to->Alloc(std::move(nodes_[from].record), nodes_[from].child, nodes_[from].packed);
+  Node n = to->Alloc(std::move(nodes_[from].record), nodes_[from].child);
   to->nodes_[n].parent = parent;
+  to->nodes_[n].shared = nodes_[from].shared;  // the same parent, or the root (rebased after)
+  to->nodes_[n].packed = nodes_[from].packed;
+  to->nodes_[n].head = nodes_[from].head;
   to->nodes_[n].count = nodes_[from].count;
   Node l = CopySubtree(to, nodes_[from].left, n);
   to->nodes_[n].left = l;
@@ -385,14 +441,16 @@ void Page::SplitInto(Page* right) {
   Node divide = root_;
   Node l = nodes_[divide].left, r = nodes_[divide].right;
   uint32_t left_count = nodes_[l].count, right_count = nodes_[r].count;
-  right->prefix_ = prefix_;  // the nodes' packed bytes move as they are
+  right->prefix_ = prefix_;
   right->root_ = CopySubtree(right, r, kNil);
+  right->Rebase(right->root_);
   FreeSubtree(r);
   Record dividing = std::move(nodes_[divide].record);
   int32_t dividing_child = nodes_[divide].child;
   Free(divide);
   root_ = l;
   if (l != kNil) nodes_[l].parent = kNil;
+  Rebase(l);
   // Recompute both sizes from their records.
   accounted_ = kAccountedBase;
   right->accounted_ = kAccountedBase;

@@ -13,15 +13,19 @@
 // ends every branch. A node index stays valid until the record is erased or the page is
 // split or reloaded; `version()` changes whenever that may have happened.
 //
-// Searches avoid the records' own bytes where they can: the page keeps a prefix common to
-// all its headers (not necessarily the longest one), and each node the 8 header bytes that
-// follow it, big-endian in an integer and zero-padded past the header's end, with the
-// header's length. A searched header that differs from the prefix lies before or after
-// the whole page; otherwise two different integers order it against a node, and equal
-// integers with either header ending inside those 8 bytes order it by length. Only two
-// headers that agree on all 8 bytes and both go on past them are compared byte by byte.
-// The prefix is exact after Load and SplitInto, shrinks when an insert needs it (every
-// node is re-packed then) and stays as it is on Erase.
+// Searches rarely read the records' own bytes. The page keeps a prefix common to all its
+// headers (not necessarily the longest one); a searched header that differs from it lies
+// before or after the whole page. Each node keeps its header's length and the 8 header
+// bytes after the prefix, big-endian in an integer and zero-padded past the end, which
+// decide most comparisons. For headers alike in those bytes (key values of one artist),
+// each node also keeps how many leading bytes its header shares with its parent's and
+// the 8 bytes from there on; a search carries how many bytes it shares with the node it
+// just left, and when that differs from what the next node shares with the same header,
+// the order is known without bytes. Only two headers that agree on both sets of 8 bytes
+// and go on past them are compared byte by byte. Rotations and erases recompute the
+// shared lengths of the few nodes whose parent changed. The prefix is exact after Load
+// and SplitInto, shrinks when an insert needs it (the nodes are re-packed then), and
+// stays as it is on Erase.
 #pragma once
 
 #include <cstdint>
@@ -111,22 +115,35 @@ class Page {
  private:
   // The fields a search reads come first, so that a step down the tree reads one place.
   struct NodeData {
-    uint64_t packed = 0;     // the 8 header bytes after the page's prefix (see above)
+    uint64_t head = 0;       // the 8 header bytes after the prefix (see above)
+    uint64_t packed = 0;     // the 8 header bytes from `shared` on
     Node left = kNil, right = kNil;
     uint16_t length = 0;     // the header's length
+    uint16_t shared = 0;     // bytes in common with the parent's header (the root: prefix)
     Node parent = kNil;
     uint32_t count = 0;
     int32_t child = 0;
     Record record;
   };
 
-  // A searched header placed against the page: `side` is -1 or 1 when it sorts before or
-  // after every header of the page, 0 when it starts with the prefix and `packed` holds
-  // its next 8 bytes.
+  // A searched header on its way down: `side` is -1 or 1 when it sorts before or after
+  // every header of the page, else 0. `shared` is how many bytes it has in common with
+  // the last node compared (at first, with the prefix) and `went` 1 or -1 when it went
+  // on to that node's right or left child; `head` holds its 8 bytes after the prefix and
+  // `packed` its 8 bytes from `packed_at`.
   struct Probe {
     std::string_view header;
     int side = 0;
+    int went = 0;
+    size_t shared = 0;
+    uint64_t head = 0;
+    size_t packed_at = ~size_t{0};
     uint64_t packed = 0;
+
+    Node Go(const NodeData& from, bool right) {
+      went = right ? 1 : -1;
+      return right ? from.right : from.left;
+    }
   };
 
   uint32_t Share(const Record& r) const {
@@ -134,16 +151,19 @@ class Page {
            (IsIndex() ? kAccountedPerChild : 0);
   }
   Probe MakeProbe(std::string_view header) const;
-  // The sign of (probe's header - node's header); requires probe.side == 0.
-  int CompareTo(const Probe& probe, Node n) const;
-  // The 8 bytes of `header` after the prefix, big-endian, zero-padded; requires a header
-  // at least as long as the prefix.
-  uint64_t Pack(std::string_view header) const;
-  // Re-packs every node against the current prefix.
-  void Repack();
+  // The sign of (probe's header - node's header) for `n`, a child of the node the probe
+  // was last compared with (the root at first); moves the probe on to `n`. Requires
+  // probe->side == 0.
+  int Step(Probe* probe, Node n) const;
+  // Step's comparison when the 8 bytes after the prefix are the same.
+  int StepPast(Probe* probe, const NodeData& x) const;
+  // Recomputes what `n` (kNil: nothing) shares with its parent, or with the prefix.
+  void Rebase(Node n);
+  // Sets the prefix to the first `length` bytes of `header` and re-packs every node.
+  void SetPrefix(std::string_view header, size_t length);
   // Lengthens the prefix to all that the page's headers share (after a split).
   void ExtendPrefix();
-  Node Alloc(Record record, int32_t child, uint64_t packed);
+  Node Alloc(Record record, int32_t child);
   void Free(Node n);
   void Recount(Node n) { nodes_[n].count = nodes_[nodes_[n].left].count + nodes_[nodes_[n].right].count + 1; }
   void ReplaceInParent(Node old_node, Node new_node);

@@ -26,10 +26,10 @@ class HeaderSource {
  public:
   explicit HeaderSource(uint32_t seed) : rng_(seed) {}
 
-  // A header mostly near those of `present`: the stem with a tail of 0-14 bytes (across
-  // the 8 packed bytes' end), a present header cut short, lengthened by 0x00 or 0xFF
-  // bytes or with its last byte changed, and now and then a header that shortens the
-  // page's prefix (the stem cut anywhere, or nothing of it).
+  // A header mostly near those of `present`: the stem, often a padded field, and a tail of
+  // 0-14 bytes (across the end of 8 packed bytes), a present header cut short, lengthened
+  // by 0x00 or 0xFF bytes or with its last byte changed, and now and then a header that
+  // shortens the page's prefix (the stem cut anywhere, or nothing of it).
   std::string Next(const Model& present) {
     int kind = Below(100);
     if (!present.empty() && kind < 45) {
@@ -44,6 +44,14 @@ class HeaderSource {
       return h;
     }
     std::string h = kind < 97 ? kStem : kStem.substr(0, Below(static_cast<uint32_t>(kStem.size())));
+    if (kind < 75) {
+      // One of a few padded fields, as key values are: many headers agree on far more
+      // than 8 bytes after the prefix and differ only further on.
+      static const char* const kFields[] = {"AB", "ABBA", "ABBA B", "Z"};
+      std::string field = kFields[Below(4)];
+      field.resize(12 + Below(2) * 8, Below(2) ? ' ' : '\0');
+      h += field;
+    }
     for (uint32_t n = Below(15); n > 0; --n) h.push_back(Byte());
     return h;
   }
