@@ -170,19 +170,13 @@ void Page::Free(Node n) {
   free_.push_back(n);
 }
 
-Page::Node Page::First() const {
-  Node n = root_;
-  if (n == kNil) return kNil;
-  while (nodes_[n].left != kNil) n = nodes_[n].left;
-  return n;
+void Page::FindEnds() {
+  first_ = last_ = root_;
+  if (root_ == kNil) return;
+  while (nodes_[first_].left != kNil) first_ = nodes_[first_].left;
+  while (nodes_[last_].right != kNil) last_ = nodes_[last_].right;
 }
 
-Page::Node Page::Last() const {
-  Node n = root_;
-  if (n == kNil) return kNil;
-  while (nodes_[n].right != kNil) n = nodes_[n].right;
-  return n;
-}
 
 Page::Node Page::Next(Node n) const {
   if (nodes_[n].right != kNil) {
@@ -341,10 +335,13 @@ Page::Node Page::Insert(Record record, int32_t child) {
   nodes_[n].parent = parent;
   if (parent == kNil) {
     root_ = n;
+    first_ = last_ = n;
   } else if (left) {
     nodes_[parent].left = n;
+    if (parent == first_) first_ = n;
   } else {
     nodes_[parent].right = n;
+    if (parent == last_) last_ = n;
   }
   // What the new header shares with its parent's is where the descent left off.
   nodes_[n].shared = static_cast<uint16_t>(probe.shared);
@@ -360,10 +357,14 @@ Page::Node Page::Insert(Record record, int32_t child) {
 
 void Page::Erase(Node z) {
   accounted_ -= Share(nodes_[z].record);
+  // The ends have at most one child, so they are the node freed when they are erased.
+  if (z == first_) first_ = Next(z);
+  if (z == last_) last_ = Prev(z);
   Node moved_into = kNil;
   if (nodes_[z].left != kNil && nodes_[z].right != kNil) {
     Node y = nodes_[z].right;
     while (nodes_[y].left != kNil) y = nodes_[y].left;
+    if (y == last_) last_ = z;  // its record moves into z
     nodes_[z].record = std::move(nodes_[y].record);
     nodes_[z].child = nodes_[y].child;
     nodes_[z].length = nodes_[y].length;
@@ -412,6 +413,7 @@ void Page::Load(std::vector<Record> records, std::vector<int32_t> children) {
     prefix_.assign(first.substr(0, CommonLength(first, records.back().Header())));
   }
   root_ = Build(records, children, 0, records.size(), kNil);
+  FindEnds();
   Touch();
 }
 
@@ -451,6 +453,8 @@ void Page::SplitInto(Page* right) {
   root_ = l;
   if (l != kNil) nodes_[l].parent = kNil;
   Rebase(l);
+  FindEnds();
+  right->FindEnds();
   // Recompute both sizes from their records.
   accounted_ = kAccountedBase;
   right->accounted_ = kAccountedBase;
@@ -473,6 +477,9 @@ void Page::MoveAllInto(Page* other) {
   std::swap(free_, other->free_);
   std::swap(root_, other->root_);
   std::swap(prefix_, other->prefix_);
+  other->first_ = first_;
+  other->last_ = last_;
+  first_ = last_ = kNil;
   other->accounted_ = accounted_;
   nodes_.clear();
   nodes_.emplace_back();

@@ -63,8 +63,8 @@ class Page {
 
   // Navigation; kNil when there is no such record.
   Node Root() const { return root_; }
-  Node First() const;
-  Node Last() const;
+  Node First() const { return first_; }
+  Node Last() const { return last_; }
   Node Next(Node n) const;
   Node Prev(Node n) const;
   Node Find(std::string_view header) const;
@@ -159,6 +159,8 @@ class Page {
   int StepPast(Probe* probe, const NodeData& x) const;
   // Recomputes what `n` (kNil: nothing) shares with its parent, or with the prefix.
   void Rebase(Node n);
+  // Finds the first and the last node by walking the tree.
+  void FindEnds();
   // Sets the prefix to the first `length` bytes of `header` and re-packs every node.
   void SetPrefix(std::string_view header, size_t length);
   // Lengthens the prefix to all that the page's headers share (after a split).
@@ -182,6 +184,7 @@ class Page {
   uint64_t version_ = 0;
   uint64_t modification_ = 0;
   Node root_ = kNil;
+  Node first_ = kNil, last_ = kNil;  // kept up to date: scans ask for them often
   std::string prefix_;  // common to every header of the page; meaningless when empty
   std::vector<NodeData> nodes_;
   std::vector<Node> free_;

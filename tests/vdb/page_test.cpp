@@ -83,9 +83,10 @@ std::string Before(const Model& model, Model::const_iterator it) {
   return it == model.begin() ? "<none>" : *std::prev(it);
 }
 
-// The page holds exactly `model`, in order.
+// The page holds exactly `model`, in order, and knows its ends.
 void ExpectHolds(const Page& page, const Model& model) {
   ASSERT_EQ(page.Count(), model.size());
+  EXPECT_EQ(HeaderOr(page, page.Last()), model.empty() ? "<none>" : *model.rbegin());
   auto it = model.begin();
   for (Page::Node n = page.First(); n != Page::kNil; n = page.Next(n), ++it) {
     ASSERT_NE(it, model.end());
