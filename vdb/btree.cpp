@@ -43,15 +43,17 @@ Result<bool> BTree::Find(std::string_view header, Record* out) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot() || header.empty()) return false;
-  Page* p = KnownLeafAround(header);
+  KnownLeaf* known = nullptr;
+  Page* p = KnownLeafAround(header, &known);
   if (!p) {
     auto leaf = Descend(header, 0);
     if (!leaf.ok()) return leaf.status();
     p = *leaf;
-    RememberLeaf(p);
+    known = RememberLeaf(p);
   }
   Page::Node n = p->Find(header);
   if (n == Page::kNil) return false;
+  if (known) known->answered = n;
   *out = p->RecordAt(n);
   return true;
 }
@@ -69,11 +71,11 @@ BTree::Packed BTree::Pack(std::string_view header) {
   return Packed{high, low};
 }
 
-Page* BTree::KnownLeafAround(std::string_view header) {
+Page* BTree::KnownLeafAround(std::string_view header, KnownLeaf** which) {
   const Packed packed = Pack(header);
   // Newest first: a scan stays in the leaf it remembered last.
   for (int i = 1; i <= kKnownLeaves; ++i) {
-    const KnownLeaf& known = known_[(known_next_ + kKnownLeaves - i) % kKnownLeaves];
+    KnownLeaf& known = known_[(known_next_ + kKnownLeaves - i) % kKnownLeaves];
     if (known.version == 0) continue;
     if (packed < known.first_packed || packed > known.last_packed) continue;
     Page* p = store_->PeekPage(known.page);
@@ -81,13 +83,14 @@ Page* BTree::KnownLeafAround(std::string_view header) {
     if ((packed == known.first_packed && CompareHeaders(p->HeaderAt(known.first), header) > 0) ||
         (packed == known.last_packed && CompareHeaders(p->HeaderAt(known.last), header) < 0))
       continue;
+    if (which) *which = &known;
     return p;
   }
   return nullptr;
 }
 
-void BTree::RememberLeaf(const Page* page) {
-  if (page->Empty()) return;
+BTree::KnownLeaf* BTree::RememberLeaf(const Page* page) {
+  if (page->Empty()) return nullptr;
   auto remember_ends = [page](KnownLeaf& known) {
     if (known.first != Page::kNil && known.modification == page->modification()) return;
     const Page::Node first = page->First(), last = page->Last();
@@ -100,15 +103,16 @@ void BTree::RememberLeaf(const Page* page) {
   for (KnownLeaf& known : known_) {
     if (known.page == page->number() && known.version == page->version()) {
       remember_ends(known);  // insertions since may have widened the range
-      return;
+      return &known;
     }
   }
   KnownLeaf& known = known_[known_next_];
   known.page = page->number();
   known.version = page->version();
-  known.first = known.last = Page::kNil;
+  known.first = known.last = known.answered = Page::kNil;
   remember_ends(known);
   known_next_ = (known_next_ + 1) % kKnownLeaves;
+  return &known;
 }
 
 Result<bool> BTree::FirstIn(Page* page, Record* out) {
@@ -134,7 +138,7 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, Record* out) {
     Page::Node n = page->FirstGreater(header);
     if (n == Page::kNil) return false;
     *out = page->RecordAt(n);
-    RememberLeaf(page);
+    if (KnownLeaf* known = RememberLeaf(page)) known->answered = n;
     return true;
   }
   Page::Node e = page->LastNotGreater(header);
@@ -162,9 +166,14 @@ Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
   if (!store_->HasRoot()) return false;
   // The usual step of a scan: a remembered leaf holds a record not greater than `header`
   // and one greater: the first greater one there is the answer.
-  if (Page* leaf = KnownLeafAround(header)) {
-    Page::Node n = leaf->FirstGreater(header);
+  KnownLeaf* known = nullptr;
+  if (Page* leaf = KnownLeafAround(header, &known)) {
+    // Stepping on from the record answered last needs no search at all.
+    Page::Node n = known->answered != Page::kNil && leaf->HeaderAt(known->answered) == header
+                       ? leaf->Next(known->answered)
+                       : leaf->FirstGreater(header);
     if (n != Page::kNil) {
+      known->answered = n;
       *out = leaf->RecordAt(n);
       return true;
     }

@@ -112,13 +112,18 @@ class BTree {
     Packed last_packed;
     // The page's modification when the ends were taken: unchanged, they still hold.
     uint64_t modification = 0;
+    // The node of the record last answered from this leaf: the next step of a scan
+    // searches from the record it just returned, whose successor is its next node.
+    Page::Node answered = Page::kNil;
   };
   static constexpr int kKnownLeaves = 4;
   // A remembered leaf, cached and unchanged, whose first header is not greater and whose
   // last header is not smaller than `header`: the neighbours of `header`, if the leaf
   // holds them, are those of the whole tree. nullptr when there is none.
-  Page* KnownLeafAround(std::string_view header);
-  void RememberLeaf(const Page* page);
+  // `which`, when given, receives the remembered entry of the leaf returned.
+  Page* KnownLeafAround(std::string_view header, KnownLeaf** which = nullptr);
+  // The entry now remembering `page` (nullptr for an empty page).
+  KnownLeaf* RememberLeaf(const Page* page);
 
   PageStore* store_;
   KnownLeaf known_[kKnownLeaves];

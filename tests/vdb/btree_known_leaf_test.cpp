@@ -65,6 +65,15 @@ TEST_P(BTreeKnownLeaves, StepsBetweenChangesMatchAMap) {
     ASSERT_EQ(*n, next != model.end()) << step;
     if (*n) {
       ASSERT_EQ(r.Header(), next->first) << step;
+      // Stepping on from the record just returned, as a scan does.
+      const std::string from(r.Header());
+      auto after = model.upper_bound(from);
+      auto again = tree.NextAfter(from, &r);
+      ASSERT_TRUE(again.ok());
+      ASSERT_EQ(*again, after != model.end()) << step;
+      if (*again) {
+        ASSERT_EQ(r.Header(), after->first) << step;
+      }
     }
     auto lower = model.lower_bound(h);
     auto p = tree.PreviousBefore(h, &r);
