@@ -39,10 +39,10 @@ Status BTree::EnsureRoot() {
   return Status::Ok();
 }
 
-Result<bool> BTree::Find(std::string_view header, Record* out) {
+Result<const Record*> BTree::FindInPlace(std::string_view header) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
-  if (!store_->HasRoot() || header.empty()) return false;
+  if (!store_->HasRoot() || header.empty()) return nullptr;
   KnownLeaf* known = nullptr;
   Page* p = KnownLeafAround(header, &known);
   if (!p) {
@@ -52,9 +52,16 @@ Result<bool> BTree::Find(std::string_view header, Record* out) {
     known = RememberLeaf(p);
   }
   Page::Node n = p->Find(header);
-  if (n == Page::kNil) return false;
+  if (n == Page::kNil) return nullptr;
   if (known) known->answered = n;
-  *out = p->RecordAt(n);
+  return &p->RecordAt(n);
+}
+
+Result<bool> BTree::Find(std::string_view header, Record* out) {
+  Result<const Record*> found = FindInPlace(header);
+  if (!found.ok()) return found.status();
+  if (*found == nullptr) return false;
+  *out = **found;
   return true;
 }
 
@@ -115,12 +122,12 @@ BTree::KnownLeaf* BTree::RememberLeaf(const Page* page) {
   return &known;
 }
 
-Result<bool> BTree::FirstIn(Page* page, Record* out) {
+Result<bool> BTree::FirstIn(Page* page, const Record** out) {
   PagePin pin(page);
   if (!page->IsIndex()) {
     Page::Node n = page->First();
     if (n == Page::kNil) return false;
-    *out = page->RecordAt(n);
+    *out = &page->RecordAt(n);
     return true;
   }
   for (Page::Node e = page->First(); e != Page::kNil; e = page->Next(e)) {
@@ -132,12 +139,12 @@ Result<bool> BTree::FirstIn(Page* page, Record* out) {
   return false;
 }
 
-Result<bool> BTree::NextIn(Page* page, std::string_view header, Record* out) {
+Result<bool> BTree::NextIn(Page* page, std::string_view header, const Record** out) {
   PagePin pin(page);
   if (!page->IsIndex()) {
     Page::Node n = page->FirstGreater(header);
     if (n == Page::kNil) return false;
-    *out = page->RecordAt(n);
+    *out = &page->RecordAt(n);
     if (KnownLeaf* known = RememberLeaf(page)) known->answered = n;
     return true;
   }
@@ -160,10 +167,10 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, Record* out) {
   return false;
 }
 
-Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
+Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
-  if (!store_->HasRoot()) return false;
+  if (!store_->HasRoot()) return nullptr;
   // The usual step of a scan: a remembered leaf holds a record not greater than `header`
   // and one greater: the first greater one there is the answer.
   KnownLeaf* known = nullptr;
@@ -174,16 +181,26 @@ Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
                        : leaf->FirstGreater(header);
     if (n != Page::kNil) {
       known->answered = n;
-      *out = leaf->RecordAt(n);
-      return true;
+      return &leaf->RecordAt(n);
     }
   }
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok()) return root.status();
-  auto found = NextIn(*root, header, out);
-  if (found.ok() && *found && CompareHeaders(out->Header(), header) <= 0)
+  const Record* record = nullptr;
+  auto found = NextIn(*root, header, &record);
+  if (!found.ok()) return found.status();
+  if (!*found) return nullptr;
+  if (CompareHeaders(record->Header(), header) <= 0)
     return Status::Internal(kCheckRecordOrder);  // damaged separators
-  return found;
+  return record;
+}
+
+Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
+  Result<const Record*> found = NextAfterInPlace(header);
+  if (!found.ok()) return found.status();
+  if (*found == nullptr) return false;
+  *out = **found;
+  return true;
 }
 
 Result<bool> BTree::PrevIn(Page* page, std::string_view header, Record* out) {

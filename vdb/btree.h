@@ -41,6 +41,10 @@ class BTree {
   Result<bool> Find(std::string_view header, Record* out);
   // The first record whose header is greater than `header`.
   Result<bool> NextAfter(std::string_view header, Record* out);
+  // Find and NextAfter without the copy: the record where the tree holds it (nullptr when
+  // there is none), valid until the next call on this tree or a change of its pages.
+  Result<const Record*> FindInPlace(std::string_view header);
+  Result<const Record*> NextAfterInPlace(std::string_view header);
   // The last record whose header is smaller than `header`, the empty record excepted.
   Result<bool> PreviousBefore(std::string_view header, Record* out);
 
@@ -77,9 +81,9 @@ class BTree {
   Status EnsureRoot();
   Status InsertAtLevel(Record record, int level, int32_t child);
   Status SplitIfNeeded(Page* page);
-  Result<bool> NextIn(Page* page, std::string_view header, Record* out);
+  Result<bool> NextIn(Page* page, std::string_view header, const Record** out);
   Result<bool> PrevIn(Page* page, std::string_view header, Record* out);
-  Result<bool> FirstIn(Page* page, Record* out);
+  Result<bool> FirstIn(Page* page, const Record** out);
   Page* HintPage(const Hint& hint);
   Status VerifyPage(Page* page, std::string* last, bool* have_last, uint64_t* count,
                     std::unordered_set<int32_t>* seen);

@@ -29,15 +29,15 @@ Result<bool> ReadStoredImage(VdbTable& table, uint32_t record_number, std::strin
 
 Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) {
   ClearCurrent(table);
-  // Reused from fetch to fetch (one fetch at a time runs in a thread), so that reading a
-  // record allocates nothing once the storage has grown to the records' size.
-  static thread_local Record found_record;
+  // The data record is read where the tree holds it: nothing below touches the tree
+  // before its image has been copied into the record buffer, except the wait for a held
+  // record, which searches it again.
   if (data == nullptr) {
-    Result<bool> found =
-        TreeOf(table).Find(DataHeader(table.table_id, record_number), &found_record);
+    Result<const Record*> found =
+        TreeOf(table).FindInPlace(DataHeader(table.table_id, record_number));
     if (!found.ok()) return found.status();
-    if (!*found) return Status::Error(35);
-    data = &found_record;
+    if (*found == nullptr) return Status::Error(35);
+    data = *found;
   }
   if (table.hold_request) {
     // A record held by another station: end this station's access and try again, every
@@ -57,11 +57,11 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
       }
       platform::SleepMs(1);
       if (Status s = BeginAccess(table); !s.ok()) return s;
-      Result<bool> still =
-          TreeOf(table).Find(DataHeader(table.table_id, record_number), &found_record);
+      Result<const Record*> still =
+          TreeOf(table).FindInPlace(DataHeader(table.table_id, record_number));
       if (!still.ok()) return still.status();
-      if (!*still) return Status::Error(35);
-      data = &found_record;
+      if (*still == nullptr) return Status::Error(35);
+      data = *still;
     }
     table.held = true;
   }

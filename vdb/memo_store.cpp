@@ -101,8 +101,7 @@ Status WriteMemos(BTree& tree, const VdbTable& table, uint32_t record_number) {
 // full (what lies beyond it would be dropped anyway).
 Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
   // Kept from read to read (one read at a time runs in a thread): a record's read then
-  // allocates nothing for its memos once these have grown to a segment's size.
-  static thread_local Record segment;
+  // allocates nothing for its memos once this has grown to a segment header's size.
   static thread_local std::string at;
   for (size_t m = 0; m < table.memos.size(); ++m) {
     VdbMemo& memo = table.memos[m];
@@ -113,10 +112,13 @@ Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
     size_t filled = 0;
     uint32_t blob_length = 0;
     for (size_t s = 0; filled < capacity; ++s) {
-      auto found = tree.NextAfter(at, &segment);
+      // Read where the tree holds it: nothing below searches the tree until `at` has
+      // taken the header.
+      auto found = tree.NextAfterInPlace(at);
       if (!found.ok()) return found.status();
-      if (!*found || segment.Header().substr(0, prefix.size()) != prefix) break;
-      std::string_view data = segment.Data();
+      const Record* segment = *found;
+      if (segment == nullptr || segment->Header().substr(0, prefix.size()) != prefix) break;
+      std::string_view data = segment->Data();
       if (memo.Blob() && s == 0) {
         if (data.size() >= kBlobLengthSize) blob_length = Get32(data.data());
         data.remove_prefix(std::min(data.size(), kBlobLengthSize));
@@ -128,7 +130,7 @@ Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
       // search for a next segment (a second one per memo for almost every record) is
       // spared.
       if (data.size() < kMemoSegmentSize) break;
-      at.assign(segment.Header());
+      at.assign(segment->Header());
     }
     if (table.Oem() && !memo.Raw()) TextFromOem(memo.buffer.data(), filled);
     if (memo.Blob()) {
