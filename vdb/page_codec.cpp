@@ -4,19 +4,14 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vdb/format.h"
 
 namespace cantaro::vdb {
 namespace {
-
-void AppendCount(std::string* out, size_t value) {
-  do {
-    auto byte = static_cast<uint8_t>(value & 0x7F);
-    value >>= 7;
-    if (value != 0) byte |= 0x80;
-    out->push_back(static_cast<char>(byte));
-  } while (value != 0);
-}
 
 // Reads a count; false when the input ends or the number is absurdly long (more than
 // three bytes cannot describe anything inside one page).
@@ -49,51 +44,106 @@ size_t SharedPrefix(const std::string& a, const std::string& b) {
   return n;
 }
 
-}  // namespace
-
-// True when some byte of `word` is zero.
-inline bool HasZeroByte(uint64_t word) {
-  return ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) != 0;
-}
-
-bool CompressStream(std::string_view stream, std::string* out, size_t limit) {
-  out->clear();
-  const char* s = stream.data();
-  const size_t n = stream.size();
-  out->reserve(std::min(n, limit) + 8);
-  size_t pending = 0;
-  bool any_run = false;
-  size_t p = 0;
-  while (p < n) {
-    // Eight positions at a time while none of them starts a run (no byte equals the next):
-    // most of a record stream is text without repeats.
-    while (p + 9 <= n) {
-      uint64_t a, b;
+// The first position at or after `p` where four equal bytes begin, or `n` when there is
+// none. Sixteen positions are tested at a time (eight without SSE2): text rarely holds
+// four equal bytes, so most of a stream is passed over without looking at single bytes.
+//
+// The first such position after the end of an emitted run (or after the stream's start)
+// always begins a whole run of equal bytes: were the byte before it equal, four equal
+// bytes would begin one position earlier. So the runs found this way are exactly the
+// runs of four or more that a byte-by-byte scan of runs finds.
+size_t FindFourEqual(const char* s, size_t n, size_t p) {
+#if defined(__SSE2__)
+  while (p + 19 <= n) {
+    __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 1));
+    __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 2));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 3));
+    __m128i same = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, b), _mm_cmpeq_epi8(b, c)),
+                                 _mm_cmpeq_epi8(c, d));
+    if (auto mask = static_cast<unsigned>(_mm_movemask_epi8(same)); mask != 0)
+      return p + static_cast<size_t>(std::countr_zero(mask));
+    p += 16;
+  }
+#else
+  if constexpr (std::endian::native == std::endian::little) {
+    while (p + 11 <= n) {
+      uint64_t a, b, c, d;
       std::memcpy(&a, s + p, 8);
       std::memcpy(&b, s + p + 1, 8);
-      if (HasZeroByte(a ^ b)) break;
+      std::memcpy(&c, s + p + 2, 8);
+      std::memcpy(&d, s + p + 3, 8);
+      uint64_t t = (a ^ b) | (b ^ c) | (c ^ d);
+      // The lowest flagged byte is exact: borrows only run towards higher bytes.
+      if (uint64_t zero = (t - 0x0101010101010101ull) & ~t & 0x8080808080808080ull; zero != 0)
+        return p + static_cast<size_t>(std::countr_zero(zero)) / 8;
       p += 8;
     }
-    if (p >= n) break;
-    size_t k = 1;
-    while (p + k < n && s[p + k] == s[p]) ++k;
-    if (k >= 4) {
-      AppendCount(out, p + 1 - pending);
-      out->append(s + pending, p + 1 - pending);
-      AppendCount(out, k - 1);
-      pending = p + k;
-      any_run = true;
-      // What is emitted plus the literals still pending is a lower bound of the result.
-      if (out->size() > limit) break;
-    }
-    p += k;
   }
-  if (!any_run || out->size() + (n - pending) > limit) {
+#endif
+  for (; p + 4 <= n; ++p)
+    if (s[p] == s[p + 1] && s[p] == s[p + 2] && s[p] == s[p + 3]) return p;
+  return n;
+}
+
+// Writes a count at `to`; returns the byte after it.
+char* PutCount(char* to, size_t value) {
+  do {
+    auto byte = static_cast<uint8_t>(value & 0x7F);
+    value >>= 7;
+    if (value != 0) byte |= 0x80;
+    *to++ = static_cast<char>(byte);
+  } while (value != 0);
+  return to;
+}
+
+// The length of the run of equal bytes that begins at `p` (at least `known`).
+size_t RunLength(const char* s, size_t n, size_t p, size_t known) {
+  size_t k = known;
+  if constexpr (std::endian::native == std::endian::little) {
+    const uint64_t fill = 0x0101010101010101ull * static_cast<uint8_t>(s[p]);
+    for (; p + k + 8 <= n; k += 8) {
+      uint64_t w;
+      std::memcpy(&w, s + p + k, 8);
+      if (uint64_t diff = w ^ fill; diff != 0)
+        return k + static_cast<size_t>(std::countr_zero(diff)) / 8;
+    }
+  }
+  while (p + k < n && s[p + k] == s[p]) ++k;
+  return k;
+}
+
+}  // namespace
+
+bool CompressStream(std::string_view stream, std::string* out, size_t limit) {
+  const char* s = stream.data();
+  const size_t n = stream.size();
+  // A group never comes out longer than the bytes it stands for, but for a literal count
+  // of three bytes (16384 literals and more), and the last group adds its count.
+  out->resize(n + n / 4096 + 8);
+  char* const begin = out->data();
+  char* to = begin;
+  size_t pending = 0;
+  bool any_run = false;
+  for (size_t p = FindFourEqual(s, n, 0); p < n; p = FindFourEqual(s, n, pending)) {
+    size_t k = RunLength(s, n, p, 4);
+    to = PutCount(to, p + 1 - pending);
+    std::memcpy(to, s + pending, p + 1 - pending);
+    to += p + 1 - pending;
+    to = PutCount(to, k - 1);
+    pending = p + k;
+    any_run = true;
+    // What is emitted plus the literals still pending is a lower bound of the result.
+    if (static_cast<size_t>(to - begin) > limit) break;
+  }
+  if (!any_run || static_cast<size_t>(to - begin) + (n - pending) > limit) {
     out->clear();
     return false;
   }
-  AppendCount(out, n - pending);
-  out->append(s + pending, n - pending);
+  to = PutCount(to, n - pending);
+  std::memcpy(to, s + pending, n - pending);
+  to += n - pending;
+  out->resize(static_cast<size_t>(to - begin));
   return out->size() <= limit || (out->clear(), false);
 }
 

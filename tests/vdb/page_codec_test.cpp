@@ -60,6 +60,62 @@ TEST(Compression, RandomStreamsRoundTrip) {
   }
 }
 
+// The rule written out run by run: each maximal run of 4 or more equal bytes becomes a
+// group. The compressor looks for runs many positions at a time, and must find exactly
+// these, wherever they fall against its blocks of positions and the stream's end.
+std::string CompressRunByRun(const std::string& s) {
+  auto count = [](std::string* out, size_t v) {
+    do {
+      out->push_back(static_cast<char>((v & 0x7F) | (v > 0x7F ? 0x80 : 0)));
+      v >>= 7;
+    } while (v != 0);
+  };
+  std::string out;
+  size_t pending = 0;
+  bool any = false;
+  for (size_t p = 0; p < s.size();) {
+    size_t k = 1;
+    while (p + k < s.size() && s[p + k] == s[p]) ++k;
+    if (k >= 4) {
+      count(&out, p + 1 - pending);
+      out.append(s, pending, p + 1 - pending);
+      count(&out, k - 1);
+      pending = p + k;
+      any = true;
+    }
+    p += k;
+  }
+  if (!any) return {};
+  count(&out, s.size() - pending);
+  out.append(s, pending, std::string::npos);
+  return out;
+}
+
+TEST(Compression, FindsTheSameRunsAsARunByRunScan) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 2000; ++round) {
+    std::string s;
+    size_t n = rng() % (round < 1000 ? 40 : 600);
+    while (s.size() < n) {
+      // Mostly distinct text with pairs and triples, sometimes a longer run.
+      size_t len = rng() % 8 == 0 ? 1 + rng() % 20 : 1 + rng() % 3;
+      s.append(len, static_cast<char>('a' + rng() % 3));
+    }
+    s.resize(n);
+    std::string expected = CompressRunByRun(s), packed;
+    bool compressed = CompressStream(s, &packed);
+    ASSERT_EQ(compressed, !expected.empty()) << "round " << round;
+    ASSERT_EQ(packed, expected) << "round " << round;
+    // A limit refuses exactly the results longer than it.
+    if (!expected.empty()) {
+      size_t limit = rng() % (expected.size() + 2);
+      bool fits = CompressStream(s, &packed, limit);
+      EXPECT_EQ(fits, expected.size() <= limit) << "round " << round;
+      EXPECT_EQ(packed, fits ? expected : std::string()) << "round " << round;
+    }
+  }
+}
+
 TEST(Compression, DamagedStreamsAreRefused) {
   std::string back;
   EXPECT_FALSE(ExpandStream(Bytes({0x05, 1, 2}), 5, &back).ok());          // literals cut
