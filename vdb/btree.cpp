@@ -360,9 +360,20 @@ Result<bool> BTree::RefreshHint(Hint* hint, Record* out) {
     return true;
   }
   if (!store_->HasRoot()) return false;
-  auto leaf = Descend(hint->header, 0);
-  if (!leaf.ok()) return leaf.status();
-  Page::Node n = (*leaf)->LastNotGreater(hint->header);
+  // The leaf the hint knew may have changed since (a change anywhere in it makes its node
+  // indices suspect); while it still spans the header, the record at or before the header
+  // is in it, for leaves hold consecutive ranges. Spares the descent from the root when
+  // records near the hint's come and go, as when the counters of one table are rewritten
+  // one after another.
+  Page* leaf_page = hint->page_known ? store_->PeekPage(hint->page) : nullptr;
+  if (!leaf_page || leaf_page->IsIndex() || leaf_page->Empty() ||
+      CompareHeaders(leaf_page->HeaderAt(leaf_page->First()), hint->header) > 0 ||
+      CompareHeaders(leaf_page->HeaderAt(leaf_page->Last()), hint->header) < 0) {
+    auto leaf = Descend(hint->header, 0);
+    if (!leaf.ok()) return leaf.status();
+    leaf_page = *leaf;
+  }
+  Page::Node n = leaf_page->LastNotGreater(hint->header);
   if (n == Page::kNil) {
     // Only a tree whose separators are not the first headers of their pages gets here.
     auto found = PreviousBefore(hint->header, out);
@@ -371,9 +382,9 @@ Result<bool> BTree::RefreshHint(Hint* hint, Record* out) {
     hint->page_known = false;
     return true;
   }
-  *out = (*leaf)->RecordAt(n);
-  hint->page = (*leaf)->number();
-  hint->page_version = (*leaf)->version();
+  *out = leaf_page->RecordAt(n);
+  hint->page = leaf_page->number();
+  hint->page_version = leaf_page->version();
   hint->node = n;
   hint->page_known = true;
   return true;
@@ -418,12 +429,12 @@ Status BTree::DeleteAtHint(Hint* hint) {
   Page* p = HintPage(*hint);
   if (p && p->Count() > 1 && hint->node != p->First()) {
     Page::Node prev = p->Prev(hint->node);
-    std::string prev_header(p->HeaderAt(prev));
+    hint->header.assign(p->HeaderAt(prev));
     store_->MarkChanged();
+    // The predecessor keeps its node: an erase frees the erased node or its successor's.
     p->Erase(hint->node);
     store_->MarkDirty(p);
-    hint->header = prev_header;
-    hint->node = p->Find(prev_header);
+    hint->node = prev;
     hint->page_version = p->version();
     return Status::Ok();
   }
