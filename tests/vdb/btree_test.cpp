@@ -229,5 +229,58 @@ TEST_F(TreeTest, HintedAppendsAndDeletes) {
   EXPECT_EQ(r.Header(), Key(1000));  // at or before
 }
 
+// Hints whose leaf changes under them (records inserted and deleted around them, leaves
+// split, hinted records rewritten by a delete and an append as counters are) must still
+// find the record at or before their header.
+TEST_F(TreeTest, HintsFollowTheirLeafThroughChanges) {
+  std::map<std::string, std::string> model;
+  for (uint32_t i = 1; i <= 2000; ++i) {
+    ASSERT_TRUE(tree_.Insert(Record(Key(2 * i), "r")).ok());
+    model[Key(2 * i)] = "r";
+  }
+  std::mt19937 rng(5);
+  std::vector<Hint> hints(8);
+  for (Hint& hint : hints) BTree::SetHint(&hint, Key(2 * (1 + rng() % 2000) + rng() % 2));
+  for (int step = 0; step < 4000; ++step) {
+    Hint& hint = hints[rng() % hints.size()];
+    uint32_t near = 0;
+    for (int i = 0; i < 4; ++i) near = near << 8 | static_cast<uint8_t>(hint.header[i]);
+    std::string key = Key(near - 12 + rng() % 25);
+    Record r;
+    switch (rng() % 3) {
+      case 0:  // a neighbour comes or goes
+        if (model.count(key)) {
+          ASSERT_TRUE(*tree_.Delete(key));
+          model.erase(key);
+        } else {
+          std::string data(1 + rng() % 300, 'n');
+          ASSERT_TRUE(tree_.Insert(Record(key, data)).ok());
+          model[key] = data;
+        }
+        break;
+      case 1: {  // the hinted record is rewritten in place through its hint
+        ASSERT_TRUE(*tree_.RefreshHint(&hint, &r));
+        if (r.Header() != hint.header) break;
+        std::string data = std::to_string(step);
+        ASSERT_TRUE(tree_.DeleteAtHint(&hint).ok());
+        ASSERT_TRUE(tree_.AppendAtHint(&hint, Record(key = std::string(r.Header()), data)).ok());
+        model[key] = data;
+        break;
+      }
+      default:  // another hint moves near this one
+        BTree::SetHint(&hints[rng() % hints.size()], key);
+    }
+    for (Hint& h : hints) {
+      ASSERT_TRUE(tree_.RefreshHint(&h, &r).ok());
+      auto at = model.upper_bound(h.header);
+      if (at == model.begin()) continue;
+      --at;
+      ASSERT_EQ(r.Header(), at->first) << "step " << step;
+      ASSERT_EQ(r.Data(), at->second) << "step " << step;
+    }
+  }
+  ExpectSameAs(model);
+}
+
 }  // namespace
 }  // namespace cantaro::vdb
