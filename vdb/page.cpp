@@ -1,5 +1,7 @@
 #include "vdb/page.h"
 
+#include "vdb/page_codec.h"
+
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -347,6 +349,9 @@ Page::Node Page::Insert(Record record, int32_t child) {
   nodes_[n].shared = static_cast<uint16_t>(probe.shared);
   nodes_[n].packed = Pack(nodes_[n].record.Header(), probe.shared);
   nodes_[n].head = probe.head;
+  // The new record's encoding is to be made, and its successor's now follows it.
+  Stale(n);
+  Stale(left ? parent : Next(n));
   for (Node x = parent; x != kNil;) {
     ++nodes_[x].count;
     x = nodes_[Balance(x)].parent;
@@ -357,11 +362,16 @@ Page::Node Page::Insert(Record record, int32_t child) {
 
 void Page::Erase(Node z) {
   accounted_ -= Share(nodes_[z].record);
+  const Node successor = Next(z);
   // The ends have at most one child, so they are the node freed when they are erased.
-  if (z == first_) first_ = Next(z);
+  if (z == first_) first_ = successor;
   if (z == last_) last_ = Prev(z);
+  // The successor's record now follows z's predecessor. With two children the successor
+  // is the leftmost node of the right subtree, and its record moves into z.
+  const bool two_children = nodes_[z].left != kNil && nodes_[z].right != kNil;
+  Stale(two_children ? z : successor);
   Node moved_into = kNil;
-  if (nodes_[z].left != kNil && nodes_[z].right != kNil) {
+  if (two_children) {
     Node y = nodes_[z].right;
     while (nodes_[y].left != kNil) y = nodes_[y].left;
     if (y == last_) last_ = z;  // its record moves into z
@@ -402,6 +412,7 @@ Page::Node Page::Build(std::vector<Record>& records, std::vector<int32_t>& child
 }
 
 void Page::Load(std::vector<Record> records, std::vector<int32_t> children) {
+  DropStream();
   nodes_.clear();
   nodes_.emplace_back();
   free_.clear();
@@ -440,6 +451,8 @@ void Page::FreeSubtree(Node n) {
 }
 
 void Page::SplitInto(Page* right) {
+  DropStream();
+  right->DropStream();
   Node divide = root_;
   Node l = nodes_[divide].left, r = nodes_[divide].right;
   uint32_t left_count = nodes_[l].count, right_count = nodes_[r].count;
@@ -477,6 +490,11 @@ void Page::MoveAllInto(Page* other) {
   std::swap(free_, other->free_);
   std::swap(root_, other->root_);
   std::swap(prefix_, other->prefix_);
+  // The same records in the same order: the same stream.
+  std::swap(stream_, other->stream_);
+  std::swap(stream_kept_, other->stream_kept_);
+  std::swap(stream_current_, other->stream_current_);
+  DropStream();
   other->first_ = first_;
   other->last_ = last_;
   first_ = last_ = kNil;
@@ -499,6 +517,68 @@ void Page::Collect(std::vector<const Record*>* records, std::vector<int32_t>* ch
     records->push_back(&nodes_[n].record);
     if (children) children->push_back(nodes_[n].child);
   }
+}
+
+}  // namespace cantaro::vdb
+
+namespace cantaro::vdb {
+
+void Page::CollectChildren(std::vector<int32_t>* children) const {
+  children->clear();
+  children->reserve(Count());
+  for (Node n = First(); n != kNil; n = Next(n)) children->push_back(nodes_[n].child);
+}
+
+void Page::DropStream() {
+  std::string().swap(stream_);
+  stream_kept_ = false;
+  stream_current_ = false;
+}
+
+const std::string& Page::RecordStream() {
+  if (stream_current_) return stream_;
+  // The stream as pieces: runs of kept encodings (from `stream_`) and of encodings made
+  // now (into `fresh`), joined where one continues where the previous ended.
+  struct Piece {
+    bool fresh;
+    size_t at;
+    size_t size;
+  };
+  std::vector<Piece> pieces;
+  std::string fresh;
+  if (!stream_kept_) fresh.reserve(accounted_);  // the worst case of every record
+  size_t total = 0;
+  const Record* previous = nullptr;
+  for (Node n = first_; n != kNil; n = Next(n)) {
+    NodeData& d = nodes_[n];
+    Piece piece;
+    if (stream_kept_ && d.stream_size != 0) {
+      piece = {false, d.stream_at, d.stream_size};
+    } else {
+      piece = {true, fresh.size(), 0};
+      EncodeRecord(previous, d.record, &fresh);
+      piece.size = fresh.size() - piece.at;
+    }
+    if (!pieces.empty() && pieces.back().fresh == piece.fresh &&
+        pieces.back().at + pieces.back().size == piece.at) {
+      pieces.back().size += piece.size;
+    } else {
+      pieces.push_back(piece);
+    }
+    // An encoding whose place does not fit the node's fields is made again next time.
+    const bool fits = total + piece.size <= UINT16_MAX;
+    d.stream_at = static_cast<uint16_t>(fits ? total : 0);
+    d.stream_size = static_cast<uint16_t>(fits ? piece.size : 0);
+    total += piece.size;
+    previous = &d.record;
+  }
+  std::string stream;
+  stream.reserve(total);
+  for (const Piece& p : pieces) stream.append((p.fresh ? fresh : stream_).data() + p.at, p.size);
+  stream_ = std::move(stream);
+  stream_kept_ = true;
+  stream_current_ = true;
+  return stream_;
 }
 
 }  // namespace cantaro::vdb

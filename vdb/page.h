@@ -26,6 +26,18 @@
 // shared lengths of the few nodes whose parent changed. The prefix is exact after Load
 // and SplitInto, shrinks when an insert needs it (the nodes are re-packed then), and
 // stays as it is on Erase.
+//
+// Write-back encodes every dirty page, and most dirty pages differ from their last image
+// by a record or two. So the page keeps the record stream it produced last, and each node
+// where its record's encoding lies in it. A record's encoding depends only on its own
+// bytes and on its predecessor's, so a change marks only the encodings it may alter as
+// stale: an insert, the new record's and its successor's; an erase, the successor's (in
+// the node it ends up in). Load and SplitInto drop the kept stream of the pages they fill;
+// MoveAllInto hands it over with the records. RecordStream then copies each run of
+// encodings still valid in one piece and encodes only the others. The kept stream is at
+// most one page's stream (15 KB) and stays with the page while it is cached or in the
+// cache's reserve: a bulk load makes thousands of pages dirty in every transaction, more
+// than the cache keeps, and finds them again in the reserve in the next one.
 #pragma once
 
 #include <cstdint>
@@ -99,6 +111,13 @@ class Page {
 
   // The records and children in order.
   void Collect(std::vector<const Record*>* records, std::vector<int32_t>* children) const;
+  // The children in record order.
+  void CollectChildren(std::vector<int32_t>* children) const;
+
+  // The record stream of the page's records (EncodeRecordStream over Collect's records,
+  // byte for byte), made from the kept stream and the encodings of the records changed
+  // since; it becomes the kept stream. The reference stays valid until the page changes.
+  const std::string& RecordStream();
 
   // Cache bookkeeping (owned by the page cache; see page_cache.h).
   bool dirty = false;
@@ -123,6 +142,9 @@ class Page {
     Node parent = kNil;
     uint32_t count = 0;
     int32_t child = 0;
+    // Where the record's encoding lies in the kept stream; `stream_size` 0: not there.
+    uint16_t stream_at = 0;
+    uint16_t stream_size = 0;
     Record record;
   };
 
@@ -177,6 +199,13 @@ class Page {
   Node CopySubtree(Page* to, Node from, Node parent);
   void FreeSubtree(Node n);
   void Touch();
+  // Marks the encoding of `n` (kNil: nothing) stale.
+  void Stale(Node n) {
+    nodes_[n].stream_size = 0;
+    stream_current_ = false;
+  }
+  // Forgets the kept stream: every record is encoded afresh next time.
+  void DropStream();
 
   int32_t number_;
   uint8_t level_;
@@ -188,6 +217,9 @@ class Page {
   std::string prefix_;  // common to every header of the page; meaningless when empty
   std::vector<NodeData> nodes_;
   std::vector<Node> free_;
+  std::string stream_;           // the record stream made last
+  bool stream_kept_ = false;     // the nodes' stream positions refer to `stream_`
+  bool stream_current_ = false;  // `stream_` is the stream of the records as they are
 };
 
 // Scoped use of a page that must stay cached (the cache never drops a pinned page).

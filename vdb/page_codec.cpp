@@ -174,6 +174,26 @@ Status ExpandStream(std::string_view compressed, size_t expanded_size, std::stri
   }
 }
 
+void EncodeRecord(const Record* previous, const Record& record, std::string* out) {
+  const size_t shared = previous ? SharedPrefix(previous->bytes, record.bytes) : 0;
+  const bool put_length = !previous || previous->Length() != record.Length();
+  const bool put_header = !previous || previous->header_length != record.header_length;
+  char head[5];
+  size_t n = 0;
+  head[n++] = static_cast<char>(shared | (put_length ? kFlagRecordLength : 0) |
+                                (put_header ? kFlagHeaderLength : 0));
+  if (put_length) {
+    Put16(head + n, static_cast<uint16_t>(record.Length()));
+    n += 2;
+  }
+  if (put_header) {
+    Put16(head + n, record.header_length);
+    n += 2;
+  }
+  out->append(head, n);
+  out->append(record.bytes, shared, std::string::npos);
+}
+
 void EncodeRecordStream(const std::vector<const Record*>& records, std::string* out) {
   size_t total = out->size();
   for (const Record* r : records) total += r->Length() + 5;
@@ -186,18 +206,8 @@ void EncodeRecordStream(const std::vector<const Record*>& records, std::string* 
     // objects that point to them further ahead) while this one is encoded.
     if (i + 8 < count) __builtin_prefetch(records[i + 8]);
     if (i + 4 < count) __builtin_prefetch(records[i + 4]->bytes.data());
-    const Record* r = records[i];
-    size_t shared = prev ? SharedPrefix(prev->bytes, r->bytes) : 0;
-    uint8_t flags = static_cast<uint8_t>(shared);
-    bool put_length = !prev || prev->Length() != r->Length();
-    bool put_header = !prev || prev->header_length != r->header_length;
-    if (put_length) flags |= kFlagRecordLength;
-    if (put_header) flags |= kFlagHeaderLength;
-    out->push_back(static_cast<char>(flags));
-    if (put_length) Append16(out, static_cast<uint16_t>(r->Length()));
-    if (put_header) Append16(out, r->header_length);
-    out->append(r->bytes, shared, std::string::npos);
-    prev = r;
+    EncodeRecord(prev, *records[i], out);
+    prev = records[i];
   }
 }
 
@@ -247,7 +257,14 @@ Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size,
                   EncodedSizes* sizes) {
   std::string stream;
   EncodeRecordStream(records, &stream);
-  size_t fixed = kPageHeaderSize + (level > 0 ? kChildSize * records.size() : 0);
+  return EncodePage(position, level, accounted_size, records.size(), stream, children, out, sizes);
+}
+
+Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size, size_t record_count,
+                  std::string_view stream, const std::vector<int32_t>& children,
+                  std::string* out, EncodedSizes* sizes) {
+  if (level > 0 && children.size() != record_count) return Status::Internal(kCheckPageHeader);
+  size_t fixed = kPageHeaderSize + (level > 0 ? kChildSize * record_count : 0);
   size_t expanded = fixed + stream.size();
   if (expanded > accounted_size) return Status::Internal(kCheckAccounted);
   // Compression pays only when it saves a unit: the stream must end one unit earlier.
@@ -258,19 +275,25 @@ Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size,
                         ClassOfSize(fixed + compressed.size()) < ClassOfSize(expanded);
   size_t stored = use_compressed ? fixed + compressed.size() : expanded;
   if (stored > kMaxPageSize) return Status::Internal(kCheckPageTooLarge);
-  out->assign(kPageHeaderSize, '\0');
-  Put32(out->data() + kPageOwnPosition, position);
-  Put16(out->data() + kPageStoredSize, static_cast<uint16_t>(stored));
-  Put16(out->data() + kPageExpandedSize, static_cast<uint16_t>(expanded));
-  Put16(out->data() + kPageAccountedSize, accounted_size);
-  Put16(out->data() + kPageRecordCount, static_cast<uint16_t>(records.size()));
-  (*out)[kPageLevel] = static_cast<char>(level);
+  const std::string_view body = use_compressed ? std::string_view(compressed) : stream;
+  // One allocation of the whole image: header, child array, stream and padding.
+  out->assign(static_cast<size_t>(ClassOfSize(stored)) * kUnitSize, static_cast<char>(kPagePadding));
+  char* p = out->data();
+  std::memset(p, 0, kPageHeaderSize);
+  Put32(p + kPageOwnPosition, position);
+  Put16(p + kPageStoredSize, static_cast<uint16_t>(stored));
+  Put16(p + kPageExpandedSize, static_cast<uint16_t>(expanded));
+  Put16(p + kPageAccountedSize, accounted_size);
+  Put16(p + kPageRecordCount, static_cast<uint16_t>(record_count));
+  p[kPageLevel] = static_cast<char>(level);
+  p += kPageHeaderSize;
   if (level > 0) {
-    for (int32_t child : children) Append32(out, static_cast<uint32_t>(child));
+    for (int32_t child : children) {
+      Put32(p, static_cast<uint32_t>(child));
+      p += kChildSize;
+    }
   }
-  out->append(use_compressed ? compressed : stream);
-  out->resize(static_cast<size_t>(ClassOfSize(stored)) * kUnitSize,
-              static_cast<char>(kPagePadding));
+  if (!body.empty()) std::memcpy(p, body.data(), body.size());
   if (sizes) *sizes = {static_cast<uint16_t>(stored), static_cast<uint16_t>(expanded)};
   return Status::Ok();
 }

@@ -25,7 +25,15 @@ bool CompressStream(std::string_view stream, std::string* out, size_t limit = SI
 // Expands `compressed` to exactly `expanded_size` bytes into `out`.
 Status ExpandStream(std::string_view compressed, size_t expanded_size, std::string* out);
 
-// Appends the record stream of `records` (in increasing header order) to `out`.
+// Appends the encoding of `record` to `out` as it follows `previous` in a record stream
+// (nullptr: it is the page's first record): the flag byte with the prefix it shares with
+// `previous`, the lengths that differ from those of `previous`, and its bytes after the
+// shared prefix. A record's encoding depends on nothing else, so a stream may be put
+// together from encodings made at different times.
+void EncodeRecord(const Record* previous, const Record& record, std::string* out);
+
+// Appends the record stream of `records` (in increasing header order) to `out`: the
+// EncodeRecord of each after the one before it.
 void EncodeRecordStream(const std::vector<const Record*>& records, std::string* out);
 
 // Decodes exactly `count` records from `stream`, which they must fill exactly. Checks
@@ -56,6 +64,13 @@ Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size,
                   const std::vector<const Record*>& records,
                   const std::vector<int32_t>& children, std::string* out,
                   EncodedSizes* sizes = nullptr);
+
+// The same from a ready record stream: `stream` is the EncodeRecordStream of the page's
+// `record_count` records, `children` (index pages) their child pages in order. Gives the
+// bytes the form above gives for those records.
+Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size, size_t record_count,
+                  std::string_view stream, const std::vector<int32_t>& children,
+                  std::string* out, EncodedSizes* sizes = nullptr);
 
 // Decodes a page image of `bytes` (its units as read: a multiple of 256). Checks that the
 // stored size rounds up to the bytes given, the expanded size and record count, the

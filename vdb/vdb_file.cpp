@@ -262,11 +262,12 @@ Status VdbFile::Encode(Page* page) {
   if (page->encoded_modification == page->modification() && !page->encoded.empty())
     return Status::Ok();
   if (page->accounted_size() > 0xFFFF) return Status::Internal(kCheckPageTooLarge);
-  std::vector<const Record*> records;
+  // The page keeps its last stream and re-encodes only the records changed since.
   std::vector<int32_t> children;
-  page->Collect(&records, &children);
+  if (page->IsIndex()) page->CollectChildren(&children);
   VDB_RETURN_IF_ERROR(EncodePage(0, page->level(), static_cast<uint16_t>(page->accounted_size()),
-                                 records, children, &page->encoded));
+                                 page->Count(), page->RecordStream(), children,
+                                 &page->encoded));
   page->encoded_modification = page->modification();
   return Status::Ok();
 }

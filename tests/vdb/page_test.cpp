@@ -2,12 +2,17 @@
 // set, over headers drawn to catch faults in the page's common prefix and packed bytes:
 // long shared prefixes, headers that are prefixes of others, zero and 0xFF bytes,
 // headers that end just before, at and after the packed bytes, inserts that shorten the
-// prefix, erases, Load, SplitInto and MoveAllInto.
+// prefix, erases, Load, SplitInto and MoveAllInto. And the record stream a page keeps
+// and patches, against a fresh encoding of its records.
 #include "vdb/page.h"
+
+#include "vdb/page_codec.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -245,6 +250,110 @@ TEST(PageSearch, LoadSplitAndMoveKeepSearchesExact) {
     ExpectSearches(lower, right_model, &source, 100);
     ASSERT_NO_FATAL_FAILURE(Insert(&lower, &right_model, std::string(1, '\xFF')));
     ExpectSearches(lower, right_model, &source, 100);
+  }
+}
+
+Model HeadersOf(const Page& page) {
+  Model model;
+  for (Page::Node n = page.First(); n != Page::kNil; n = page.Next(n))
+    model.emplace(page.HeaderAt(n));
+  return model;
+}
+
+// What EncodeRecordStream makes of the page's records.
+std::string FreshStream(const Page& page) {
+  std::vector<const Record*> records;
+  page.Collect(&records, nullptr);
+  std::string stream;
+  EncodeRecordStream(records, &stream);
+  return stream;
+}
+
+// A node with two children, or kNil.
+Page::Node TwoChildNode(const Page& page, HeaderSource* source) {
+  std::vector<Page::Node> found;
+  for (Page::Node n = page.First(); n != Page::kNil; n = page.Next(n))
+    if (page.LeftOf(n) != Page::kNil && page.RightOf(n) != Page::kNil) found.push_back(n);
+  return found.empty() ? Page::kNil : found[source->Below(static_cast<uint32_t>(found.size()))];
+}
+
+// Pages driven through batches of inserts, erases (of the first, the last, a node with two
+// children, any), child changes, loads, splits and root splits; after each batch each page's
+// stream equals a fresh encoding of its records. The data lengths are few, so that
+// neighbours often repeat a length and the flags vary, and some headers share more than
+// 63 bytes.
+TEST(PageStream, MatchesAFreshEncodingAfterEveryBatch) {
+  const std::string long_stem = kStem + std::string(60, 'L');
+  for (uint32_t seed : {11u, 12u, 13u, 14u}) {
+    SCOPED_TRACE(seed);
+    HeaderSource source(seed);
+    std::vector<std::unique_ptr<Page>> pages;
+    pages.push_back(std::make_unique<Page>(1, seed % 2));
+    auto record = [&](const Model& present) {
+      std::string h = source.Next(present);
+      if (source.Below(8) == 0) h = long_stem + h.substr(std::min(h.size(), kStem.size()));
+      static constexpr size_t kDataLengths[] = {0, 3, 3, 9};
+      return Record(h, std::string(kDataLengths[source.Below(4)], static_cast<char>(source.Below(3))));
+    };
+    for (int batch = 0; batch < 400; ++batch) {
+      for (uint32_t op = 0, ops = 1 + source.Below(6); op < ops; ++op) {
+        Page& page = *pages[source.Below(static_cast<uint32_t>(pages.size()))];
+        const uint32_t kind = source.Below(100);
+        if (page.Count() < 3 || kind < 45) {
+          page.Insert(record(HeadersOf(page)), static_cast<int32_t>(source.Below(50)));
+        } else if (kind < 52) {
+          page.Erase(page.First());
+        } else if (kind < 59) {
+          page.Erase(page.Last());
+        } else if (kind < 70) {
+          Page::Node n = TwoChildNode(page, &source);
+          if (n != Page::kNil) page.Erase(n);
+        } else if (kind < 80) {
+          Model model = HeadersOf(page);
+          page.Erase(page.Find(source.Pick(model)));
+        } else if (kind < 85) {
+          page.SetChild(page.Root(), static_cast<int32_t>(source.Below(50)));
+        } else if (kind < 89) {
+          // The page read again, as from disk: its own records or new ones.
+          std::vector<const Record*> now;
+          std::vector<int32_t> children;
+          page.Collect(&now, &children);
+          std::vector<Record> records;
+          for (const Record* r : now) records.push_back(*r);
+          if (source.Below(2) == 0) {
+            Model model;
+            records.clear();
+            while (model.size() < 40) {
+              Record r = record(model);
+              if (model.insert(std::string(r.Header())).second) records.push_back(std::move(r));
+            }
+            std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+              return CompareHeaders(a.Header(), b.Header()) < 0;
+            });
+            children.assign(records.size(), 7);
+          }
+          page.Load(std::move(records), std::move(children));
+        } else if (kind < 96 || pages.size() >= 4) {
+          if (pages.size() >= 4) pages.erase(pages.begin());
+          Page& split = *pages[source.Below(static_cast<uint32_t>(pages.size()))];
+          if (split.Count() < 2) continue;
+          pages.push_back(std::make_unique<Page>(static_cast<int32_t>(pages.size()) + 1, split.level()));
+          EXPECT_EQ(pages.back()->RecordStream(), "");  // an empty page's stream is current
+          split.SplitInto(pages.back().get());
+        } else {
+          auto lower = std::make_unique<Page>(static_cast<int32_t>(pages.size()) + 1, page.level());
+          EXPECT_EQ(lower->RecordStream(), "");
+          const std::string before = page.RecordStream();
+          page.MoveAllInto(lower.get());
+          EXPECT_EQ(lower->RecordStream(), before);
+          EXPECT_EQ(page.RecordStream(), "");
+          pages.push_back(std::move(lower));
+        }
+      }
+      for (const auto& page : pages) {
+        ASSERT_EQ(page->RecordStream(), FreshStream(*page)) << "batch " << batch;
+      }
+    }
   }
 }
 
