@@ -80,16 +80,15 @@ BTree::Packed BTree::Pack(std::string_view header) {
 
 Page* BTree::KnownLeafAround(std::string_view header, KnownLeaf** which) {
   const Packed packed = Pack(header);
-  // Newest first: a scan stays in the leaf it remembered last.
-  for (int i = 1; i <= kKnownLeaves; ++i) {
-    KnownLeaf& known = known_[(known_next_ + kKnownLeaves - i) % kKnownLeaves];
-    if (known.version == 0) continue;
+  for (KnownLeaf& known : known_) {
+    if (known.version == 0 || known.first == Page::kNil) continue;
     if (packed < known.first_packed || packed > known.last_packed) continue;
     Page* p = store_->PeekPage(known.page);
     if (!p || p->version() != known.version || p->IsIndex()) continue;
     if ((packed == known.first_packed && CompareHeaders(p->HeaderAt(known.first), header) > 0) ||
         (packed == known.last_packed && CompareHeaders(p->HeaderAt(known.last), header) < 0))
       continue;
+    known.used = ++known_clock_;
     if (which) *which = &known;
     return p;
   }
@@ -98,28 +97,32 @@ Page* BTree::KnownLeafAround(std::string_view header, KnownLeaf** which) {
 
 BTree::KnownLeaf* BTree::RememberLeaf(const Page* page) {
   if (page->Empty()) return nullptr;
-  auto remember_ends = [page](KnownLeaf& known) {
-    if (known.first != Page::kNil && known.modification == page->modification()) return;
-    const Page::Node first = page->First(), last = page->Last();
-    if (known.first != first) known.first_packed = Pack(page->HeaderAt(first));
-    if (known.last != last) known.last_packed = Pack(page->HeaderAt(last));
-    known.first = first;
-    known.last = last;
-    known.modification = page->modification();
-  };
   for (KnownLeaf& known : known_) {
     if (known.page == page->number() && known.version == page->version()) {
-      remember_ends(known);  // insertions since may have widened the range
+      // Reached again: worth the ends now, or again when insertions may have widened them.
+      if (known.first == Page::kNil || known.modification != page->modification()) {
+        const Page::Node first = page->First(), last = page->Last();
+        if (known.first != first) known.first_packed = Pack(page->HeaderAt(first));
+        if (known.last != last) known.last_packed = Pack(page->HeaderAt(last));
+        known.first = first;
+        known.last = last;
+        known.modification = page->modification();
+      }
+      known.used = ++known_clock_;
       return &known;
     }
   }
-  KnownLeaf& known = known_[known_next_];
-  known.page = page->number();
-  known.version = page->version();
-  known.first = known.last = known.answered = Page::kNil;
-  remember_ends(known);
-  known_next_ = (known_next_ + 1) % kKnownLeaves;
-  return &known;
+  // A leaf reached once may never be asked again (the record a key entry names); taking
+  // its ends would read two records lying anywhere in memory, so that waits until the
+  // leaf is reached a second time. The entry used least lately gives way.
+  KnownLeaf* victim = &known_[0];
+  for (KnownLeaf& known : known_)
+    if (known.used < victim->used) victim = &known;
+  *victim = KnownLeaf{};
+  victim->page = page->number();
+  victim->version = page->version();
+  victim->used = ++known_clock_;
+  return victim;
 }
 
 Result<bool> BTree::FirstIn(Page* page, const Record** out) {

@@ -90,12 +90,14 @@ class BTree {
 
   // Leaves lately answered from, so that a step next to a record of a cached leaf is
   // answered without a descent. A scan in key order interleaves key entries, data records
-  // and memo segments, each in leaves of their own, so a few are remembered, the newest
-  // replacing the oldest. A leaf counts only while its version is the one remembered
+  // and memo segments, each in leaves of their own, so a few are remembered, the one used
+  // least lately giving way (the key's leaf, used at every step, outlives the leaves
+  // of data records and memos met once each). A leaf counts only while its version is the one remembered
   // (the stamp is unique to the page's present content, so a page dropped, reloaded, split
   // or changed by an erase since is never taken for the one remembered; an insertion
   // keeps it, and the leaf then still holds one contiguous range of headers).
-  // The leaf's first and last records when it was remembered are kept as node indices:
+  // The leaf's first and last records, taken when it is reached a second time, are kept
+  // as node indices (an entry without them yet answers nothing):
   // they stay valid while the version does, and since only an insertion keeps the version,
   // the range they span lies within the leaf's present range.
   // The first 16 bytes of those two headers, packed big-endian with zeros past the end,
@@ -119,6 +121,8 @@ class BTree {
     // The node of the record last answered from this leaf: the next step of a scan
     // searches from the record it just returned, whose successor is its next node.
     Page::Node answered = Page::kNil;
+    // When it was last reached (from known_clock_): the entry used least lately gives way.
+    uint64_t used = 0;
   };
   static constexpr int kKnownLeaves = 4;
   // A remembered leaf, cached and unchanged, whose first header is not greater and whose
@@ -131,7 +135,7 @@ class BTree {
 
   PageStore* store_;
   KnownLeaf known_[kKnownLeaves];
-  int known_next_ = 0;
+  uint64_t known_clock_ = 0;
   // Page visits left for the current search: a damaged file whose index pages share
   // children cannot make a search run away.
   uint64_t visits_left_ = 0;
