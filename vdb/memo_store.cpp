@@ -105,19 +105,23 @@ Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
   static thread_local std::string at;
   for (size_t m = 0; m < table.memos.size(); ++m) {
     VdbMemo& memo = table.memos[m];
-    const std::string prefix =
-        SegmentPrefix(table.table_id, record_number, static_cast<uint8_t>(m));
-    at = prefix;
+    at = SegmentPrefix(table.table_id, record_number, static_cast<uint8_t>(m));
+    at.append(2, '\0');
     const size_t capacity = memo.buffer.size();
     size_t filled = 0;
     uint32_t blob_length = 0;
-    for (size_t s = 0; filled < capacity; ++s) {
-      // Read where the tree holds it: nothing below searches the tree until `at` has
-      // taken the header.
-      auto found = tree.NextAfterInPlace(at);
+    // Segments are numbered from 0 without gaps, so each is found by its exact header
+    // (a search that stops in its leaf, cheaper than asking for the record after a
+    // header); a memo without segment 0 is blank.
+    for (size_t s = 0; filled < capacity && s <= 0xFFFF; ++s) {
+      at[at.size() - 2] = static_cast<char>(s >> 8);
+      at[at.size() - 1] = static_cast<char>(s & 0xFF);
+      // Read where the tree holds it: nothing below searches the tree until the next
+      // segment's search.
+      auto found = tree.FindInPlace(at);
       if (!found.ok()) return found.status();
       const Record* segment = *found;
-      if (segment == nullptr || segment->Header().substr(0, prefix.size()) != prefix) break;
+      if (segment == nullptr) break;
       std::string_view data = segment->Data();
       if (memo.Blob() && s == 0) {
         if (data.size() >= kBlobLengthSize) blob_length = Get32(data.data());
@@ -130,7 +134,6 @@ Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
       // search for a next segment (a second one per memo for almost every record) is
       // spared.
       if (data.size() < kMemoSegmentSize) break;
-      at.assign(segment->Header());
     }
     if (table.Oem() && !memo.Raw()) TextFromOem(memo.buffer.data(), filled);
     if (memo.Blob()) {
