@@ -96,23 +96,28 @@ Status GetByKey(VdbTable& table, const VdbKey& key) {
   const bool hold = table.hold_request;
   const int hold_seconds = table.hold_seconds;
   BTree& tree = KeyTree(table, key);
+  // The entry is read where the tree holds it: only its record number is needed, taken
+  // before the fetch searches the tree again.
+  static thread_local std::string first;
   for (;;) {
-    Record entry;
+    const Record* entry = nullptr;
     if (key.Duplicates()) {
-      std::string first = search;
+      first = search;
       AppendId(first, 0);
-      Result<bool> found = tree.NextAfter(first, &entry);
+      Result<const Record*> found = tree.NextAfterInPlace(first);
       if (!found.ok()) return found.status();
-      std::string_view header = entry.Header();
-      if (!*found || header.size() != search.size() + 4 ||
-          header.substr(0, search.size()) != search)
+      entry = *found;
+      if (entry == nullptr) return Status::Error(35);
+      std::string_view header = entry->Header();
+      if (header.size() != search.size() + 4 || header.substr(0, search.size()) != search)
         return Status::Error(35);
     } else {
-      Result<bool> found = tree.Find(search, &entry);
+      Result<const Record*> found = tree.FindInPlace(search);
       if (!found.ok()) return found.status();
-      if (!*found) return Status::Error(35);
+      entry = *found;
+      if (entry == nullptr) return Status::Error(35);
     }
-    Status fetched = FetchRecord(table, EntryRecordNumber(key, entry));
+    Status fetched = FetchRecord(table, EntryRecordNumber(key, *entry));
     // A hold may have waited for another station, which can have changed the record's
     // key meanwhile: the record found then no longer answers the search, which is made
     // again (with the same hold request).
