@@ -350,8 +350,9 @@ Page::Node Page::Insert(Record record, int32_t child) {
   nodes_[n].packed = Pack(nodes_[n].record.Header(), probe.shared);
   nodes_[n].head = probe.head;
   // The new record's encoding is to be made, and its successor's now follows it.
-  Stale(n);
-  Stale(left ? parent : Next(n));
+  const size_t rank = RankOf(n);
+  slots_.insert(slots_.begin() + static_cast<ptrdiff_t>(rank), StreamSlot{});
+  Stale(rank + 1);
   for (Node x = parent; x != kNil;) {
     ++nodes_[x].count;
     x = nodes_[Balance(x)].parent;
@@ -362,16 +363,15 @@ Page::Node Page::Insert(Record record, int32_t child) {
 
 void Page::Erase(Node z) {
   accounted_ -= Share(nodes_[z].record);
-  const Node successor = Next(z);
+  // The successor's record now follows z's predecessor (and takes z's position).
+  const size_t rank = RankOf(z);
+  slots_.erase(slots_.begin() + static_cast<ptrdiff_t>(rank));
+  Stale(rank);
   // The ends have at most one child, so they are the node freed when they are erased.
-  if (z == first_) first_ = successor;
+  if (z == first_) first_ = Next(z);
   if (z == last_) last_ = Prev(z);
-  // The successor's record now follows z's predecessor. With two children the successor
-  // is the leftmost node of the right subtree, and its record moves into z.
-  const bool two_children = nodes_[z].left != kNil && nodes_[z].right != kNil;
-  Stale(two_children ? z : successor);
   Node moved_into = kNil;
-  if (two_children) {
+  if (nodes_[z].left != kNil && nodes_[z].right != kNil) {
     Node y = nodes_[z].right;
     while (nodes_[y].left != kNil) y = nodes_[y].left;
     if (y == last_) last_ = z;  // its record moves into z
@@ -423,6 +423,7 @@ void Page::Load(std::vector<Record> records, std::vector<int32_t> children) {
     std::string_view first = records.front().Header();
     prefix_.assign(first.substr(0, CommonLength(first, records.back().Header())));
   }
+  slots_.assign(records.size(), StreamSlot{});
   root_ = Build(records, children, 0, records.size(), kNil);
   FindEnds();
   Touch();
@@ -451,11 +452,30 @@ void Page::FreeSubtree(Node n) {
 }
 
 void Page::SplitInto(Page* right) {
-  DropStream();
-  right->DropStream();
   Node divide = root_;
   Node l = nodes_[divide].left, r = nodes_[divide].right;
   uint32_t left_count = nodes_[l].count, right_count = nodes_[r].count;
+  // Both parts keep their records in order, and so their encodings, but for the first
+  // record of the right part, which now begins a page. The right part takes the piece of
+  // the stream that holds its valid encodings (they lie in order).
+  {
+    auto from = slots_.begin() + left_count + 1;
+    right->DropStream();
+    right->slots_.assign(from, slots_.end());
+    slots_.resize(left_count);
+    if (!right->slots_.empty()) right->slots_.front().size = 0;
+    size_t begin = SIZE_MAX, end = 0;
+    for (const StreamSlot& slot : right->slots_) {
+      if (slot.size == 0) continue;
+      if (begin == SIZE_MAX) begin = slot.at;
+      end = slot.at + slot.size;
+    }
+    if (begin != SIZE_MAX) {
+      right->stream_.assign(stream_, begin, end - begin);
+      for (StreamSlot& slot : right->slots_) slot.at -= static_cast<uint32_t>(begin);
+    }
+    stream_current_ = false;
+  }
   right->prefix_ = prefix_;
   right->root_ = CopySubtree(right, r, kNil);
   right->Rebase(right->root_);
@@ -492,7 +512,7 @@ void Page::MoveAllInto(Page* other) {
   std::swap(prefix_, other->prefix_);
   // The same records in the same order: the same stream.
   std::swap(stream_, other->stream_);
-  std::swap(stream_kept_, other->stream_kept_);
+  std::swap(slots_, other->slots_);
   std::swap(stream_current_, other->stream_current_);
   DropStream();
   other->first_ = first_;
@@ -529,54 +549,94 @@ void Page::CollectChildren(std::vector<int32_t>* children) const {
   for (Node n = First(); n != kNil; n = Next(n)) children->push_back(nodes_[n].child);
 }
 
+size_t Page::RankOf(Node n) const {
+  size_t rank = nodes_[nodes_[n].left].count;
+  for (Node p = nodes_[n].parent; p != kNil; n = p, p = nodes_[p].parent) {
+    if (nodes_[p].right == n) rank += nodes_[nodes_[p].left].count + 1;
+  }
+  return rank;
+}
+
+Page::Node Page::NodeAt(size_t rank) const {
+  Node n = root_;
+  while (true) {
+    const size_t left = nodes_[nodes_[n].left].count;
+    if (rank == left) return n;
+    if (rank < left) {
+      n = nodes_[n].left;
+    } else {
+      rank -= left + 1;
+      n = nodes_[n].right;
+    }
+  }
+}
+
 void Page::DropStream() {
   std::string().swap(stream_);
-  stream_kept_ = false;
+  for (StreamSlot& slot : slots_) slot = StreamSlot{};
   stream_current_ = false;
 }
 
 const std::string& Page::RecordStream() {
   if (stream_current_) return stream_;
-  // The stream as pieces: runs of kept encodings (from `stream_`) and of encodings made
-  // now (into `fresh`), joined where one continues where the previous ended.
-  struct Piece {
-    bool fresh;
-    size_t at;
-    size_t size;
-  };
-  std::vector<Piece> pieces;
+  // First the stale encodings are made, into `fresh` (their slots marked so), reaching
+  // their records from the one encoded before when they follow it, else from the root.
+  constexpr uint32_t kFresh = 0x80000000u;
+  const size_t count = slots_.size();
   std::string fresh;
-  if (!stream_kept_) fresh.reserve(accounted_);  // the worst case of every record
+  if (stream_.empty()) fresh.reserve(accounted_);  // likely every record: the worst case
   size_t total = 0;
-  const Record* previous = nullptr;
-  for (Node n = first_; n != kNil; n = Next(n)) {
-    NodeData& d = nodes_[n];
-    Piece piece;
-    if (stream_kept_ && d.stream_size != 0) {
-      piece = {false, d.stream_at, d.stream_size};
-    } else {
-      piece = {true, fresh.size(), 0};
-      EncodeRecord(previous, d.record, &fresh);
-      piece.size = fresh.size() - piece.at;
+  bool any_kept = false;
+  Node node = kNil;
+  size_t node_rank = 0;
+  for (size_t rank = 0; rank < count; ++rank) {
+    StreamSlot& slot = slots_[rank];
+    if (slot.size != 0) {
+      total += slot.size;
+      any_kept = true;
+      continue;
     }
-    if (!pieces.empty() && pieces.back().fresh == piece.fresh &&
-        pieces.back().at + pieces.back().size == piece.at) {
-      pieces.back().size += piece.size;
+    Node previous;
+    if (node != kNil && node_rank + 1 == rank) {
+      previous = node;
+      node = Next(node);
     } else {
-      pieces.push_back(piece);
+      node = NodeAt(rank);
+      previous = rank == 0 ? kNil : Prev(node);
     }
-    // An encoding whose place does not fit the node's fields is made again next time.
-    const bool fits = total + piece.size <= UINT16_MAX;
-    d.stream_at = static_cast<uint16_t>(fits ? total : 0);
-    d.stream_size = static_cast<uint16_t>(fits ? piece.size : 0);
-    total += piece.size;
-    previous = &d.record;
+    node_rank = rank;
+    const size_t at = fresh.size();
+    EncodeRecord(previous == kNil ? nullptr : &nodes_[previous].record, nodes_[node].record, &fresh);
+    slot = {kFresh | static_cast<uint32_t>(at), static_cast<uint32_t>(fresh.size() - at)};
+    total += slot.size;
   }
+  if (!any_kept) {
+    // Every encoding was made now, in order.
+    for (StreamSlot& slot : slots_) slot.at &= ~kFresh;
+    stream_ = std::move(fresh);
+    stream_current_ = true;
+    return stream_;
+  }
+  // Then the stream is put together, one copy per run of encodings that lie back to back
+  // in `stream_` or in `fresh`.
   std::string stream;
   stream.reserve(total);
-  for (const Piece& p : pieces) stream.append((p.fresh ? fresh : stream_).data() + p.at, p.size);
+  uint32_t run_at = 0, run_size = 0;  // `at` as in the slots, with kFresh
+  auto flush = [&] {
+    if (run_size != 0)
+      stream.append((run_at & kFresh ? fresh : stream_).data() + (run_at & ~kFresh), run_size);
+  };
+  for (StreamSlot& slot : slots_) {
+    if (slot.at != run_at + run_size) {
+      flush();
+      run_at = slot.at;
+      run_size = 0;
+    }
+    run_size += slot.size;
+    slot.at = static_cast<uint32_t>(stream.size() + run_size - slot.size);
+  }
+  flush();
   stream_ = std::move(stream);
-  stream_kept_ = true;
   stream_current_ = true;
   return stream_;
 }

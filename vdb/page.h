@@ -28,16 +28,18 @@
 // stays as it is on Erase.
 //
 // Write-back encodes every dirty page, and most dirty pages differ from their last image
-// by a record or two. So the page keeps the record stream it produced last, and each node
-// where its record's encoding lies in it. A record's encoding depends only on its own
-// bytes and on its predecessor's, so a change marks only the encodings it may alter as
-// stale: an insert, the new record's and its successor's; an erase, the successor's (in
-// the node it ends up in). Load and SplitInto drop the kept stream of the pages they fill;
-// MoveAllInto hands it over with the records. RecordStream then copies each run of
-// encodings still valid in one piece and encodes only the others. The kept stream is at
-// most one page's stream (15 KB) and stays with the page while it is cached or in the
-// cache's reserve: a bulk load makes thousands of pages dirty in every transaction, more
-// than the cache keeps, and finds them again in the reserve in the next one.
+// by a record or two. So the page keeps the record stream it produced last and, for each
+// record by its position in the page, where its encoding lies in that stream. A record's
+// encoding depends only on its own bytes and on its predecessor's, so a change marks only
+// the encodings it may alter as stale: an insert, the new record's and its successor's;
+// an erase, its successor's; a split, that of the right part's first record, which begins
+// a page now. Load drops the kept stream; SplitInto gives the right part the piece of it
+// that holds its records; MoveAllInto hands it over with the records. RecordStream then
+// copies each run of encodings still valid in one piece, encodes the others, and walks
+// the tree only to reach the records it encodes. The kept stream is at most one page's
+// stream (15 KB), and it stays with the page while the page is cached or in the cache's
+// reserve: a bulk load makes thousands of pages dirty in every transaction, more than the
+// cache keeps, and finds them again in the reserve in the next one.
 #pragma once
 
 #include <cstdint>
@@ -142,9 +144,6 @@ class Page {
     Node parent = kNil;
     uint32_t count = 0;
     int32_t child = 0;
-    // Where the record's encoding lies in the kept stream; `stream_size` 0: not there.
-    uint16_t stream_at = 0;
-    uint16_t stream_size = 0;
     Record record;
   };
 
@@ -199,9 +198,18 @@ class Page {
   Node CopySubtree(Page* to, Node from, Node parent);
   void FreeSubtree(Node n);
   void Touch();
-  // Marks the encoding of `n` (kNil: nothing) stale.
-  void Stale(Node n) {
-    nodes_[n].stream_size = 0;
+  // Where the encoding of a record lies in `stream_`; `size` 0: stale, to be made again.
+  struct StreamSlot {
+    uint32_t at = 0;
+    uint32_t size = 0;
+  };
+  // The position of `n` in the page's order (0 for the first record).
+  size_t RankOf(Node n) const;
+  // The node at position `rank` (below Count()).
+  Node NodeAt(size_t rank) const;
+  // Marks the encoding of the record at `rank` stale (beyond the last record: nothing).
+  void Stale(size_t rank) {
+    if (rank < slots_.size()) slots_[rank].size = 0;
     stream_current_ = false;
   }
   // Forgets the kept stream: every record is encoded afresh next time.
@@ -217,9 +225,9 @@ class Page {
   std::string prefix_;  // common to every header of the page; meaningless when empty
   std::vector<NodeData> nodes_;
   std::vector<Node> free_;
-  std::string stream_;           // the record stream made last
-  bool stream_kept_ = false;     // the nodes' stream positions refer to `stream_`
-  bool stream_current_ = false;  // `stream_` is the stream of the records as they are
+  std::string stream_;             // the record stream made last
+  std::vector<StreamSlot> slots_;  // one per record, in order
+  bool stream_current_ = false;    // `stream_` is the stream of the records as they are
 };
 
 // Scoped use of a page that must stay cached (the cache never drops a pinned page).
