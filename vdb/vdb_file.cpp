@@ -138,8 +138,12 @@ Result<uint32_t> VdbFile::NextId() {
 Result<Page*> VdbFile::GetPage(int32_t number) {
   if (Page* p = cache_.Find(number)) return p;
   if (number < 0) return Status::Internal(kCheckPageClass);
+  // A page dropped lately and unchanged since comes back from the reserve without a read,
+  // and so without the trim that makes room before one: the reserve bounds what the
+  // pages it gives back hold, and trimming before each of them would only move one
+  // page out for every page that comes in.
+  if (Page* p = cache_.Revive(number)) return p;
   cache_.Trim();
-  if (Page* p = cache_.Revive(number)) return p;  // dropped lately, unchanged since
   int cls = header_.classes.ClassOf(static_cast<uint32_t>(number));
   if (cls == 0) return Status::Internal(kCheckPageClass);
   uint64_t home = HomeOf(number);
