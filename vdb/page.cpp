@@ -325,11 +325,13 @@ Page::Node Page::Insert(Record record, int32_t child) {
   Probe probe = MakeProbe(header);
   Node parent = kNil, cur = root_;
   bool left = false;
+  size_t rank = 0;  // the new record's position: the records passed on the way down
   while (cur != kNil) {
     int c = Step(&probe, cur);
     if (c == 0) return kNil;
     parent = cur;
     left = c < 0;
+    if (!left) rank += nodes_[nodes_[cur].left].count + 1;
     cur = probe.Go(nodes_[cur], !left);
   }
   accounted_ += Share(record);
@@ -350,7 +352,6 @@ Page::Node Page::Insert(Record record, int32_t child) {
   nodes_[n].packed = Pack(nodes_[n].record.Header(), probe.shared);
   nodes_[n].head = probe.head;
   // The new record's encoding is to be made, and its successor's now follows it.
-  const size_t rank = RankOf(n);
   slots_.insert(slots_.begin() + static_cast<ptrdiff_t>(rank), StreamSlot{});
   Stale(rank + 1);
   for (Node x = parent; x != kNil;) {
@@ -617,26 +618,38 @@ const std::string& Page::RecordStream() {
     stream_current_ = true;
     return stream_;
   }
-  // Then the stream is put together, one copy per run of encodings that lie back to back
-  // in `stream_` or in `fresh`.
-  std::string stream;
-  stream.reserve(total);
-  uint32_t run_at = 0, run_size = 0;  // `at` as in the slots, with kFresh
-  auto flush = [&] {
-    if (run_size != 0)
-      stream.append((run_at & kFresh ? fresh : stream_).data() + (run_at & ~kFresh), run_size);
+  // Then the stream is put together in place, one move per run of encodings that lie
+  // back to back in `stream_` or in `fresh`: a write-back then neither allocates nor frees
+  // a page's worth of memory per page. Old and new places of the kept runs both increase
+  // with the position, so a run moving towards the start can only overlap runs before it,
+  // which have moved already when those are moved first to last, and a run moving towards
+  // the end only runs after it, which have moved when those are moved last to first. The
+  // new encodings are copied in once the kept ones are in place.
+  struct Run {
+    uint32_t from;  // as the slots' `at`, with kFresh
+    uint32_t to;
+    uint32_t size;
   };
+  std::vector<Run> runs;
+  uint32_t placed = 0;
   for (StreamSlot& slot : slots_) {
-    if (slot.at != run_at + run_size) {
-      flush();
-      run_at = slot.at;
-      run_size = 0;
+    if (runs.empty() || slot.at != runs.back().from + runs.back().size) {
+      runs.push_back({slot.at, placed, 0});
     }
-    run_size += slot.size;
-    slot.at = static_cast<uint32_t>(stream.size() + run_size - slot.size);
+    runs.back().size += slot.size;
+    slot.at = placed;
+    placed += slot.size;
   }
-  flush();
-  stream_ = std::move(stream);
+  if (total > stream_.capacity()) stream_.reserve(total + total / 16);  // room for a few more
+  if (total > stream_.size()) stream_.resize(total);
+  char* const base = stream_.data();
+  for (const Run& run : runs)
+    if (!(run.from & kFresh) && run.to < run.from) std::memmove(base + run.to, base + run.from, run.size);
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+    if (!(run->from & kFresh) && run->to > run->from) std::memmove(base + run->to, base + run->from, run->size);
+  for (const Run& run : runs)
+    if (run.from & kFresh) std::memcpy(base + run.to, fresh.data() + (run.from & ~kFresh), run.size);
+  stream_.resize(total);
   stream_current_ = true;
   return stream_;
 }
