@@ -46,6 +46,14 @@ Result<const Record*> BTree::FindInPlace(std::string_view header) {
   KnownLeaf* known = nullptr;
   Page* p = KnownLeafAround(header, &known);
   if (!p) {
+    if (Page* leaf = FlatLeafFor(header)) {
+      Page::Node n = leaf->Find(header);
+      if (n != Page::kNil) {
+        if (KnownLeaf* remembered = RememberLeaf(leaf)) remembered->answered = n;
+        return &leaf->RecordAt(n);
+      }
+      StartSearch();  // not there: the descent decides
+    }
     auto leaf = Descend(header, 0);
     if (!leaf.ok()) return leaf.status();
     p = *leaf;
@@ -67,7 +75,7 @@ Result<bool> BTree::Find(std::string_view header, Record* out) {
 
 BTree::Packed BTree::Pack(std::string_view header) {
   unsigned char bytes[16] = {};
-  std::memcpy(bytes, header.data(), header.size() < 16 ? header.size() : 16);
+  if (!header.empty()) std::memcpy(bytes, header.data(), header.size() < 16 ? header.size() : 16);
   uint64_t high, low;
   std::memcpy(&high, bytes, 8);
   std::memcpy(&low, bytes + 8, 8);
@@ -76,6 +84,93 @@ BTree::Packed BTree::Pack(std::string_view header) {
     low = __builtin_bswap64(low);
   }
   return Packed{high, low};
+}
+
+Page* BTree::FlatLeafFor(std::string_view header) {
+  const uint64_t epoch = store_->Epoch();
+  const int32_t root = store_->RootNumber();
+  if (flat_structure_ != structure_ || flat_epoch_ != epoch || flat_root_ != root) {
+    // Not while the index keeps changing (a batch of insertions): only once it has stayed
+    // as it is for a while is the list worth making, and it is tried once for each state.
+    if (wait_structure_ != structure_ || wait_epoch_ != epoch || wait_root_ != root) {
+      wait_structure_ = structure_;
+      wait_epoch_ = epoch;
+      wait_root_ = root;
+      flat_wait_ = 0;
+    }
+    if (flat_wait_ < kFlatWait) {
+      ++flat_wait_;
+      return nullptr;
+    }
+    if (flat_wait_ > kFlatWait) return nullptr;
+    ++flat_wait_;
+    if (!BuildFlatLeaves()) return nullptr;
+  }
+  const Packed packed = Pack(header);
+  // The last leaf whose bound is not greater than the header; the first bound is the
+  // empty header, which every header reaches.
+  size_t lo = 0, hi = flat_.size();
+  while (hi - lo > 1) {
+    const size_t mid = lo + (hi - lo) / 2;
+    const FlatLeaf& f = flat_[mid];
+    const bool not_greater =
+        f.packed != packed
+            ? f.packed < packed
+            : CompareHeaders(std::string_view(flat_bounds_).substr(f.offset, f.length), header) <= 0;
+    (not_greater ? lo : hi) = mid;
+  }
+  auto page = store_->GetPage(flat_[lo].page);
+  if (!page.ok() || (*page)->IsIndex()) return nullptr;
+  return *page;
+}
+
+bool BTree::BuildFlatLeaves() {
+  flat_.clear();
+  flat_bounds_.clear();
+  StartSearch();
+  auto root = store_->GetPage(store_->RootNumber());
+  if (!root.ok() || !(*root)->IsIndex()) return false;
+  if (!CollectLeaves(*root, std::string_view()).ok() || flat_.empty()) {
+    flat_.clear();
+    flat_bounds_.clear();
+    return false;
+  }
+  flat_structure_ = structure_;
+  flat_epoch_ = store_->Epoch();
+  flat_root_ = store_->RootNumber();
+  return true;
+}
+
+// A descent takes a header to the child of the last separator not greater than it, or to
+// the first child when there is none: so a page's first child is reached from the page's
+// own bound on, and every other child from its separator on. The bounds must rise
+// strictly from leaf to leaf for one search over them to choose as the descent does.
+Status BTree::CollectLeaves(Page* page, std::string_view bound) {
+  PagePin pin(page);
+  for (Page::Node e = page->First(); e != Page::kNil; e = page->Next(e)) {
+    std::string_view child_bound = e == page->First() ? bound : page->HeaderAt(e);
+    if (page->level() == 1) {
+      if (!flat_.empty()) {
+        const FlatLeaf& last = flat_.back();
+        if (CompareHeaders(std::string_view(flat_bounds_).substr(last.offset, last.length),
+                           child_bound) >= 0)
+          return Status::Internal(kCheckTreeShape);
+      }
+      FlatLeaf leaf;
+      leaf.packed = Pack(child_bound);
+      leaf.page = page->ChildAt(e);
+      leaf.offset = static_cast<uint32_t>(flat_bounds_.size());
+      leaf.length = static_cast<uint32_t>(child_bound.size());
+      flat_bounds_.append(child_bound);
+      flat_.push_back(leaf);
+      continue;
+    }
+    // The bound lives in this page, which stays pinned while its children are read.
+    auto child = Child(page, e);
+    if (!child.ok()) return child.status();
+    VDB_RETURN_IF_ERROR(CollectLeaves(*child, child_bound));
+  }
+  return Status::Ok();
 }
 
 Page* BTree::KnownLeafAround(std::string_view header, KnownLeaf** which) {
@@ -261,6 +356,7 @@ Status BTree::InsertAtLevel(Record record, int level, int32_t child) {
   Page* p = *page;
   if (p->Insert(std::move(record), child) == Page::kNil)
     return Status::Internal(kCheckDuplicateInsert);
+  if (level > 0) IndexChanged();
   store_->MarkDirty(p);
   return SplitIfNeeded(p);
 }
@@ -271,6 +367,7 @@ Status BTree::InsertAtLevel(Record record, int level, int32_t child) {
 Status BTree::SplitIfNeeded(Page* p) {
   if (!NeedsSplit(*p)) return Status::Ok();
   if (p->Count() < 2) return Status::Internal(kCheckSplitSmall);
+  IndexChanged();
   PagePin pin(p);
   Page* right = store_->NewPage(p->level());
   PagePin pin_right(right);
@@ -318,6 +415,7 @@ Result<bool> BTree::Delete(std::string_view header) {
     if (e == Page::kNil || parent->ChildAt(e) != child->number())
       return Status::Internal(kCheckParentMissing);
     bool entry_first = e == parent->First();
+    IndexChanged();
     if (child->Empty()) {
       parent->Erase(e);
       store_->MarkDirty(parent);
@@ -453,6 +551,7 @@ Status BTree::DeleteAtHint(Hint* hint) {
 
 Status BTree::UpdateReference(Page* page, int32_t old_number) {
   StartSearch();
+  IndexChanged();
   if (store_->RootNumber() == old_number) {
     store_->SetRoot(page->number());
     return Status::Ok();

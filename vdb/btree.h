@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "vdb/page_store.h"
 #include "vdb/record.h"
@@ -133,7 +134,40 @@ class BTree {
   // The entry now remembering `page` (nullptr for an empty page).
   KnownLeaf* RememberLeaf(const Page* page);
 
+  // The leaves in order, each with the least header a descent takes to it: a lookup of a
+  // record anywhere in the file (the data record or memo a key entry names) then costs a
+  // binary search over one array instead of a search in every index page on the way
+  // down. Made from the index pages once the tree's index has stayed unchanged for a few
+  // lookups, and dropped whenever an index page changes, the root moves or the store
+  // reads its pages afresh. It only ever proposes a leaf: a record is answered from it
+  // when that leaf holds it, so a leaf list that is out of date costs a descent, never a
+  // wrong answer (a page got by its number is that page of the present tree).
+  struct FlatLeaf {
+    Packed packed;        // the first 16 bytes of `bound`, as in KnownLeaf
+    int32_t page = 0;
+    uint32_t offset = 0;  // of the bound in flat_bounds_
+    uint32_t length = 0;
+  };
+  // The leaf the list proposes for `header`, nullptr when there is no list (yet).
+  Page* FlatLeafFor(std::string_view header);
+  // Makes the list; false when the index cannot be flattened (bounds out of order, a
+  // damaged index page) or is too small to be worth it.
+  bool BuildFlatLeaves();
+  Status CollectLeaves(Page* page, std::string_view bound);
+  void IndexChanged() { ++structure_; }
+
   PageStore* store_;
+  std::vector<FlatLeaf> flat_;
+  std::string flat_bounds_;
+  uint64_t structure_ = 1;       // changes with every change of an index page
+  uint64_t flat_structure_ = 0;  // what the list was made for (0: none)
+  uint64_t flat_epoch_ = 0;
+  int32_t flat_root_ = 0;
+  // The state of the index lookups have waited in, and how many did.
+  uint64_t wait_structure_ = 0, wait_epoch_ = 0;
+  int32_t wait_root_ = 0;
+  uint32_t flat_wait_ = 0;
+  static constexpr uint32_t kFlatWait = 64;
   KnownLeaf known_[kKnownLeaves];
   uint64_t known_clock_ = 0;
   // Page visits left for the current search: a damaged file whose index pages share

@@ -30,13 +30,16 @@ class MemoryPageStore : public PageStore {
   void Clear() {
     pages_.clear();
     has_root_ = false;
+    ++epoch_;
   }
+  uint64_t Epoch() const override { return epoch_; }
 
  private:
   std::map<int32_t, std::unique_ptr<Page>> pages_;
   bool has_root_ = false;
   int32_t root_ = 0;
   int32_t next_ = -1;
+  uint64_t epoch_ = 1;
 };
 
 }  // namespace cantaro::vdb

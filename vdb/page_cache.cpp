@@ -217,6 +217,7 @@ void PageCache::RemoveReserved(Page* page) {
 }
 
 void PageCache::Clear() {
+  ++epoch_;
   recent_.fill(Recent());
   by_number_.Clear();
   for (auto& bucket : buckets_) bucket.clear();

@@ -69,6 +69,8 @@ class PageCache {
   void Drop(Page* page);
   // Removes every page / every dirty page. Clear empties the reserve too.
   void Clear();
+  // Counts the Clear calls: pages looked at before one may since have been read again.
+  uint64_t epoch() const { return epoch_; }
   void DropDirty();
   // Applies the trimming rule; the pages dropped go to the reserve.
   void Trim();
@@ -162,6 +164,7 @@ class PageCache {
   Ring reserve_ring_;
   size_t reserve_bytes_ = 0;
   size_t reserve_limit_;
+  uint64_t epoch_ = 1;
 };
 
 }  // namespace cantaro::vdb

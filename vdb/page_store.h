@@ -36,6 +36,10 @@ class PageStore {
   // shared between stations takes its access lock and refreshes its header here.
   virtual Status BeginUse() { return Status::Ok(); }
 
+  // Changes whenever pages may have been replaced by others read afresh (the cache was
+  // emptied): what was learnt of the tree's shape before may no longer hold.
+  virtual uint64_t Epoch() const { return 0; }
+
   // Changes are allowed (the file is in write mode).
   virtual bool WriteMode() const = 0;
   // Notes that the tree changed (the file must be written back).

@@ -184,6 +184,7 @@ class VdbFile final : public PageStore {
   void SetRoot(int32_t number) override;
   Result<Page*> GetPage(int32_t number) override;
   Page* PeekPage(int32_t number) override { return cache_.Peek(number); }
+  uint64_t Epoch() const override { return cache_.epoch(); }
   Page* NewPage(uint8_t level) override;
   void MarkDirty(Page* page) override;
   Status FreePage(Page* page) override;

@@ -282,5 +282,77 @@ TEST_F(TreeTest, HintsFollowTheirLeafThroughChanges) {
   ExpectSameAs(model);
 }
 
+// Counts the pages a search asks the store for.
+class CountingStore : public MemoryPageStore {
+ public:
+  Result<Page*> GetPage(int32_t number) override {
+    ++gets;
+    return MemoryPageStore::GetPage(number);
+  }
+  int gets = 0;
+};
+
+// Once the index has stayed unchanged for a while, a lookup anywhere in a tree three
+// levels high goes straight to its leaf (one page asked for instead of three), and it
+// answers as the descent does through splits, emptied leaves and lookups of absent
+// headers, whether the leaf list is fresh or out of date.
+TEST(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
+  CountingStore store;
+  BTree tree(&store);
+  // Long headers keep index pages small, so that a few thousand records make three levels.
+  auto header = [](uint32_t n) { return Key(n) + std::string(150, 'h') + Key(n); };
+  std::map<std::string, std::string> model;
+  for (uint32_t i = 0; i < 12000; ++i) {
+    ASSERT_TRUE(tree.Insert(Record(header(2 * i), std::to_string(i))).ok());
+    model[header(2 * i)] = std::to_string(i);
+  }
+  ASSERT_GE((*store.GetPage(store.RootNumber()))->level(), 2);
+  std::mt19937 rng(3);
+  auto look_up = [&](int count, bool expect_straight) {
+    for (int i = 0; i < count; ++i) {
+      std::string h = header(rng() % 24001);  // odd numbers are absent
+      auto it = model.find(h);
+      store.gets = 0;
+      auto found = tree.FindInPlace(h);
+      ASSERT_TRUE(found.ok());
+      if (it == model.end()) {
+        ASSERT_EQ(*found, nullptr) << i;
+        continue;
+      }
+      ASSERT_NE(*found, nullptr) << i;
+      ASSERT_EQ((*found)->Data(), it->second) << i;
+      if (expect_straight) {
+        ASSERT_EQ(store.gets, 1) << i;
+      }
+    }
+  };
+  look_up(200, false);  // the list is made along the way
+  look_up(2000, true);
+  for (int round = 0; round < 4; ++round) {
+    // Leaves split (new separators) and leaves emptied (separators gone).
+    for (uint32_t i = 0; i < 600; ++i) {
+      uint32_t n = 2 * (rng() % 12000) + 1;
+      if (model.count(header(n))) continue;
+      ASSERT_TRUE(tree.Insert(Record(header(n), "new")).ok());
+      model[header(n)] = "new";
+    }
+    uint32_t from = 2 * (rng() % 11000);
+    for (uint32_t n = from; n < from + 300; ++n) {
+      if (model.erase(header(n))) {
+        ASSERT_TRUE(*tree.Delete(header(n)));
+      }
+    }
+    look_up(100, false);
+    look_up(1000, true);
+  }
+  store.Clear();  // pages read afresh: nothing learnt before may be used
+  model.clear();
+  for (uint32_t i = 0; i < 3000; ++i) {
+    ASSERT_TRUE(tree.Insert(Record(header(3 * i), "again")).ok());
+    model[header(3 * i)] = "again";
+  }
+  look_up(1000, false);
+}
+
 }  // namespace
 }  // namespace cantaro::vdb
