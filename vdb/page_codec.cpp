@@ -276,24 +276,28 @@ Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size, siz
   size_t stored = use_compressed ? fixed + compressed.size() : expanded;
   if (stored > kMaxPageSize) return Status::Internal(kCheckPageTooLarge);
   const std::string_view body = use_compressed ? std::string_view(compressed) : stream;
-  // One allocation of the whole image: header, child array, stream and padding.
-  out->assign(static_cast<size_t>(ClassOfSize(stored)) * kUnitSize, static_cast<char>(kPagePadding));
+  // One allocation of the whole image, each byte written once: header, child array,
+  // stream, padding.
+  const size_t image_size = static_cast<size_t>(ClassOfSize(stored)) * kUnitSize;
+  out->clear();
+  out->reserve(image_size);
+  out->resize(fixed);
   char* p = out->data();
-  std::memset(p, 0, kPageHeaderSize);
   Put32(p + kPageOwnPosition, position);
   Put16(p + kPageStoredSize, static_cast<uint16_t>(stored));
   Put16(p + kPageExpandedSize, static_cast<uint16_t>(expanded));
   Put16(p + kPageAccountedSize, accounted_size);
   Put16(p + kPageRecordCount, static_cast<uint16_t>(record_count));
   p[kPageLevel] = static_cast<char>(level);
-  p += kPageHeaderSize;
   if (level > 0) {
+    p += kPageHeaderSize;
     for (int32_t child : children) {
       Put32(p, static_cast<uint32_t>(child));
       p += kChildSize;
     }
   }
-  if (!body.empty()) std::memcpy(p, body.data(), body.size());
+  out->append(body);
+  out->append(image_size - out->size(), static_cast<char>(kPagePadding));
   if (sizes) *sizes = {static_cast<uint16_t>(stored), static_cast<uint16_t>(expanded)};
   return Status::Ok();
 }
