@@ -242,6 +242,10 @@ TEST(PageImage, SizeChecks) {
   std::vector<Record> huge{Record(), DataRecord(1, 2, noise)};
   EXPECT_EQ(EncodePage(512, 0, 0xFFFF, Pointers(huge), {}, &page),
             Status::Internal(kCheckPageTooLarge));
+  // An index page needs a child for every record.
+  std::vector<Record> seps{Record(), Record("\x05", "")};
+  EXPECT_EQ(EncodePage(512, 1, Accounted(seps, true), Pointers(seps), {4}, &page),
+            Status::Internal(kCheckPageHeader));
 }
 
 // Every single-byte change and every truncation of a valid page decodes or is refused
