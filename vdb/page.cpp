@@ -572,6 +572,12 @@ Page::Node Page::NodeAt(size_t rank) const {
   }
 }
 
+void Page::FitStream() {
+  // A few inserts' worth of room is kept; more (the left part of a split keeps the whole
+  // page's buffer, a page read from disk the worst case of its records) is given back.
+  if (stream_.capacity() > stream_.size() + stream_.size() / 8 + 256) stream_.shrink_to_fit();
+}
+
 void Page::DropStream() {
   std::string().swap(stream_);
   for (StreamSlot& slot : slots_) slot = StreamSlot{};
@@ -615,6 +621,7 @@ const std::string& Page::RecordStream() {
     // Every encoding was made now, in order.
     for (StreamSlot& slot : slots_) slot.at &= ~kFresh;
     stream_ = std::move(fresh);
+    FitStream();
     stream_current_ = true;
     return stream_;
   }
@@ -650,6 +657,7 @@ const std::string& Page::RecordStream() {
   for (const Run& run : runs)
     if (run.from & kFresh) std::memcpy(base + run.to, fresh.data() + (run.from & ~kFresh), run.size);
   stream_.resize(total);
+  FitStream();
   stream_current_ = true;
   return stream_;
 }

@@ -214,6 +214,8 @@ class Page {
   }
   // Forgets the kept stream: every record is encoded afresh next time.
   void DropStream();
+  // Gives back the kept stream's memory beyond some room to grow.
+  void FitStream();
 
   int32_t number_;
   uint8_t level_;
