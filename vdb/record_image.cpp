@@ -20,11 +20,29 @@ bool AllAscii(const char* text, size_t size) {
   return true;
 }
 
+bool TextsAllAscii(const uint8_t* image, const uint8_t* mask, size_t size) {
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word, bits;
+    std::memcpy(&word, image + i, 8);
+    std::memcpy(&bits, mask + i, 8);
+    if (word & bits) return false;
+  }
+  for (; i < size; ++i)
+    if (image[i] & mask[i]) return false;
+  return true;
+}
+
 void Convert(const VdbTable& table, uint8_t* image, bool to_oem) {
   if (!table.Oem()) return;
   // Both character sets agree on ASCII: a record without a byte above 0x7F (texts and
   // binary fields alike) converts to itself, which one pass over the image tells.
-  if (AllAscii(reinterpret_cast<const char*>(image), table.record_length)) return;
+  // Only the texts matter: a binary field (a date's day number) often holds such bytes.
+  if (table.text_mask.size() == table.record_length) {
+    if (TextsAllAscii(image, table.text_mask.data(), table.record_length)) return;
+  } else if (AllAscii(reinterpret_cast<const char*>(image), table.record_length)) {
+    return;
+  }
   for (const VdbField& f : table.fields) {
     if (uint64_t{f.offset} + f.total_size > table.record_length) continue;
     char* p = reinterpret_cast<char*>(image + f.offset);

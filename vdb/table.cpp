@@ -1,5 +1,6 @@
 #include "vdb/table.h"
 
+#include <algorithm>
 #include <new>
 
 #include "vdb/driver_field_list.h"
@@ -131,6 +132,13 @@ int BuildTable(FileDecl* decl, std::unique_ptr<VdbTable>* out) try {
   table->record = decl->record;
   table->record_length = decl->record_length;
   if (int e = BuildFields(*decl, *table)) return e;
+  table->text_mask.assign(table->record_length, 0);
+  for (const VdbField& f : table->fields) {
+    if ((f.type != 18 && f.type != 19 && f.type != 20) ||
+        uint64_t{f.offset} + f.total_size > table->record_length)
+      continue;
+    std::fill_n(table->text_mask.begin() + f.offset, f.total_size, uint8_t{0x80});
+  }
   if (int e = BuildKeys(*decl, *table)) return e;
   if (int e = BuildMemos(*decl, *table)) return e;
   table->saved_image.assign(decl->record_length, 0);

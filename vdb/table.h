@@ -118,6 +118,10 @@ struct VdbTable {
   uint8_t* record = nullptr;
   uint32_t record_length = 0;
   std::vector<VdbField> fields;
+  // 0x80 at every byte of the record that a text field holds, 0 elsewhere (record_length
+  // bytes; empty when the table was not built from a declaration): a record whose texts
+  // hold no byte above 0x7F needs no character-set conversion.
+  std::vector<uint8_t> text_mask;
   std::vector<VdbKey> keys;
   std::vector<VdbMemo> memos;
 
