@@ -573,9 +573,10 @@ Page::Node Page::NodeAt(size_t rank) const {
 }
 
 void Page::FitStream() {
-  // A few inserts' worth of room is kept; more (the left part of a split keeps the whole
-  // page's buffer, a page read from disk the worst case of its records) is given back.
-  if (stream_.capacity() > stream_.size() + stream_.size() / 8 + 256) stream_.shrink_to_fit();
+  // Half again as much is kept: the room a stream made afresh was given for the worst case
+  // of its records is mostly used, while the left part of a split, which keeps the whole
+  // page's buffer, gives half of it back.
+  if (stream_.capacity() > stream_.size() + stream_.size() / 2 + 256) stream_.shrink_to_fit();
 }
 
 void Page::DropStream() {
