@@ -1,11 +1,11 @@
 #include "vdb/page.h"
 
-#include "vdb/page_codec.h"
-
 #include <atomic>
 #include <bit>
 #include <cstring>
 #include <utility>
+
+#include "vdb/page_codec.h"
 
 namespace cantaro::vdb {
 
@@ -540,10 +540,6 @@ void Page::Collect(std::vector<const Record*>* records, std::vector<int32_t>* ch
   }
 }
 
-}  // namespace cantaro::vdb
-
-namespace cantaro::vdb {
-
 void Page::CollectChildren(std::vector<int32_t>* children) const {
   children->clear();
   children->reserve(Count());
@@ -614,7 +610,8 @@ const std::string& Page::RecordStream() {
     }
     node_rank = rank;
     const size_t at = fresh.size();
-    EncodeRecord(previous == kNil ? nullptr : &nodes_[previous].record, nodes_[node].record, &fresh);
+    EncodeRecord(previous == kNil ? nullptr : &nodes_[previous].record, nodes_[node].record,
+                 &fresh);
     slot = {kFresh | static_cast<uint32_t>(at), static_cast<uint32_t>(fresh.size() - at)};
     total += slot.size;
   }
@@ -651,12 +648,18 @@ const std::string& Page::RecordStream() {
   if (total > stream_.capacity()) stream_.reserve(total + total / 16);  // room for a few more
   if (total > stream_.size()) stream_.resize(total);
   char* const base = stream_.data();
-  for (const Run& run : runs)
-    if (!(run.from & kFresh) && run.to < run.from) std::memmove(base + run.to, base + run.from, run.size);
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run)
-    if (!(run->from & kFresh) && run->to > run->from) std::memmove(base + run->to, base + run->from, run->size);
-  for (const Run& run : runs)
-    if (run.from & kFresh) std::memcpy(base + run.to, fresh.data() + (run.from & ~kFresh), run.size);
+  for (const Run& run : runs) {
+    if (!(run.from & kFresh) && run.to < run.from)
+      std::memmove(base + run.to, base + run.from, run.size);
+  }
+  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+    if (!(run->from & kFresh) && run->to > run->from)
+      std::memmove(base + run->to, base + run->from, run->size);
+  }
+  for (const Run& run : runs) {
+    if (run.from & kFresh)
+      std::memcpy(base + run.to, fresh.data() + (run.from & ~kFresh), run.size);
+  }
   stream_.resize(total);
   FitStream();
   stream_current_ = true;

@@ -36,10 +36,11 @@
 // a page now. Load drops the kept stream; SplitInto gives the right part the piece of it
 // that holds its records; MoveAllInto hands it over with the records. RecordStream then
 // copies each run of encodings still valid in one piece, encodes the others, and walks
-// the tree only to reach the records it encodes. The kept stream is at most one page's
-// stream (15 KB), and it stays with the page while the page is cached or in the cache's
-// reserve: a bulk load makes thousands of pages dirty in every transaction, more than the
-// cache keeps, and finds them again in the reserve in the next one.
+// the tree only to reach the records it encodes. The kept stream is one page's stream
+// (at most 15 KB, with up to half again as room to grow), and it stays with the page
+// while the page is cached or in the cache's reserve: a bulk load makes thousands of pages
+// dirty in every transaction, more than the cache keeps, and finds them again in the
+// reserve in the next one.
 #pragma once
 
 #include <cstdint>

@@ -293,7 +293,8 @@ TEST(PageStream, MatchesAFreshEncodingAfterEveryBatch) {
       std::string h = source.Next(present);
       if (source.Below(8) == 0) h = long_stem + h.substr(std::min(h.size(), kStem.size()));
       static constexpr size_t kDataLengths[] = {0, 3, 3, 9};
-      return Record(h, std::string(kDataLengths[source.Below(4)], static_cast<char>(source.Below(3))));
+      const size_t length = kDataLengths[source.Below(4)];
+      return Record(h, std::string(length, static_cast<char>(source.Below(3))));
     };
     for (int batch = 0; batch < 400; ++batch) {
       for (uint32_t op = 0, ops = 1 + source.Below(6); op < ops; ++op) {
@@ -337,7 +338,8 @@ TEST(PageStream, MatchesAFreshEncodingAfterEveryBatch) {
           if (pages.size() >= 4) pages.erase(pages.begin());
           Page& split = *pages[source.Below(static_cast<uint32_t>(pages.size()))];
           if (split.Count() < 2) continue;
-          pages.push_back(std::make_unique<Page>(static_cast<int32_t>(pages.size()) + 1, split.level()));
+          const auto number = static_cast<int32_t>(pages.size()) + 1;
+          pages.push_back(std::make_unique<Page>(number, split.level()));
           EXPECT_EQ(pages.back()->RecordStream(), "");  // an empty page's stream is current
           split.SplitInto(pages.back().get());
         } else {
