@@ -121,6 +121,10 @@ class Page {
   // byte for byte), made from the kept stream and the encodings of the records changed
   // since; it becomes the kept stream. The reference stays valid until the page changes.
   const std::string& RecordStream();
+  // The memory the kept stream and its slots take.
+  size_t KeptStreamBytes() const {
+    return stream_.capacity() + slots_.capacity() * sizeof(StreamSlot);
+  }
 
   // Cache bookkeeping (owned by the page cache; see page_cache.h).
   bool dirty = false;
@@ -128,6 +132,7 @@ class Page {
   uint64_t load_stamp = 0;
   int pins = 0;
   bool reserved = false;  // dropped by the trim, kept in the cache's reserve
+  size_t reserve_share = 0;  // what the reserve counts for it while it is there
   Page* ring_prev = nullptr;
   Page* ring_next = nullptr;
   // Encoded image kept by write-back for the modification it was made from.

@@ -126,7 +126,7 @@ void PageCache::Insert(std::unique_ptr<Page> page) {
     // Only a reserved page can hold the number of a page coming in: it is out of date.
     Page* old = it->page.get();
     reserve_ring_.Remove(old);
-    reserve_bytes_ -= old->accounted_size();
+    reserve_bytes_ -= old->reserve_share;
     it->page = std::move(page);
     return;
   }
@@ -147,7 +147,7 @@ Page* PageCache::Revive(int32_t number) {
   Page* p = by_number_.Find(number);
   if (p == nullptr || !p->reserved) return nullptr;
   reserve_ring_.Remove(p);
-  reserve_bytes_ -= p->accounted_size();
+  reserve_bytes_ -= p->reserve_share;
   p->reserved = false;
   p->dirty = false;
   clean_.PushBack(p);
@@ -195,7 +195,8 @@ void PageCache::Drop(Page* page) {
 void PageCache::Retire(Page* page) {
   Forget(page);
   clean_.Remove(page);
-  size_t bytes = page->accounted_size();
+  // The page's content and the stream it keeps for its next encoding.
+  size_t bytes = page->accounted_size() + page->KeptStreamBytes();
   if (bytes > reserve_limit_) {
     Unlink(page);
     return;
@@ -206,13 +207,14 @@ void PageCache::Retire(Page* page) {
   while (reserve_bytes_ + bytes > reserve_limit_ && reserve_ring_.head)
     RemoveReserved(reserve_ring_.head);
   page->reserved = true;
+  page->reserve_share = bytes;
   reserve_ring_.PushBack(page);
   reserve_bytes_ += bytes;
 }
 
 void PageCache::RemoveReserved(Page* page) {
   reserve_ring_.Remove(page);
-  reserve_bytes_ -= page->accounted_size();
+  reserve_bytes_ -= page->reserve_share;
   Unlink(page);
 }
 

@@ -11,7 +11,8 @@
 // would only make a large batch of changes evict every clean page.)
 //
 // A page the trim drops is not destroyed at once: it goes to a reserve of decoded pages,
-// bounded by kReserveBytes of page content, from which a later read of the same page
+// bounded by kReserveBytes of page content and the record streams the pages keep for
+// their next encoding, from which a later read of the same page
 // takes it back instead of reading and decoding it again (Revive). The reserve only ever
 // holds clean pages whose units nothing has written since, so its pages equal what the
 // file holds: every change of a page goes through the cache (a reserved page is revived
@@ -44,8 +45,9 @@ namespace cantaro::vdb {
 
 class PageCache {
  public:
-  // Page content (accounted bytes) the reserve of dropped pages may hold.
-  static constexpr size_t kReserveBytes = size_t{48} << 20;
+  // Page content (accounted bytes) and kept streams the reserve of dropped pages may
+  // hold: about 48 MB of pages with their streams.
+  static constexpr size_t kReserveBytes = size_t{96} << 20;
 
   explicit PageCache(size_t reserve_bytes = kReserveBytes) : reserve_limit_(reserve_bytes) {}
   PageCache(const PageCache&) = delete;
