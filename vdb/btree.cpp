@@ -108,17 +108,19 @@ Page* BTree::FlatLeafFor(std::string_view header) {
   }
   const Packed packed = Pack(header);
   // The last leaf whose bound is not greater than the header; the first bound is the
-  // empty header, which every header reaches.
-  size_t lo = 0, hi = flat_.size();
-  while (hi - lo > 1) {
-    const size_t mid = lo + (hi - lo) / 2;
-    const FlatLeaf& f = flat_[mid];
-    const bool not_greater =
-        f.packed != packed
-            ? f.packed < packed
-            : CompareHeaders(std::string_view(flat_bounds_).substr(f.offset, f.length), header) <= 0;
-    (not_greater ? lo : hi) = mid;
+  // empty header, which every header reaches. Packed bytes that differ order two bounds
+  // as their whole bytes would, so the search runs over the packed bytes alone, and only
+  // the bounds whose packed bytes equal the header's are compared whole.
+  size_t lo = 0;
+  for (size_t n = flat_.size(); n > 1;) {
+    const size_t half = n / 2;
+    if (flat_[lo + half].packed <= packed) lo += half;
+    n -= half;
   }
+  while (lo > 0 && flat_[lo].packed == packed &&
+         CompareHeaders(std::string_view(flat_bounds_).substr(flat_[lo].offset, flat_[lo].length),
+                        header) > 0)
+    --lo;
   auto page = store_->GetPage(flat_[lo].page);
   if (!page.ok() || (*page)->IsIndex()) return nullptr;
   return *page;

@@ -296,11 +296,18 @@ class CountingStore : public MemoryPageStore {
 // levels high goes straight to its leaf (one page asked for instead of three), and it
 // answers as the descent does through splits, emptied leaves and lookups of absent
 // headers, whether the leaf list is fresh or out of date.
-TEST(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
+// With `alike`, many leaves' bounds agree in their first 16 bytes, which the search over
+// packed bytes cannot order.
+class FlatLeaves : public ::testing::TestWithParam<bool> {};
+
+TEST_P(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
+  const bool alike = GetParam();
   CountingStore store;
   BTree tree(&store);
   // Long headers keep index pages small, so that a few thousand records make three levels.
-  auto header = [](uint32_t n) { return Key(n) + std::string(150, 'h') + Key(n); };
+  auto header = [alike](uint32_t n) {
+    return Key(alike ? n % 7 : n) + std::string(150, 'h') + Key(n);
+  };
   std::map<std::string, std::string> model;
   for (uint32_t i = 0; i < 12000; ++i) {
     ASSERT_TRUE(tree.Insert(Record(header(2 * i), std::to_string(i))).ok());
@@ -322,7 +329,7 @@ TEST(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
       ASSERT_NE(*found, nullptr) << i;
       ASSERT_EQ((*found)->Data(), it->second) << i;
       if (expect_straight) {
-        ASSERT_EQ(store.gets, 1) << i;
+        ASSERT_LE(store.gets, 1) << i;  // none when a remembered leaf answers
       }
     }
   };
@@ -353,6 +360,8 @@ TEST(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
   }
   look_up(1000, false);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bounds, FlatLeaves, ::testing::Bool());
 
 }  // namespace
 }  // namespace cantaro::vdb
