@@ -155,11 +155,13 @@ class CollatedReader {
 
 void ReplaceByPartner(char* text, size_t size, uint8_t from_class) {
   const LocaleTables& tables = Tables();
+  // Without a branch per character: the first letter of every word would otherwise be
+  // a mispredicted jump.
   for (size_t i = 0; i < size; ++i) {
     auto c = static_cast<unsigned char>(text[i]);
-    if (tables.char_class[c] == from_class && tables.case_partner[c] != 0) {
-      text[i] = static_cast<char>(tables.case_partner[c]);
-    }
+    const uint8_t partner = tables.case_partner[c];
+    const bool swap = (tables.char_class[c] == from_class) & (partner != 0);
+    text[i] = static_cast<char>(swap ? partner : c);
   }
 }
 
