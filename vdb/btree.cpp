@@ -44,7 +44,10 @@ Result<const Record*> BTree::FindInPlace(std::string_view header) {
   StartSearch();
   if (!store_->HasRoot() || header.empty()) return nullptr;
   KnownLeaf* known = nullptr;
-  Page* p = KnownLeafAround(header, &known);
+  // With the leaf list at hand, the list (and the leaves it answered from lately) finds
+  // the leaf: the remembered leaves, which need their ends and catch fewer lookups of
+  // records lying apart, are then left to the steps of scans.
+  Page* p = FlatLeavesValid() ? nullptr : KnownLeafAround(header, &known);
   if (!p) {
     if (Page* leaf = FlatLeafFor(header)) {
       Page::Node n = leaf->Find(header);
@@ -107,20 +110,41 @@ Page* BTree::FlatLeafFor(std::string_view header) {
     if (!BuildFlatLeaves()) return nullptr;
   }
   const Packed packed = Pack(header);
-  // The last leaf whose bound is not greater than the header; the first bound is the
-  // empty header, which every header reaches. Packed bytes that differ order two bounds
-  // as their whole bytes would, so the search runs over the packed bytes alone, and only
-  // the bounds whose packed bytes equal the header's are compared whole.
-  size_t lo = 0;
-  for (size_t n = flat_.size(); n > 1;) {
-    const size_t half = n / 2;
-    if (flat_[lo + half].packed <= packed) lo += half;
-    n -= half;
+  // A bound not greater than the header (packed bytes decide unless they tie).
+  auto reaches = [&](size_t i) {
+    const FlatLeaf& f = flat_[i];
+    if (f.packed != packed) return f.packed < packed;
+    return CompareHeaders(std::string_view(flat_bounds_).substr(f.offset, f.length), header) <= 0;
+  };
+  // Lookups near one another (the records of a scan in an order close to theirs, each
+  // record's data and memo in their own ranges) land in the leaves answered lately:
+  // tried first, each with two comparisons.
+  size_t lo = flat_.size();
+  for (FlatFinger& finger : fingers_) {
+    if (finger.leaf < flat_.size() && reaches(finger.leaf) &&
+        (finger.leaf + 1 == flat_.size() || !reaches(finger.leaf + 1))) {
+      lo = finger.leaf;
+      finger.used = ++known_clock_;
+      break;
+    }
   }
-  while (lo > 0 && flat_[lo].packed == packed &&
-         CompareHeaders(std::string_view(flat_bounds_).substr(flat_[lo].offset, flat_[lo].length),
-                        header) > 0)
-    --lo;
+  if (lo == flat_.size()) {
+    // The last leaf whose bound is not greater than the header; the first bound is the
+    // empty header, which every header reaches. Packed bytes that differ order two
+    // bounds as their whole bytes would, so the search runs over the packed bytes alone,
+    // and only the bounds whose packed bytes equal the header's are compared whole.
+    lo = 0;
+    for (size_t n = flat_.size(); n > 1;) {
+      const size_t half = n / 2;
+      if (flat_[lo + half].packed <= packed) lo += half;
+      n -= half;
+    }
+    while (lo > 0 && flat_[lo].packed == packed && !reaches(lo)) --lo;
+    FlatFinger* oldest = &fingers_[0];
+    for (FlatFinger& finger : fingers_)
+      if (finger.used < oldest->used) oldest = &finger;
+    *oldest = FlatFinger{lo, ++known_clock_};
+  }
   auto page = store_->GetPage(flat_[lo].page);
   if (!page.ok() || (*page)->IsIndex()) return nullptr;
   return *page;
@@ -140,6 +164,7 @@ bool BTree::BuildFlatLeaves() {
   flat_structure_ = structure_;
   flat_epoch_ = store_->Epoch();
   flat_root_ = store_->RootNumber();
+  for (FlatFinger& finger : fingers_) finger = FlatFinger{};
   return true;
 }
 

@@ -150,6 +150,16 @@ class BTree {
   };
   // The leaf the list proposes for `header`, nullptr when there is no list (yet).
   Page* FlatLeafFor(std::string_view header);
+  bool FlatLeavesValid() const {
+    return flat_structure_ == structure_ && flat_epoch_ == store_->Epoch() &&
+           flat_root_ == store_->RootNumber();
+  }
+  // Positions in the list answered from lately, the one used least lately giving way.
+  struct FlatFinger {
+    size_t leaf = ~size_t{0};
+    uint64_t used = 0;
+  };
+  FlatFinger fingers_[4];
   // Makes the list; false when the index cannot be flattened (bounds out of order, a
   // damaged index page) or is too small to be worth it.
   bool BuildFlatLeaves();

@@ -315,9 +315,14 @@ TEST_P(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
   }
   ASSERT_GE((*store.GetPage(store.RootNumber()))->level(), 2);
   std::mt19937 rng(3);
-  auto look_up = [&](int count, bool expect_straight) {
+  // Random lookups, or with `near` ones close to the one before (two streams, as a scan's
+  // data records and memos), which the leaves answered lately catch.
+  auto look_up = [&](int count, bool expect_straight, bool near = false) {
+    uint32_t at[2] = {static_cast<uint32_t>(rng() % 24001), static_cast<uint32_t>(rng() % 24001)};
     for (int i = 0; i < count; ++i) {
-      std::string h = header(rng() % 24001);  // odd numbers are absent
+      uint32_t& stream = at[i % 2];
+      stream = near ? (stream + rng() % 9) % 24001 : rng() % 24001;
+      std::string h = header(stream);  // odd numbers are absent
       auto it = model.find(h);
       store.gets = 0;
       auto found = tree.FindInPlace(h);
@@ -335,6 +340,7 @@ TEST_P(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
   };
   look_up(200, false);  // the list is made along the way
   look_up(2000, true);
+  look_up(2000, true, true);
   for (int round = 0; round < 4; ++round) {
     // Leaves split (new separators) and leaves emptied (separators gone).
     for (uint32_t i = 0; i < 600; ++i) {
@@ -351,6 +357,7 @@ TEST_P(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
     }
     look_up(100, false);
     look_up(1000, true);
+    look_up(1000, true, true);
   }
   store.Clear();  // pages read afresh: nothing learnt before may be used
   model.clear();
