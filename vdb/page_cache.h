@@ -22,9 +22,8 @@
 // the reserve is what stands between the cache and the disk. VdbFile trims before the
 // reads that go to the disk, not before a page comes back from the reserve: the pages
 // the reserve gives back are bounded by it already, and a trim before each of them would
-// only move one page out for every page that comes in (a scan over a file the reserve
-// holds would spend a tenth of its time on that). Such pages are dropped again by the
-// next trim.
+// only move one page out for every page that comes in (a tenth of the instructions of a
+// scan over a file the reserve holds). Such pages are dropped again by the next trim.
 //
 // Each bucket keeps its pages sorted by number with the number stored beside the
 // pointer, so a lookup is a binary search that touches no other page: a transaction of a
