@@ -90,9 +90,9 @@ BTree::Packed BTree::Pack(std::string_view header) {
 }
 
 Page* BTree::FlatLeafFor(std::string_view header) {
-  const uint64_t epoch = store_->Epoch();
-  const int32_t root = store_->RootNumber();
-  if (flat_structure_ != structure_ || flat_epoch_ != epoch || flat_root_ != root) {
+  if (!FlatLeavesValid()) {
+    const uint64_t epoch = store_->Epoch();
+    const int32_t root = store_->RootNumber();
     // Not while the index keeps changing (a batch of insertions): only once it has stayed
     // as it is for a while is the list worth making, and it is tried once for each state.
     if (wait_structure_ != structure_ || wait_epoch_ != epoch || wait_root_ != root) {
