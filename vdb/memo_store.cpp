@@ -96,17 +96,12 @@ Status WriteMemos(BTree& tree, const VdbTable& table, uint32_t record_number) {
   return Status::Ok();
 }
 
-// Segments go straight into the memo's buffer, read one after the other into one reused
-// record, so that a read costs no allocation per segment; reading stops once the buffer is
-// full (what lies beyond it would be dropped anyway).
+// Segments go straight from the tree into the memo's buffer, so that a read costs no
+// allocation per segment; reading stops once the buffer is full (what lies beyond it
+// would be dropped anyway).
 Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
-  // Kept from read to read (one read at a time runs in a thread): a record's read then
-  // allocates nothing for its memos once this has grown to a segment header's size.
-  static thread_local std::string at;
   for (size_t m = 0; m < table.memos.size(); ++m) {
     VdbMemo& memo = table.memos[m];
-    at = SegmentPrefix(table.table_id, record_number, static_cast<uint8_t>(m));
-    at.append(2, '\0');
     const size_t capacity = memo.buffer.size();
     size_t filled = 0;
     uint32_t blob_length = 0;
@@ -114,11 +109,10 @@ Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
     // (a search that stops in its leaf, cheaper than asking for the record after a
     // header); a memo without segment 0 is blank.
     for (size_t s = 0; filled < capacity && s <= 0xFFFF; ++s) {
-      at[at.size() - 2] = static_cast<char>(s >> 8);
-      at[at.size() - 1] = static_cast<char>(s & 0xFF);
       // Read where the tree holds it: nothing below searches the tree until the next
-      // segment's search.
-      auto found = tree.FindInPlace(at);
+      // segment's search. (A segment header is short enough to need no allocation.)
+      auto found = tree.FindInPlace(MemoSegmentHeader(
+          table.table_id, record_number, static_cast<uint8_t>(m), static_cast<uint16_t>(s)));
       if (!found.ok()) return found.status();
       const Record* segment = *found;
       if (segment == nullptr) break;
