@@ -1,6 +1,7 @@
 #include "values/error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -14,7 +15,10 @@ namespace {
 // The error text and the driver fields hold their significant characters; readers pad.
 // The state is guarded by a mutex only so that engine tests that post from several
 // threads without the run lock stay well-defined; the program itself posts under the run
-// lock.
+// lock. Every record operation asks for the code and clears the state, so those two take
+// no lock: the code is an atomic, and a flag says when the state is already clear (a
+// clear that finds it so has nothing to do, and one that races a post is as if it came
+// first).
 struct SavedState {
   std::unique_ptr<SavedState> below;
   int code = 0;
@@ -24,7 +28,8 @@ struct SavedState {
 
 struct ErrorState {
   std::mutex mutex;
-  int code = 0;
+  std::atomic<int> code{0};
+  std::atomic<bool> clear{false};  // code 0, no text, driver fields blank
   uint32_t system_error = 0;
   std::string text;  // at most 79 characters
   std::string driver_code;
@@ -47,10 +52,11 @@ void BlankField(std::string& field) {
 }
 
 void ClearLocked(ErrorState& state) {
-  state.code = 0;
+  state.code.store(0, std::memory_order_relaxed);
   state.text.clear();
   BlankField(state.driver_code);
   BlankField(state.driver_text);
+  state.clear.store(true, std::memory_order_release);
 }
 
 uint32_t CapturedSystemError() {
@@ -61,6 +67,7 @@ uint32_t CapturedSystemError() {
 
 void ClearError() {
   ErrorState& state = State();
+  if (state.clear.load(std::memory_order_acquire)) return;
   std::lock_guard lock(state.mutex);
   ClearLocked(state);
 }
@@ -78,15 +85,14 @@ void PostErrorText(int code, std::string_view text) {
   ErrorState& state = State();
   std::lock_guard lock(state.mutex);
   ClearLocked(state);
-  state.code = code;
+  state.clear.store(false, std::memory_order_relaxed);
+  state.code.store(code, std::memory_order_relaxed);
   state.text.assign(text);
   state.system_error = CapturedSystemError();
 }
 
 int GetErrorCode() {
-  ErrorState& state = State();
-  std::lock_guard lock(state.mutex);
-  return state.code;
+  return State().code.load(std::memory_order_relaxed);
 }
 
 std::string GetErrorText() {
@@ -122,6 +128,7 @@ std::string GetDriverErrorText() {
 void SetDriverError(std::string_view code_text, std::string_view message_text) {
   ErrorState& state = State();
   std::lock_guard lock(state.mutex);
+  state.clear.store(false, std::memory_order_relaxed);
   state.driver_code.assign(code_text.substr(0, std::min(code_text.size(), kDriverTextLimit)));
   state.driver_text.assign(message_text.substr(0, std::min(message_text.size(), kDriverTextLimit)));
 }
@@ -130,7 +137,7 @@ void SaveErrorState() {
   ErrorState& state = State();
   std::lock_guard lock(state.mutex);
   auto entry = std::make_unique<SavedState>();
-  entry->code = state.code;
+  entry->code = state.code.load(std::memory_order_relaxed);
   entry->system_error = state.system_error;
   entry->text = state.text;
   entry->below = std::move(state.saved);
@@ -144,7 +151,8 @@ void RestoreErrorState() {
   if (!state.saved) return;
   std::unique_ptr<SavedState> entry = std::move(state.saved);
   state.saved = std::move(entry->below);
-  state.code = entry->code;
+  state.clear.store(false, std::memory_order_relaxed);
+  state.code.store(entry->code, std::memory_order_relaxed);
   state.system_error = entry->system_error;
   state.text = std::move(entry->text);
   --state.saved_depth;
