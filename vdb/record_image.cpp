@@ -2,35 +2,47 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/charset.h"
 
 namespace cantaro::vdb {
 namespace {
 
-bool AllAscii(const char* text, size_t size) {
+// Whether no byte of `text` (of those `mask` keeps, when given) has its top bit set.
+// Every record read asks this of its texts and memos: with SSE2, 16 bytes per step, the
+// bits gathered and tested once at the end (a text above 0x7F is the rare case).
+template <bool kMasked>
+bool NoneAbove7F(const uint8_t* text, const uint8_t* mask, size_t size) {
   size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text + i, 8);
-    if (word & 0x8080808080808080u) return false;
+#if defined(__SSE2__)
+  __m128i any = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    if constexpr (kMasked) bytes = _mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i)));
+    any = _mm_or_si128(any, bytes);
   }
-  for (; i < size; ++i)
-    if (static_cast<unsigned char>(text[i]) & 0x80) return false;
-  return true;
+  if (_mm_movemask_epi8(any) != 0) return false;
+#endif
+  uint64_t bits = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word, keep = ~uint64_t{0};
+    std::memcpy(&word, text + i, 8);
+    if constexpr (kMasked) std::memcpy(&keep, mask + i, 8);
+    bits |= word & keep;
+  }
+  for (; i < size; ++i) bits |= text[i] & (kMasked ? mask[i] : 0xFF);
+  return (bits & 0x8080808080808080u) == 0;
+}
+
+bool AllAscii(const char* text, size_t size) {
+  return NoneAbove7F<false>(reinterpret_cast<const uint8_t*>(text), nullptr, size);
 }
 
 bool TextsAllAscii(const uint8_t* image, const uint8_t* mask, size_t size) {
-  size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word, bits;
-    std::memcpy(&word, image + i, 8);
-    std::memcpy(&bits, mask + i, 8);
-    if (word & bits) return false;
-  }
-  for (; i < size; ++i)
-    if (image[i] & mask[i]) return false;
-  return true;
+  return NoneAbove7F<true>(image, mask, size);
 }
 
 void Convert(const VdbTable& table, uint8_t* image, bool to_oem) {
