@@ -5,8 +5,9 @@
 // with its rollback journal and synchronous=FULL, and with WAL), a full scan in each key
 // order, 10,000 point reads by key value and 10,000 "browse page" reads (position a key at
 // a random value and read 15 records forward). Scans and pages run as a program runs them,
-// under one access of the file, and once more with an access per read. After the run the
-// ratio ours/SQLite of each workload is printed.
+// under one access of the file, and once more with an access per read. The read workloads
+// count the fastest of three runs on either side. After the run the ratio ours/SQLite of
+// each workload is printed.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -117,6 +118,25 @@ double Time(F f) {
   auto start = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The read workloads change nothing, so each runs a few times on either side and counts
+// its fastest run: on a shared machine a single run's time moves by a third and more.
+// CANTARO_BENCH_READ_RUNS=n sets how many (1 for a profile).
+int ReadRuns() {
+  static const int runs = [] {
+    const char* text = std::getenv("CANTARO_BENCH_READ_RUNS");
+    int n = text ? std::atoi(text) : 0;
+    return n >= 1 ? n : 3;
+  }();
+  return runs;
+}
+
+template <typename F>
+double Fastest(F f) {
+  double best = Time(f);
+  for (int i = 1; i < ReadRuns(); ++i) best = std::min(best, Time(f));
+  return best;
 }
 
 void Check(bool ok, const char* what) {
@@ -304,7 +324,8 @@ void BM_ScanByKey_Ours(benchmark::State& state) {
   for (auto _ : state) {
     OurFile& f = OurSongs();
     int n = 0;
-    double s = Time([&] {
+    double s = Fastest([&] {
+      n = 0;
       std::optional<vdb::AccessBracket> access;
       if (bracketed) access.emplace(&f.decl->file);
       CallKey(vdb::kOpSetKeyStart, f.decl->Key(key));
@@ -327,7 +348,9 @@ void BM_ScanByKey_Sqlite(benchmark::State& state) {
     std::string sql = std::string("SELECT * FROM songs ORDER BY ") + kOrders[key];
     sqlite3_stmt* st = db.Prepare(sql.c_str());
     int n = 0;
-    double s = Time([&] {
+    double s = Fastest([&] {
+      n = 0;
+      sqlite3_reset(st);
       while (sqlite3_step(st) == SQLITE_ROW) {
         benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
         benchmark::DoNotOptimize(sqlite3_column_text(st, 7));
@@ -352,7 +375,7 @@ void BM_PointReads_Ours(benchmark::State& state) {
   std::vector<int> picks = Picks();
   for (auto _ : state) {
     OurFile& f = OurSongs();
-    double s = Time([&] {
+    double s = Fastest([&] {
       for (int i : picks) {
         f.Fill(Songs()[i]);
         CallKey(vdb::kOpGetByKey, f.decl->Key(0));
@@ -368,7 +391,7 @@ void BM_PointReads_Sqlite(benchmark::State& state) {
   for (auto _ : state) {
     Db& db = SqliteSongs();
     sqlite3_stmt* st = db.Prepare("SELECT * FROM songs WHERE artist = ? AND title = ? ORDER BY artist, title LIMIT 1");
-    double s = Time([&] {
+    double s = Fastest([&] {
       for (int i : picks) {
         sqlite3_bind_text(st, 1, Songs()[i].artist.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 2, Songs()[i].title.c_str(), -1, SQLITE_STATIC);
@@ -387,7 +410,7 @@ void BM_BrowsePages_Ours(benchmark::State& state) {
   const bool bracketed = state.range(0) != 0;
   for (auto _ : state) {
     OurFile& f = OurSongs();
-    double s = Time([&] {
+    double s = Fastest([&] {
       for (int i : picks) {
         std::optional<vdb::AccessBracket> access;
         if (bracketed) access.emplace(&f.decl->file);
@@ -410,7 +433,7 @@ void BM_BrowsePages_Sqlite(benchmark::State& state) {
     Db& db = SqliteSongs();
     sqlite3_stmt* st = db.Prepare(
         "SELECT * FROM songs WHERE (artist, title) >= (?, ?) ORDER BY artist, title LIMIT 15");
-    double s = Time([&] {
+    double s = Fastest([&] {
       for (int i : picks) {
         sqlite3_bind_text(st, 1, Songs()[i].artist.c_str(), -1, SQLITE_STATIC);
         sqlite3_bind_text(st, 2, Songs()[i].title.c_str(), -1, SQLITE_STATIC);
