@@ -77,11 +77,16 @@ Result<bool> BTree::Find(std::string_view header, Record* out) {
 }
 
 BTree::Packed BTree::Pack(std::string_view header) {
-  unsigned char bytes[16] = {};
-  if (!header.empty()) std::memcpy(bytes, header.data(), header.size() < 16 ? header.size() : 16);
   uint64_t high, low;
-  std::memcpy(&high, bytes, 8);
-  std::memcpy(&low, bytes + 8, 8);
+  if (header.size() >= 16) {
+    std::memcpy(&high, header.data(), 8);
+    std::memcpy(&low, header.data() + 8, 8);
+  } else {
+    unsigned char bytes[16] = {};
+    if (!header.empty()) std::memcpy(bytes, header.data(), header.size());
+    std::memcpy(&high, bytes, 8);
+    std::memcpy(&low, bytes + 8, 8);
+  }
   if constexpr (std::endian::native == std::endian::little) {
     high = __builtin_bswap64(high);
     low = __builtin_bswap64(low);
@@ -109,58 +114,107 @@ Page* BTree::FlatLeafFor(std::string_view header) {
     ++flat_wait_;
     if (!BuildFlatLeaves()) return nullptr;
   }
-  const Packed packed = Pack(header);
-  // A bound not greater than the header (packed bytes decide unless they tie).
-  auto reaches = [&](size_t i) {
-    const FlatLeaf& f = flat_[i];
-    if (f.packed != packed) return f.packed < packed;
-    return CompareHeaders(std::string_view(flat_bounds_).substr(f.offset, f.length), header) <= 0;
-  };
-  // Lookups near one another (the records of a scan in an order close to theirs, each
-  // record's data and memo in their own ranges) land in the leaves answered lately:
-  // tried first, each with two comparisons.
-  size_t lo = flat_.size();
-  for (FlatFinger& finger : fingers_) {
-    if (finger.leaf < flat_.size() && reaches(finger.leaf) &&
-        (finger.leaf + 1 == flat_.size() || !reaches(finger.leaf + 1))) {
-      lo = finger.leaf;
-      finger.used = ++known_clock_;
-      break;
-    }
-  }
-  if (lo == flat_.size()) {
-    // The last leaf whose bound is not greater than the header; the first bound is the
-    // empty header, which every header reaches. Packed bytes that differ order two
-    // bounds as their whole bytes would, so the search runs over the packed bytes alone,
-    // and only the bounds whose packed bytes equal the header's are compared whole.
-    lo = 0;
-    for (size_t n = flat_.size(); n > 1;) {
-      const size_t half = n / 2;
-      if (flat_[lo + half].packed <= packed) lo += half;
-      n -= half;
-    }
-    while (lo > 0 && flat_[lo].packed == packed && !reaches(lo)) --lo;
-    FlatFinger* oldest = &fingers_[0];
-    for (FlatFinger& finger : fingers_)
-      if (finger.used < oldest->used) oldest = &finger;
-    *oldest = FlatFinger{lo, ++known_clock_};
-  }
-  auto page = store_->GetPage(flat_[lo].page);
+  const std::string_view headers[1] = {header};
+  size_t position[1];
+  FlatPositions(headers, position);
+  auto page = store_->GetPage(flat_[position[0]].page);
   if (!page.ok() || (*page)->IsIndex()) return nullptr;
   return *page;
 }
 
+template <size_t N>
+void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N]) {
+  const size_t count = flat_.size();
+  const FlatKey* keys = flat_keys_.data();
+  FlatKey key[N];
+  // Lookups near one another (the records of a scan in an order close to theirs, each
+  // record's data and memo in their own ranges) land in the leaves answered lately:
+  // tried first, each with two comparisons of keys. Keys that differ order two headers
+  // as their whole bytes would, so a key strictly between a leaf's and the next one's
+  // settles it; a key equal to either is left to the search below.
+  size_t open[N];
+  size_t searches = 0;
+  for (size_t i = 0; i < N; ++i) {
+    key[i] = KeyOf(headers[i]);
+    positions[i] = count;
+    for (FlatFinger& finger : fingers_) {
+      if (keys[finger.leaf] < key[i] && key[i] < keys[finger.leaf + 1]) {
+        positions[i] = finger.leaf;
+        finger.used = ++known_clock_;
+        break;
+      }
+    }
+    if (positions[i] == count) open[searches++] = i;
+  }
+  if (searches == 0) return;
+  // The last leaf whose bound is not greater than the header; the first bound is the
+  // empty header, which every header reaches. The search runs over the keys alone (the
+  // searches of several headers step by step together, each one's reads under way while
+  // the others wait for theirs), and only the bounds whose keys equal the header's are
+  // compared whole.
+  size_t lo[N] = {};
+  for (size_t n = count; n > 1;) {
+    const size_t half = n / 2;
+    for (size_t j = 0; j < searches; ++j) {
+      const size_t i = open[j];
+      lo[j] = keys[lo[j] + half] <= key[i] ? lo[j] + half : lo[j];
+    }
+    n -= half;
+  }
+  for (size_t j = 0; j < searches; ++j) {
+    const size_t i = open[j];
+    size_t at = lo[j];
+    while (at > 0 && keys[at] == key[i] &&
+           CompareHeaders(std::string_view(flat_bounds_).substr(flat_[at].offset, flat_[at].length),
+                          headers[i]) > 0)
+      --at;
+    positions[i] = at;
+    FlatFinger* oldest = &fingers_[0];
+    for (FlatFinger& finger : fingers_)
+      if (finger.used < oldest->used) oldest = &finger;
+    *oldest = FlatFinger{at, ++known_clock_};
+  }
+}
+
+Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b,
+                                    const Record** found_a, const Record** found_b) {
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
+  if (!store_->HasRoot() || a.empty() || b.empty() || !FlatLeavesValid()) return false;
+  const std::string_view headers[2] = {a, b};
+  size_t positions[2];
+  FlatPositions(headers, positions);
+  auto first = store_->GetPage(flat_[positions[0]].page);
+  if (!first.ok() || (*first)->IsIndex()) return false;
+  // The first leaf stays while the second is got.
+  PagePin pin(*first);
+  auto second = store_->GetPage(flat_[positions[1]].page);
+  if (!second.ok() || (*second)->IsIndex()) return false;
+  const Page* pages[2] = {*first, *second};
+  Page::Node nodes[2];
+  Page::FindEach(pages, headers, nodes);
+  if (nodes[0] == Page::kNil || nodes[1] == Page::kNil) return false;
+  // The leaves are not remembered: lookups take the list while it holds, and the
+  // remembered leaves are kept for the steps of scans (a key's leaf would give way to
+  // two leaves at every record).
+  *found_a = &pages[0]->RecordAt(nodes[0]);
+  *found_b = &pages[1]->RecordAt(nodes[1]);
+  return true;
+}
+
 bool BTree::BuildFlatLeaves() {
   flat_.clear();
+  flat_keys_.clear();
   flat_bounds_.clear();
   StartSearch();
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok() || !(*root)->IsIndex()) return false;
   if (!CollectLeaves(*root, std::string_view()).ok() || flat_.empty()) {
     flat_.clear();
+    flat_keys_.clear();
     flat_bounds_.clear();
     return false;
   }
+  flat_keys_.push_back(~FlatKey{0});
   flat_structure_ = structure_;
   flat_epoch_ = store_->Epoch();
   flat_root_ = store_->RootNumber();
@@ -184,7 +238,7 @@ Status BTree::CollectLeaves(Page* page, std::string_view bound) {
           return Status::Internal(kCheckTreeShape);
       }
       FlatLeaf leaf;
-      leaf.packed = Pack(child_bound);
+      flat_keys_.push_back(KeyOf(child_bound));
       leaf.page = page->ChildAt(e);
       leaf.offset = static_cast<uint32_t>(flat_bounds_.size());
       leaf.length = static_cast<uint32_t>(child_bound.size());

@@ -46,6 +46,14 @@ class BTree {
   // there is none), valid until the next call on this tree or a change of its pages.
   Result<const Record*> FindInPlace(std::string_view header);
   Result<const Record*> NextAfterInPlace(std::string_view header);
+  // Two records at once (a record and its memo lie in leaves of their own), found through
+  // the leaf list with the two searches run side by side, so that each waits for memory
+  // while the other does. True when both are found so: they stay where the tree holds
+  // them, as FindInPlace's, until the next call on this tree or a change of its pages.
+  // False when either is not (no leaf list, a record absent, a page not read): the caller
+  // then looks each one up with FindInPlace.
+  Result<bool> FindBothInPlace(std::string_view a, std::string_view b, const Record** found_a,
+                               const Record** found_b);
   // The last record whose header is smaller than `header`, the empty record excepted.
   Result<bool> PreviousBefore(std::string_view header, Record* out);
 
@@ -143,20 +151,30 @@ class BTree {
   // when that leaf holds it, so a leaf list that is out of date costs a descent, never a
   // wrong answer (a page got by its number is that page of the present tree).
   struct FlatLeaf {
-    Packed packed;        // the first 16 bytes of `bound`, as in KnownLeaf
     int32_t page = 0;
     uint32_t offset = 0;  // of the bound in flat_bounds_
     uint32_t length = 0;
   };
+  // The first 16 bytes of a header as Pack gives them, in one integer: the searches over
+  // the list compare keys with one instruction pair and read them from an array of their
+  // own, a quarter of a cache line each.
+  using FlatKey = unsigned __int128;
+  static FlatKey KeyOf(std::string_view header) {
+    const Packed p = Pack(header);
+    return (static_cast<FlatKey>(p.high) << 64) | p.low;
+  }
   // The leaf the list proposes for `header`, nullptr when there is no list (yet).
   Page* FlatLeafFor(std::string_view header);
+  // The positions in the (valid) list of the leaves proposed for `headers`.
+  template <size_t N>
+  void FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N]);
   bool FlatLeavesValid() const {
     return flat_structure_ == structure_ && flat_epoch_ == store_->Epoch() &&
            flat_root_ == store_->RootNumber();
   }
   // Positions in the list answered from lately, the one used least lately giving way.
   struct FlatFinger {
-    size_t leaf = ~size_t{0};
+    size_t leaf = 0;
     uint64_t used = 0;
   };
   FlatFinger fingers_[4];
@@ -168,6 +186,9 @@ class BTree {
 
   PageStore* store_;
   std::vector<FlatLeaf> flat_;
+  // The key of each leaf's bound, and one more above every key (so that each position
+  // has a next key to compare with).
+  std::vector<FlatKey> flat_keys_;
   std::string flat_bounds_;
   uint64_t structure_ = 1;       // changes with every change of an index page
   uint64_t flat_structure_ = 0;  // what the list was made for (0: none)

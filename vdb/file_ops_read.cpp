@@ -6,6 +6,7 @@
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
 #include "vdb/index_store.h"
+#include "vdb/memo_store.h"
 #include "vdb/table_headers.h"
 
 namespace cantaro::vdb {
@@ -32,6 +33,17 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
   // The data record is read where the tree holds it: nothing below touches the tree
   // before its image has been copied into the record buffer, except the wait for a held
   // record, which searches it again.
+  // A plain read (no hold) of a record with memos finds the record and the first memo's
+  // first segment together, each search running while the other waits for memory.
+  const Record* first_segment = nullptr;
+  if (data == nullptr && !table.hold_request && !table.no_memo_request &&
+      !table.memos.empty()) {
+    Result<bool> both = TreeOf(table).FindBothInPlace(
+        DataHeader(table.table_id, record_number),
+        MemoSegmentHeader(table.table_id, record_number, 0, 0), &data, &first_segment);
+    if (!both.ok()) return both.status();
+    if (!*both) data = first_segment = nullptr;
+  }
   if (data == nullptr) {
     Result<const Record*> found =
         TreeOf(table).FindInPlace(DataHeader(table.table_id, record_number));
@@ -78,7 +90,7 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
     table.memos_read = false;
   } else {
     table.memos_read = true;
-    status = LoadRecordMemos(table, record_number);
+    status = LoadRecordMemos(table, record_number, first_segment);
   }
   table.hold_request = table.watch_request = table.no_memo_request = false;
   return status;

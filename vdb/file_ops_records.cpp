@@ -29,8 +29,8 @@ Status StoreRecordMemos(VdbTable& table, uint32_t record_number) {
   return WriteMemos(TreeOf(table), table, record_number);
 }
 
-Status LoadRecordMemos(VdbTable& table, uint32_t record_number) {
-  return ReadMemos(TreeOf(table), table, record_number);
+Status LoadRecordMemos(VdbTable& table, uint32_t record_number, const Record* first_segment) {
+  return ReadMemos(TreeOf(table), table, record_number, first_segment);
 }
 
 Status EraseRecordMemos(VdbTable& table, uint32_t record_number) {

@@ -79,7 +79,8 @@ void ImageTextsToOem(const VdbTable& table, uint8_t* image);
 void ImageTextsFromOem(const VdbTable& table, uint8_t* image);
 
 // Memos of a record: read into, and written from, the memo buffers.
-Status LoadRecordMemos(VdbTable& table, uint32_t record_number);
+Status LoadRecordMemos(VdbTable& table, uint32_t record_number,
+                       const Record* first_segment = nullptr);
 Status StoreRecordMemos(VdbTable& table, uint32_t record_number);
 Status EraseRecordMemos(VdbTable& table, uint32_t record_number);
 

@@ -99,7 +99,8 @@ Status WriteMemos(BTree& tree, const VdbTable& table, uint32_t record_number) {
 // Segments go straight from the tree into the memo's buffer, so that a read costs no
 // allocation per segment; reading stops once the buffer is full (what lies beyond it
 // would be dropped anyway).
-Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
+Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number,
+                 const Record* first_segment) {
   for (size_t m = 0; m < table.memos.size(); ++m) {
     VdbMemo& memo = table.memos[m];
     const size_t capacity = memo.buffer.size();
@@ -111,10 +112,14 @@ Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number) {
     for (size_t s = 0; filled < capacity && s <= 0xFFFF; ++s) {
       // Read where the tree holds it: nothing below searches the tree until the next
       // segment's search. (A segment header is short enough to need no allocation.)
-      auto found = tree.FindInPlace(MemoSegmentHeader(
-          table.table_id, record_number, static_cast<uint8_t>(m), static_cast<uint16_t>(s)));
-      if (!found.ok()) return found.status();
-      const Record* segment = *found;
+      const Record* segment = first_segment;
+      first_segment = nullptr;
+      if (segment == nullptr) {
+        auto found = tree.FindInPlace(MemoSegmentHeader(
+            table.table_id, record_number, static_cast<uint8_t>(m), static_cast<uint16_t>(s)));
+        if (!found.ok()) return found.status();
+        segment = *found;
+      }
       if (segment == nullptr) break;
       std::string_view data = segment->Data();
       if (memo.Blob() && s == 0) {

@@ -35,7 +35,10 @@ Status WriteMemos(BTree& tree, const VdbTable& table, uint32_t record_number);
 // Reads the memos of the record into their buffers: segments concatenated in order
 // (a blob's length from segment 0), the rest of a memo's buffer filled with spaces (a
 // blob's with zeros). Content beyond a buffer's declared size is dropped.
-Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number);
+// `first_segment`, when given, is segment 0 of the first memo, found already where the
+// tree holds it.
+Status ReadMemos(BTree& tree, VdbTable& table, uint32_t record_number,
+                 const Record* first_segment = nullptr);
 
 // Deletes every segment of every memo of the record.
 Status DeleteMemos(BTree& tree, const VdbTable& table, uint32_t record_number);

@@ -221,6 +221,41 @@ Page::Node Page::Find(std::string_view header) const {
   return kNil;
 }
 
+template <size_t N>
+void Page::FindEach(const Page* const (&pages)[N], const std::string_view (&headers)[N],
+                    Node (&found)[N]) {
+  Probe probes[N];
+  Node at[N];
+  size_t open = 0;
+  for (size_t i = 0; i < N; ++i) {
+    found[i] = kNil;
+    at[i] = kNil;
+    if (pages[i]->root_ == kNil) continue;
+    probes[i] = pages[i]->MakeProbe(headers[i]);
+    if (probes[i].side != 0) continue;
+    at[i] = pages[i]->root_;
+    ++open;
+  }
+  // One step of each search in turn: their nodes are read while the others' are.
+  while (open > 0) {
+    for (size_t i = 0; i < N; ++i) {
+      if (at[i] == kNil) continue;
+      const Page& page = *pages[i];
+      const int c = page.Step(&probes[i], at[i]);
+      if (c == 0) {
+        found[i] = at[i];
+        at[i] = kNil;
+      } else {
+        at[i] = probes[i].Go(page.nodes_[at[i]], c > 0);
+      }
+      if (at[i] == kNil) --open;
+    }
+  }
+}
+
+template void Page::FindEach<2>(const Page* const (&)[2], const std::string_view (&)[2],
+                                Node (&)[2]);
+
 Page::Node Page::LastNotGreater(std::string_view header) const {
   Probe probe = MakeProbe(header);
   if (probe.side != 0) return probe.side < 0 ? kNil : Last();

@@ -83,6 +83,10 @@ class Page {
   Node Next(Node n) const;
   Node Prev(Node n) const;
   Node Find(std::string_view header) const;
+  // Find for each header in its page, the searches stepping down their trees together.
+  template <size_t N>
+  static void FindEach(const Page* const (&pages)[N], const std::string_view (&headers)[N],
+                       Node (&found)[N]);
   Node LastNotGreater(std::string_view header) const;
   Node LastLess(std::string_view header) const;
   Node FirstGreater(std::string_view header) const;
