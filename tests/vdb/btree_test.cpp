@@ -316,13 +316,33 @@ TEST_P(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
   ASSERT_GE((*store.GetPage(store.RootNumber()))->level(), 2);
   std::mt19937 rng(3);
   // Random lookups, or with `near` ones close to the one before (two streams, as a scan's
-  // data records and memos), which the leaves answered lately catch.
+  // data records and memos), which the leaves answered lately catch. Every second lookup
+  // also asks for its header and the one before together, which the list answers when
+  // both are present.
   auto look_up = [&](int count, bool expect_straight, bool near = false) {
     uint32_t at[2] = {static_cast<uint32_t>(rng() % 24001), static_cast<uint32_t>(rng() % 24001)};
+    std::string before;
     for (int i = 0; i < count; ++i) {
       uint32_t& stream = at[i % 2];
       stream = near ? (stream + rng() % 9) % 24001 : rng() % 24001;
       std::string h = header(stream);  // odd numbers are absent
+      if (i % 2 == 1) {
+        const Record* first = nullptr;
+        const Record* second = nullptr;
+        store.gets = 0;
+        auto both = tree.FindBothInPlace(before, h, &first, &second);
+        ASSERT_TRUE(both.ok());
+        const bool present = model.count(before) && model.count(h);
+        if (*both) {
+          ASSERT_TRUE(present) << i;
+          ASSERT_EQ(first->Data(), model[before]) << i;
+          ASSERT_EQ(second->Data(), model[h]) << i;
+          ASSERT_LE(store.gets, 2) << i;
+        } else if (expect_straight) {
+          ASSERT_FALSE(present) << i;
+        }
+      }
+      before = h;
       auto it = model.find(h);
       store.gets = 0;
       auto found = tree.FindInPlace(h);
