@@ -183,11 +183,13 @@ Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b,
   const std::string_view headers[2] = {a, b};
   size_t positions[2];
   FlatPositions(headers, positions);
-  auto first = store_->GetPage(flat_[positions[0]].page);
+  const int32_t numbers[2] = {flat_[positions[0]].page, flat_[positions[1]].page};
+  store_->Prefetch(numbers, 2);
+  auto first = store_->GetPage(numbers[0]);
   if (!first.ok() || (*first)->IsIndex()) return false;
   // The first leaf stays while the second is got.
   PagePin pin(*first);
-  auto second = store_->GetPage(flat_[positions[1]].page);
+  auto second = store_->GetPage(numbers[1]);
   if (!second.ok() || (*second)->IsIndex()) return false;
   const Page* pages[2] = {*first, *second};
   Page::Node nodes[2];

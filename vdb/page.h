@@ -91,6 +91,8 @@ class Page {
   Node LastLess(std::string_view header) const;
   Node FirstGreater(std::string_view header) const;
   size_t SubtreeCount(Node n) const { return nodes_[n].count; }
+  // Starts bringing the node a search reads first into the processor's cache.
+  void PrefetchSearch() const { __builtin_prefetch(&nodes_[root_]); }
   Node LeftOf(Node n) const { return nodes_[n].left; }
   Node RightOf(Node n) const { return nodes_[n].right; }
 

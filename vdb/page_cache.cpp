@@ -111,6 +111,17 @@ Page* PageCache::Peek(int32_t number) const {
   return page;
 }
 
+void PageCache::Prefetch(const int32_t* numbers, size_t count) const {
+  constexpr size_t kMost = 4;
+  Page* pages[kMost];
+  count = count < kMost ? count : kMost;
+  for (size_t i = 0; i < count; ++i) pages[i] = by_number_.Find(numbers[i]);
+  for (size_t i = 0; i < count; ++i)
+    if (pages[i]) __builtin_prefetch(pages[i]);
+  for (size_t i = 0; i < count; ++i)
+    if (pages[i]) pages[i]->PrefetchSearch();
+}
+
 Page* PageCache::Find(int32_t number) {
   Page* p = Peek(number);
   if (p) Stamp(p);

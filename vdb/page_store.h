@@ -24,6 +24,10 @@ class PageStore {
   virtual Result<Page*> GetPage(int32_t number) = 0;
   // The page when it is cached, else nullptr; never reads.
   virtual Page* PeekPage(int32_t number) = 0;
+  // A hint that the pages with `numbers` are about to be got and searched: a store may
+  // start bringing what that reads into the processor's cache, all of them at once.
+  // Changes nothing.
+  virtual void Prefetch(const int32_t* numbers, size_t count) { (void)numbers, (void)count; }
   // A new empty page of `level` with a provisional negative number; it is dirty.
   virtual Page* NewPage(uint8_t level) = 0;
   // Marks a page changed (it moves to the dirty pages).
