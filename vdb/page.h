@@ -40,7 +40,7 @@
 // (at most 15 KB, with up to half again as room to grow), and it stays with the page
 // while the page is cached or in the cache's reserve: a bulk load makes thousands of pages
 // dirty in every transaction, more than the cache keeps, and finds them again in the
-// reserve in the next one.
+// reserve in the next one. (A full reserve takes it from its oldest pages first.)
 #pragma once
 
 #include <cstdint>
@@ -127,6 +127,9 @@ class Page {
   // byte for byte), made from the kept stream and the encodings of the records changed
   // since; it becomes the kept stream. The reference stays valid until the page changes.
   const std::string& RecordStream();
+  // Gives back the kept stream's memory (the next encoding makes every record afresh).
+  void DropKeptStream() { DropStream(); }
+  bool HasKeptStream() const { return stream_.capacity() > std::string().capacity(); }
   // The memory the kept stream and its slots take.
   size_t KeptStreamBytes() const {
     return stream_.capacity() + slots_.capacity() * sizeof(StreamSlot);

@@ -215,8 +215,24 @@ void PageCache::Retire(Page* page) {
   // The encoded image is made again if the page is ever written.
   std::string().swap(page->encoded);
   page->encoded_modification = ~uint64_t{0};
-  while (reserve_bytes_ + bytes > reserve_limit_ && reserve_ring_.head)
-    RemoveReserved(reserve_ring_.head);
+  // Room is made from the oldest reserved pages: first by their kept streams, each such
+  // page going on to the back of the reserve without its stream (encoding a page afresh,
+  // should it ever be written, costs less than reading and decoding it again), then by
+  // the pages themselves.
+  while (reserve_bytes_ + bytes > reserve_limit_ && reserve_ring_.head) {
+    Page* oldest = reserve_ring_.head;
+    if (!oldest->HasKeptStream()) {
+      RemoveReserved(oldest);
+      continue;
+    }
+    const size_t kept = oldest->KeptStreamBytes();
+    oldest->DropKeptStream();
+    const size_t freed = kept - oldest->KeptStreamBytes();
+    oldest->reserve_share -= freed;
+    reserve_bytes_ -= freed;
+    reserve_ring_.Remove(oldest);
+    reserve_ring_.PushBack(oldest);
+  }
   page->reserved = true;
   page->reserve_share = bytes;
   reserve_ring_.PushBack(page);

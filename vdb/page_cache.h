@@ -13,7 +13,10 @@
 // A page the trim drops is not destroyed at once: it goes to a reserve of decoded pages,
 // bounded by kReserveBytes of page content and the record streams the pages keep for
 // their next encoding, from which a later read of the same page
-// takes it back instead of reading and decoding it again (Revive). The reserve only ever
+// takes it back instead of reading and decoding it again (Revive). When it is full, its
+// oldest pages give up their kept streams before any page is given up (a page without its
+// stream is encoded afresh if it is ever written; one given up must be read and decoded
+// again), each going on to the back of the reserve without it. The reserve only ever
 // holds clean pages whose units nothing has written since, so its pages equal what the
 // file holds: every change of a page goes through the cache (a reserved page is revived
 // before it can be changed, moved or freed), and Clear, which runs whenever the file may

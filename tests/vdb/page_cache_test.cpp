@@ -152,6 +152,38 @@ TEST(PageCacheReserve, StaysWithinItsBound) {
   EXPECT_NE(cache.Revive(newest_dropped), nullptr);
 }
 
+// Pages that keep their record streams (as written pages do): the reserve, once full, gives
+// up the oldest pages' streams before the pages, so that it holds more pages than it could
+// with their streams, within its bound, each reading and encoding as it did.
+TEST(PageCacheReserve, GivesUpKeptStreamsBeforePages) {
+  const size_t bound = 60000;
+  PageCache cache(bound);
+  const int count = 160;  // some 60 pages go to the reserve
+  std::map<int, std::string> streams;
+  for (int i = 0; i < count; ++i) {
+    Page* p = cache.Add(PageWith(i, "h" + std::to_string(i), 1000), false);
+    streams[i] = p->RecordStream();
+    ASSERT_TRUE(p->HasKeptStream());
+  }
+  const size_t with_stream = cache.Peek(0)->accounted_size() + cache.Peek(0)->KeptStreamBytes();
+  cache.Trim();
+  EXPECT_LE(cache.ReserveBytes(), bound);
+  const size_t reserved = cache.ReserveCount();
+  EXPECT_GT(reserved, bound / with_stream);
+  int revived = 0, without_stream = 0;
+  for (int i = 0; i < count; ++i) {
+    if (cache.Peek(i)) continue;  // still cached
+    Page* p = cache.Revive(i);
+    if (!p) continue;  // gone
+    ++revived;
+    if (!p->HasKeptStream()) ++without_stream;
+    EXPECT_EQ(p->RecordAt(p->First()).Header(), "h" + std::to_string(i));
+    EXPECT_EQ(p->RecordStream(), streams[i]) << i;
+  }
+  EXPECT_EQ(static_cast<size_t>(revived), reserved);
+  EXPECT_GT(without_stream, 0);
+}
+
 TEST(PageCacheReserve, AChangeByAnotherStationIsNotReadFromTheReserve) {
   TempDir dir;
   std::string path = dir.File("reserve.VDB");
