@@ -48,7 +48,7 @@ namespace cantaro::vdb {
 class PageCache {
  public:
   // Page content (accounted bytes) and kept streams the reserve of dropped pages may
-  // hold: about 48 MB of pages with their streams.
+  // hold: about 48 MB of pages with their streams, or twice as many pages without them.
   static constexpr size_t kReserveBytes = size_t{96} << 20;
 
   explicit PageCache(size_t reserve_bytes = kReserveBytes) : reserve_limit_(reserve_bytes) {}
