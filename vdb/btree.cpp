@@ -164,10 +164,10 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
   for (size_t j = 0; j < searches; ++j) {
     const size_t i = open[j];
     size_t at = lo[j];
-    while (at > 0 && keys[at] == key[i] &&
-           CompareHeaders(std::string_view(flat_bounds_).substr(flat_[at].offset, flat_[at].length),
-                          headers[i]) > 0)
-      --at;
+    auto bound = [&](size_t n) {
+      return std::string_view(flat_bounds_).substr(flat_[n].offset, flat_[n].length);
+    };
+    while (at > 0 && keys[at] == key[i] && CompareHeaders(bound(at), headers[i]) > 0) --at;
     positions[i] = at;
     FlatFinger* oldest = &fingers_[0];
     for (FlatFinger& finger : fingers_)

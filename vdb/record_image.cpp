@@ -21,7 +21,8 @@ bool NoneAbove7F(const uint8_t* text, const uint8_t* mask, size_t size) {
   __m128i any = _mm_setzero_si128();
   for (; i + 16 <= size; i += 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    if constexpr (kMasked) bytes = _mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i)));
+    if constexpr (kMasked)
+      bytes = _mm_and_si128(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i)));
     any = _mm_or_si128(any, bytes);
   }
   if (_mm_movemask_epi8(any) != 0) return false;
@@ -41,17 +42,13 @@ bool AllAscii(const char* text, size_t size) {
   return NoneAbove7F<false>(reinterpret_cast<const uint8_t*>(text), nullptr, size);
 }
 
-bool TextsAllAscii(const uint8_t* image, const uint8_t* mask, size_t size) {
-  return NoneAbove7F<true>(image, mask, size);
-}
-
 void Convert(const VdbTable& table, uint8_t* image, bool to_oem) {
   if (!table.Oem()) return;
   // Both character sets agree on ASCII: a record without a byte above 0x7F (texts and
   // binary fields alike) converts to itself, which one pass over the image tells.
   // Only the texts matter: a binary field (a date's day number) often holds such bytes.
   if (table.text_mask.size() == table.record_length) {
-    if (TextsAllAscii(image, table.text_mask.data(), table.record_length)) return;
+    if (NoneAbove7F<true>(image, table.text_mask.data(), table.record_length)) return;
   } else if (AllAscii(reinterpret_cast<const char*>(image), table.record_length)) {
     return;
   }

@@ -184,7 +184,9 @@ class VdbFile final : public PageStore {
   void SetRoot(int32_t number) override;
   Result<Page*> GetPage(int32_t number) override;
   Page* PeekPage(int32_t number) override { return cache_.Peek(number); }
-  void Prefetch(const int32_t* numbers, size_t count) override { cache_.Prefetch(numbers, count); }
+  void Prefetch(const int32_t* numbers, size_t count) override {
+    cache_.Prefetch(numbers, count);
+  }
   uint64_t Epoch() const override { return cache_.epoch(); }
   Page* NewPage(uint8_t level) override;
   void MarkDirty(Page* page) override;
