@@ -178,6 +178,7 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
 
 Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b,
                                     const Record** found_a, const Record** found_b) {
+  *found_a = *found_b = nullptr;
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   if (!store_->HasRoot() || a.empty() || b.empty() || !FlatLeavesValid()) return false;
   const std::string_view headers[2] = {a, b};
@@ -194,13 +195,12 @@ Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b,
   const Page* pages[2] = {*first, *second};
   Page::Node nodes[2];
   Page::FindEach(pages, headers, nodes);
-  if (nodes[0] == Page::kNil || nodes[1] == Page::kNil) return false;
   // The leaves are not remembered: lookups take the list while it holds, and the
   // remembered leaves are kept for the steps of scans (a key's leaf would give way to
   // two leaves at every record).
-  *found_a = &pages[0]->RecordAt(nodes[0]);
-  *found_b = &pages[1]->RecordAt(nodes[1]);
-  return true;
+  if (nodes[0] != Page::kNil) *found_a = &pages[0]->RecordAt(nodes[0]);
+  if (nodes[1] != Page::kNil) *found_b = &pages[1]->RecordAt(nodes[1]);
+  return *found_a != nullptr && *found_b != nullptr;
 }
 
 bool BTree::BuildFlatLeaves() {

@@ -50,8 +50,9 @@ class BTree {
   // the leaf list with the two searches run side by side, so that each waits for memory
   // while the other does. True when both are found so: they stay where the tree holds
   // them, as FindInPlace's, until the next call on this tree or a change of its pages.
-  // False when either is not (no leaf list, a record absent, a page not read): the caller
-  // then looks each one up with FindInPlace.
+  // False when either is not (no leaf list, a record absent, a page not read): the one
+  // found so, if any, is given all the same (the other nullptr), and the caller looks up
+  // with FindInPlace what it was not given.
   Result<bool> FindBothInPlace(std::string_view a, std::string_view b, const Record** found_a,
                                const Record** found_b);
   // The last record whose header is smaller than `header`, the empty record excepted.

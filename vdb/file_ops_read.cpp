@@ -32,9 +32,10 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
   ClearCurrent(table);
   // The data record is read where the tree holds it: nothing below touches the tree
   // before its image has been copied into the record buffer, except the wait for a held
-  // record, which searches it again.
-  // A plain read (no hold) of a record with memos finds the record and the first memo's
-  // first segment together, each search running while the other waits for memory.
+  // record, which searches it again. A plain read (no hold) of a record with memos finds
+  // the record and the first memo's first segment together, each search running while
+  // the other waits for memory; what that does not find (a blank memo has no segment) is
+  // looked up on its own.
   const Record* first_segment = nullptr;
   if (data == nullptr && !table.hold_request && !table.no_memo_request &&
       !table.memos.empty()) {
@@ -42,7 +43,8 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
         DataHeader(table.table_id, record_number),
         MemoSegmentHeader(table.table_id, record_number, 0, 0), &data, &first_segment);
     if (!both.ok()) return both.status();
-    if (!*both) data = first_segment = nullptr;
+    // A segment found without its record would not outlive the record's own search.
+    if (data == nullptr) first_segment = nullptr;
   }
   if (data == nullptr) {
     Result<const Record*> found =

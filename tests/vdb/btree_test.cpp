@@ -340,6 +340,15 @@ TEST_P(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
           ASSERT_LE(store.gets, 2) << i;
         } else if (expect_straight) {
           ASSERT_FALSE(present) << i;
+          // The one of the two that is there is given all the same.
+          if (model.count(before)) {
+            ASSERT_NE(first, nullptr) << i;
+            ASSERT_EQ(first->Data(), model[before]) << i;
+          }
+          if (model.count(h)) {
+            ASSERT_NE(second, nullptr) << i;
+            ASSERT_EQ(second->Data(), model[h]) << i;
+          }
         }
       }
       before = h;
