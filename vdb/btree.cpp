@@ -362,6 +362,11 @@ Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
                        : leaf->FirstGreater(header);
     if (n != Page::kNil) {
       known->answered = n;
+      // The caller copies this record next, and a scan asks for its successor at the
+      // following step: both are brought into the processor's cache while the caller
+      // works (the successor's during the whole step, its record and memo lookups).
+      leaf->PrefetchRecord(n);
+      if (Page::Node after = leaf->Next(n); after != Page::kNil) leaf->PrefetchRecord(after);
       return &leaf->RecordAt(n);
     }
   }

@@ -244,6 +244,9 @@ void Page::FindEach(const Page* const (&pages)[N], const std::string_view (&head
       const int c = page.Step(&probes[i], at[i]);
       if (c == 0) {
         found[i] = at[i];
+        // The caller copies the records found: each one's bytes come in while the other
+        // searches go on.
+        page.PrefetchRecord(found[i]);
         at[i] = kNil;
       } else {
         at[i] = probes[i].Go(page.nodes_[at[i]], c > 0);

@@ -43,6 +43,7 @@
 // reserve in the next one. (A full reserve takes it from its oldest pages first.)
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -93,6 +94,14 @@ class Page {
   size_t SubtreeCount(Node n) const { return nodes_[n].count; }
   // Starts bringing the node a search reads first into the processor's cache.
   void PrefetchSearch() const { __builtin_prefetch(&nodes_[root_]); }
+  // Starts bringing the bytes of the record at `n` into the processor's cache (a record
+  // about to be copied, or the next one a scan will ask for). Past its first few lines a
+  // long record's copy brings in the rest itself.
+  void PrefetchRecord(Node n) const {
+    const std::string& bytes = nodes_[n].record.bytes;
+    const size_t end = std::min<size_t>(bytes.size(), 512);
+    for (size_t at = 0; at < end; at += 64) __builtin_prefetch(bytes.data() + at);
+  }
   Node LeftOf(Node n) const { return nodes_[n].left; }
   Node RightOf(Node n) const { return nodes_[n].right; }
 
