@@ -625,8 +625,9 @@ const std::string& Page::RecordStream() {
   // their records from the one encoded before when they follow it, else from the root.
   constexpr uint32_t kFresh = 0x80000000u;
   const size_t count = slots_.size();
-  std::string fresh;
-  if (stream_.empty()) fresh.reserve(accounted_);  // likely every record: the worst case
+  // The thread's own buffers, used again for every page of a write-back.
+  thread_local std::string fresh;
+  fresh.clear();
   size_t total = 0;
   bool any_kept = false;
   Node node = kNil;
@@ -654,10 +655,15 @@ const std::string& Page::RecordStream() {
     total += slot.size;
   }
   if (!any_kept) {
-    // Every encoding was made now, in order.
+    // Every encoding was made now, in order: the stream gets its size and room to grow
+    // by a few records, in one allocation.
     for (StreamSlot& slot : slots_) slot.at &= ~kFresh;
-    stream_ = std::move(fresh);
-    FitStream();
+    if (stream_.capacity() < fresh.size() ||
+        stream_.capacity() > fresh.size() + fresh.size() / 2 + 256) {
+      std::string().swap(stream_);
+      stream_.reserve(fresh.size() + fresh.size() / 16);
+    }
+    stream_.assign(fresh);
     stream_current_ = true;
     return stream_;
   }
@@ -673,7 +679,8 @@ const std::string& Page::RecordStream() {
     uint32_t to;
     uint32_t size;
   };
-  std::vector<Run> runs;
+  thread_local std::vector<Run> runs;
+  runs.clear();
   uint32_t placed = 0;
   for (StreamSlot& slot : slots_) {
     if (runs.empty() || slot.at != runs.back().from + runs.back().size) {

@@ -268,7 +268,9 @@ Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size, siz
   size_t expanded = fixed + stream.size();
   if (expanded > accounted_size) return Status::Internal(kCheckAccounted);
   // Compression pays only when it saves a unit: the stream must end one unit earlier.
-  std::string compressed;
+  // (The buffer is the thread's own and is used again: a write-back encodes thousands of
+  // pages one after the other.)
+  thread_local std::string compressed;
   size_t units = static_cast<size_t>(ClassOfSize(expanded));
   size_t limit = units > 1 && (units - 1) * kUnitSize > fixed ? (units - 1) * kUnitSize - fixed : 0;
   bool use_compressed = limit > 0 && CompressStream(stream, &compressed, limit) &&

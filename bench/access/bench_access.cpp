@@ -252,6 +252,7 @@ void BM_BulkLoad_Ours(benchmark::State& state) {
   for (auto _ : state) {
     OurFile& f = OurSongs();
     f.Open(Dir() + "/songs", true);
+    Songs();  // made before the clock starts, as for SQLite's load
     double s = Time([&] {
       for (int i = 0; i < kSongs; i += kBatch) {
         cantaro::access::Logout(1, {&f.decl->file});
@@ -268,6 +269,7 @@ void BM_BulkLoad_Sqlite(benchmark::State& state) {
   for (auto _ : state) {
     Db& db = SqliteSongs();
     db.Open(Dir() + "/songs.sqlite", "DELETE");
+    Songs();
     sqlite3_stmt* st = db.Prepare(kInsert);
     double s = Time([&] {
       for (int i = 0; i < kSongs; i += kBatch) {
