@@ -84,7 +84,7 @@ inline int Page::Step(Probe* probe, Node n) const {
   const NodeData& x = nodes_[n];
   if (probe->head != x.head) {
     // Zero padding can match real zero bytes of the longer header: never past the shorter.
-    const size_t shorter = probe->header.size() < x.length ? probe->header.size() : x.length;
+    const size_t shorter = std::min<size_t>(probe->header.size(), x.record.header_length);
     size_t common = prefix_.size() + static_cast<size_t>(std::countl_zero(probe->head ^ x.head)) / 8;
     probe->shared = common < shorter ? common : shorter;
     return probe->head < x.head ? -1 : 1;
@@ -93,7 +93,7 @@ inline int Page::Step(Probe* probe, Node n) const {
 }
 
 int Page::StepPast(Probe* probe, const NodeData& x) const {
-  const size_t a = probe->header.size(), b = x.length;
+  const size_t a = probe->header.size(), b = x.record.header_length;
   const size_t shorter = a < b ? a : b;
   if (shorter <= prefix_.size() + 8) {
     probe->shared = shorter;
@@ -160,7 +160,6 @@ Page::Node Page::Alloc(Record record, int32_t child) {
     n = static_cast<Node>(nodes_.size());
     nodes_.emplace_back();
   }
-  nodes_[n].length = record.header_length;
   nodes_[n].record = std::move(record);
   nodes_[n].child = child;
   nodes_[n].count = 1;
@@ -416,7 +415,6 @@ void Page::Erase(Node z) {
     if (y == last_) last_ = z;  // its record moves into z
     nodes_[z].record = std::move(nodes_[y].record);
     nodes_[z].child = nodes_[y].child;
-    nodes_[z].length = nodes_[y].length;
     nodes_[z].head = nodes_[y].head;
     moved_into = z;
     z = y;
@@ -446,7 +444,7 @@ Page::Node Page::Build(std::vector<Record>& records, std::vector<int32_t>& child
   Rebase(n);
   nodes_[n].left = Build(records, children, lo, mid, n);
   nodes_[n].right = Build(records, children, mid + 1, hi, n);
-  nodes_[n].count = static_cast<uint32_t>(hi - lo);
+  nodes_[n].count = static_cast<uint16_t>(hi - lo);
   return n;
 }
 

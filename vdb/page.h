@@ -158,18 +158,23 @@ class Page {
   uint64_t encoded_modification = ~uint64_t{0};
 
  private:
-  // The fields a search reads come first, so that a step down the tree reads one place.
-  struct NodeData {
+  // A node is one cache line, aligned to one: a step down the tree reads a single line,
+  // which holds what the search compares (the header's length is the record's own) and
+  // the record's place, so that the node found leads to the record bytes without
+  // another read. The fields after the record fill the tail the record leaves unused.
+  // Node indices and counts are 16 bits: a page's stream (at most 15 KB, two bytes or
+  // more per record) holds far fewer than 65,536 records, and a page splits long before.
+  struct alignas(64) NodeData {
+    [[no_unique_address]] Record record;
+    uint16_t shared = 0;     // bytes in common with the parent's header (the root: prefix)
+    uint16_t left = kNil, right = kNil;
     uint64_t head = 0;       // the 8 header bytes after the prefix (see above)
     uint64_t packed = 0;     // the 8 header bytes from `shared` on
-    Node left = kNil, right = kNil;
-    uint16_t length = 0;     // the header's length
-    uint16_t shared = 0;     // bytes in common with the parent's header (the root: prefix)
-    Node parent = kNil;
-    uint32_t count = 0;
+    uint16_t parent = kNil;
+    uint16_t count = 0;
     int32_t child = 0;
-    Record record;
   };
+  static_assert(sizeof(NodeData) == 64, "a node takes one cache line");
 
   // A searched header on its way down: `side` is -1 or 1 when it sorts before or after
   // every header of the page, else 0. `shared` is how many bytes it has in common with
