@@ -54,7 +54,7 @@
 
 namespace cantaro::vdb {
 
-class Page {
+class alignas(128) Page {
  public:
   using Node = int32_t;
   static constexpr Node kNil = 0;
@@ -144,15 +144,35 @@ class Page {
     return stream_.capacity() + slots_.capacity() * sizeof(StreamSlot);
   }
 
+  // What a lookup reads of a page, of its own and of the cache's bookkeeping, lies in the
+  // page's first two cache lines (the page is aligned to the pair), which the processor
+  // fetches together.
+ private:
+  struct NodeData;
+  std::vector<NodeData> nodes_;
+  Node root_ = kNil;
+  int32_t number_;
+  uint8_t level_;
+
+ public:
   // Cache bookkeeping (owned by the page cache; see page_cache.h).
   bool dirty = false;
-  uint64_t last_use = 0;
-  uint64_t load_stamp = 0;
-  int pins = 0;
   bool reserved = false;  // dropped by the trim, kept in the cache's reserve
-  size_t reserve_share = 0;  // what the reserve counts for it while it is there
+  int pins = 0;
+  uint64_t last_use = 0;
   Page* ring_prev = nullptr;
   Page* ring_next = nullptr;
+
+ private:
+  std::string prefix_;  // common to every header of the page; meaningless when empty
+  Node first_ = kNil, last_ = kNil;  // kept up to date: scans ask for them often
+  uint32_t accounted_ = kAccountedBase;
+  uint64_t version_ = 0;
+  uint64_t modification_ = 0;
+
+ public:
+  uint64_t load_stamp = 0;
+  size_t reserve_share = 0;  // what the reserve counts for it while it is there
   // Encoded image kept by write-back for the modification it was made from.
   std::string encoded;
   uint64_t encoded_modification = ~uint64_t{0};
@@ -246,15 +266,6 @@ class Page {
   // Gives back the kept stream's memory beyond some room to grow.
   void FitStream();
 
-  int32_t number_;
-  uint8_t level_;
-  uint32_t accounted_ = kAccountedBase;
-  uint64_t version_ = 0;
-  uint64_t modification_ = 0;
-  Node root_ = kNil;
-  Node first_ = kNil, last_ = kNil;  // kept up to date: scans ask for them often
-  std::string prefix_;  // common to every header of the page; meaningless when empty
-  std::vector<NodeData> nodes_;
   std::vector<Node> free_;
   std::string stream_;             // the record stream made last
   std::vector<StreamSlot> slots_;  // one per record, in order
