@@ -14,7 +14,10 @@
 
 namespace cantaro::vdb {
 
-inline constexpr int kBracketOperations = 64;
+// A read under a bracket takes two or three microseconds, so the access still ends well
+// within the millisecond after which a refused writer retries its lock, while the lock
+// and the header read (three system calls) are paid once per few hundred reads.
+inline constexpr int kBracketOperations = 256;
 
 class AccessBracket {
  public:
