@@ -41,12 +41,12 @@ inline uint64_t Pack(std::string_view header, size_t at) {
 }
 }  // namespace
 
-void Page::Rebase(Node n) {
+void Page::Rebase(Node n, size_t from) {
   if (n == kNil) return;
   NodeData& d = nodes_[n];
   std::string_view header = d.record.Header();
   Node p = d.parent;
-  size_t shared = p == kNil ? prefix_.size() : CommonLength(header, HeaderAt(p));
+  size_t shared = p == kNil ? prefix_.size() : CommonLength(header, HeaderAt(p), from);
   d.shared = static_cast<uint16_t>(shared);
   d.packed = Pack(header, shared);
 }
@@ -312,9 +312,18 @@ void Page::ReplaceInParent(Node old_node, Node new_node) {
   if (new_node != kNil) nodes_[new_node].parent = p;
 }
 
+// A rotation knows most of what the moved nodes share with their new parents. Of three
+// headers in order, the outer two share the lesser of what each shares with the middle
+// one. Rotating x (parent p) with its child c (c's inner child i, which moves to x):
+// - x and c share what c shared with x;
+// - c and p share at least the lesser of what x shared with p and c with x (p lies
+//   beyond both x and c);
+// - i and x share at least what c shared with x (i lies between them).
+// So only the bytes past those lengths are compared.
 Page::Node Page::RotateLeft(Node x) {
   Node r = nodes_[x].right;
   Node rl = nodes_[r].left;
+  const size_t x_shared = nodes_[x].shared, r_shared = nodes_[r].shared;
   ReplaceInParent(x, r);
   nodes_[x].right = rl;
   if (rl != kNil) nodes_[rl].parent = x;
@@ -322,15 +331,16 @@ Page::Node Page::RotateLeft(Node x) {
   nodes_[x].parent = r;
   Recount(x);
   Recount(r);
-  Rebase(r);
-  Rebase(x);
-  Rebase(rl);
+  Rebase(r, std::min(x_shared, r_shared));
+  Rebase(x, r_shared);
+  Rebase(rl, r_shared);
   return r;
 }
 
 Page::Node Page::RotateRight(Node x) {
   Node l = nodes_[x].left;
   Node lr = nodes_[l].right;
+  const size_t x_shared = nodes_[x].shared, l_shared = nodes_[l].shared;
   ReplaceInParent(x, l);
   nodes_[x].left = lr;
   if (lr != kNil) nodes_[lr].parent = x;
@@ -338,9 +348,9 @@ Page::Node Page::RotateRight(Node x) {
   nodes_[x].parent = l;
   Recount(x);
   Recount(l);
-  Rebase(l);
-  Rebase(x);
-  Rebase(lr);
+  Rebase(l, std::min(x_shared, l_shared));
+  Rebase(x, l_shared);
+  Rebase(lr, l_shared);
   return l;
 }
 

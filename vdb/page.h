@@ -227,8 +227,9 @@ class alignas(128) Page {
   int Step(Probe* probe, Node n) const;
   // Step's comparison when the 8 bytes after the prefix are the same.
   int StepPast(Probe* probe, const NodeData& x) const;
-  // Recomputes what `n` (kNil: nothing) shares with its parent, or with the prefix.
-  void Rebase(Node n);
+  // Recomputes what `n` (kNil: nothing) shares with its parent, or with the prefix;
+  // `from` is a length they are known to share.
+  void Rebase(Node n, size_t from = 0);
   // Finds the first and the last node by walking the tree.
   void FindEnds();
   // Sets the prefix to the first `length` bytes of `header` and re-packs every node.
