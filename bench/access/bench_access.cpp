@@ -127,15 +127,16 @@ int ReadRuns() {
   static const int runs = [] {
     const char* text = std::getenv("CANTARO_BENCH_READ_RUNS");
     int n = text ? std::atoi(text) : 0;
-    return n >= 1 ? n : 3;
+    return n >= 1 ? n : 5;
   }();
   return runs;
 }
 
+// The fastest of the runs of `run`, which returns its seconds.
 template <typename F>
-double Fastest(F f) {
-  double best = Time(f);
-  for (int i = 1; i < ReadRuns(); ++i) best = std::min(best, Time(f));
+double Fastest(F run) {
+  double best = run();
+  for (int i = 1; i < ReadRuns(); ++i) best = std::min(best, run());
   return best;
 }
 
@@ -315,54 +316,63 @@ void BM_DurableAdds_SqliteWal(benchmark::State& state) {
 }
 
 // A program reads a scan's records under one access of the file (vdb/access_bracket.h:
-// given up and taken again every few dozen reads so that other stations' writers are not
-// kept waiting), as the views and the browse's pages do; range(1) == 0 measures each read
-// as an access of its own instead (a lock, a look at the header and an unlock per read).
+// given up and taken again every few hundred reads so that other stations' writers are
+// not kept waiting), as the views and the browse's pages do. The variants "an access per
+// read" measure each read as an access of its own instead (a lock, a look at the header
+// and an unlock per read); they have no SQLite counterpart of their own.
 const char* AccessSuffix(bool bracketed) { return bracketed ? "" : ", an access per read"; }
 
-void BM_ScanByKey_Ours(benchmark::State& state) {
-  int key = static_cast<int>(state.range(0));
-  const bool bracketed = state.range(1) != 0;
-  for (auto _ : state) {
-    OurFile& f = OurSongs();
-    int n = 0;
-    double s = Fastest([&] {
-      n = 0;
-      std::optional<vdb::AccessBracket> access;
-      if (bracketed) access.emplace(&f.decl->file);
-      CallKey(vdb::kOpSetKeyStart, f.decl->Key(key));
-      for (;;) {
-        CallFile(vdb::kOpReadNext, &f.decl->file);
-        if (cantaro::values::GetErrorCode()) break;
-        benchmark::DoNotOptimize(f.record()->title[0]);
-        ++n;
-      }
-    });
-    Check(n == kSongs, "scan count");
-    Record(state, "ours", "scan key " + std::to_string(key + 1) + AccessSuffix(bracketed), s);
+// The read workloads need the songs the bulk loads stored.
+OurFile& LoadedOurs() {
+  OurFile& f = OurSongs();
+  if (!f.decl) {
+    std::fprintf(stderr, "the read workloads read the bulk loads' songs: include BulkLoad in"
+                         " the filter\n");
+    std::exit(1);
   }
+  return f;
+}
+Db& LoadedSqlite() {
+  Db& db = SqliteSongs();
+  if (!db.db) {
+    std::fprintf(stderr, "the read workloads read the bulk loads' songs: include BulkLoad in"
+                         " the filter\n");
+    std::exit(1);
+  }
+  return db;
 }
 
-void BM_ScanByKey_Sqlite(benchmark::State& state) {
-  int key = static_cast<int>(state.range(0));
-  for (auto _ : state) {
-    Db& db = SqliteSongs();
-    std::string sql = std::string("SELECT * FROM songs ORDER BY ") + kOrders[key];
-    sqlite3_stmt* st = db.Prepare(sql.c_str());
-    int n = 0;
-    double s = Fastest([&] {
-      n = 0;
-      sqlite3_reset(st);
-      while (sqlite3_step(st) == SQLITE_ROW) {
-        benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
-        benchmark::DoNotOptimize(sqlite3_column_text(st, 7));
-        ++n;
-      }
-    });
-    sqlite3_finalize(st);
-    Check(n == kSongs, "sqlite scan count");
-    Record(state, "sqlite", "scan key " + std::to_string(key + 1), s);
-  }
+// One run of a read workload on one side; each returns its seconds.
+double ScanOurs(int key, bool bracketed) {
+  OurFile& f = LoadedOurs();
+  int n = 0;
+  double s = Time([&] {
+    std::optional<vdb::AccessBracket> access;
+    if (bracketed) access.emplace(&f.decl->file);
+    CallKey(vdb::kOpSetKeyStart, f.decl->Key(key));
+    for (;;) {
+      CallFile(vdb::kOpReadNext, &f.decl->file);
+      if (cantaro::values::GetErrorCode()) break;
+      benchmark::DoNotOptimize(f.record()->title[0]);
+      ++n;
+    }
+  });
+  Check(n == kSongs, "scan count");
+  return s;
+}
+
+double ScanSqlite(sqlite3_stmt* st) {
+  int n = 0;
+  double s = Time([&] {
+    sqlite3_reset(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
+      benchmark::DoNotOptimize(sqlite3_column_text(st, 7));
+      ++n;
+    }
+  });
+  Check(n == kSongs, "sqlite scan count");
+  return s;
 }
 
 std::vector<int> Picks() {
@@ -373,78 +383,121 @@ std::vector<int> Picks() {
   return picks;
 }
 
-void BM_PointReads_Ours(benchmark::State& state) {
-  std::vector<int> picks = Picks();
-  for (auto _ : state) {
-    OurFile& f = OurSongs();
-    double s = Fastest([&] {
-      for (int i : picks) {
-        f.Fill(Songs()[i]);
-        CallKey(vdb::kOpGetByKey, f.decl->Key(0));
-        Check(cantaro::values::GetErrorCode() == 0, "get by key");
-      }
-    });
-    Record(state, "ours", "10000 point reads", s);
-  }
+double PointReadsOurs(const std::vector<int>& picks) {
+  OurFile& f = LoadedOurs();
+  return Time([&] {
+    for (int i : picks) {
+      f.Fill(Songs()[i]);
+      CallKey(vdb::kOpGetByKey, f.decl->Key(0));
+      Check(cantaro::values::GetErrorCode() == 0, "get by key");
+    }
+  });
 }
 
-void BM_PointReads_Sqlite(benchmark::State& state) {
-  std::vector<int> picks = Picks();
-  for (auto _ : state) {
-    Db& db = SqliteSongs();
-    sqlite3_stmt* st = db.Prepare("SELECT * FROM songs WHERE artist = ? AND title = ? ORDER BY artist, title LIMIT 1");
-    double s = Fastest([&] {
-      for (int i : picks) {
-        sqlite3_bind_text(st, 1, Songs()[i].artist.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, Songs()[i].title.c_str(), -1, SQLITE_STATIC);
-        Check(sqlite3_step(st) == SQLITE_ROW, "sqlite point read");
-        benchmark::DoNotOptimize(sqlite3_column_text(st, 7));
-        sqlite3_reset(st);
+double PointReadsSqlite(sqlite3_stmt* st, const std::vector<int>& picks) {
+  return Time([&] {
+    for (int i : picks) {
+      sqlite3_bind_text(st, 1, Songs()[i].artist.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 2, Songs()[i].title.c_str(), -1, SQLITE_STATIC);
+      Check(sqlite3_step(st) == SQLITE_ROW, "sqlite point read");
+      benchmark::DoNotOptimize(sqlite3_column_text(st, 7));
+      sqlite3_reset(st);
+    }
+  });
+}
+
+double BrowseOurs(const std::vector<int>& picks, bool bracketed) {
+  OurFile& f = LoadedOurs();
+  return Time([&] {
+    for (int i : picks) {
+      std::optional<vdb::AccessBracket> access;
+      if (bracketed) access.emplace(&f.decl->file);
+      f.Fill(Songs()[i]);
+      vdb::KeyDecl* key = f.decl->Key(0);
+      CallKey(vdb::kOpSetKeyAtValue, key, {cantaro::access::KeyArg(key)});
+      for (int r = 0; r < kPage; ++r) {
+        CallFile(vdb::kOpReadNext, &f.decl->file);
+        if (cantaro::values::GetErrorCode()) break;
       }
-    });
+    }
+  });
+}
+
+double BrowseSqlite(sqlite3_stmt* st, const std::vector<int>& picks) {
+  return Time([&] {
+    for (int i : picks) {
+      sqlite3_bind_text(st, 1, Songs()[i].artist.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(st, 2, Songs()[i].title.c_str(), -1, SQLITE_STATIC);
+      while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(st, 7));
+      sqlite3_reset(st);
+    }
+  });
+}
+
+// The two sides of a read workload run in turn, each its number of runs, and each counts
+// its fastest run: a slow spell of a shared machine then falls on both sides alike
+// rather than on one of them.
+template <typename Ours, typename Theirs>
+void BothSides(benchmark::State& state, const std::string& workload, Ours ours, Theirs theirs) {
+  double best_ours = 0, best_theirs = 0;
+  for (int i = 0; i < ReadRuns(); ++i) {
+    const double a = ours(), b = theirs();
+    best_ours = i == 0 ? a : std::min(best_ours, a);
+    best_theirs = i == 0 ? b : std::min(best_theirs, b);
+  }
+  // The benchmark's line shows our side's time (a run's times add up, so only one is set).
+  Seconds()[workload + "/sqlite"] = best_theirs;
+  Record(state, "ours", workload, best_ours);
+}
+
+// range(0): the key (0 to 3).
+void BM_ScanByKey(benchmark::State& state) {
+  const int key = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    Db& db = LoadedSqlite();
+    std::string sql = std::string("SELECT * FROM songs ORDER BY ") + kOrders[key];
+    sqlite3_stmt* st = db.Prepare(sql.c_str());
+    BothSides(state, "scan key " + std::to_string(key + 1), [&] { return ScanOurs(key, true); },
+              [&] { return ScanSqlite(st); });
     sqlite3_finalize(st);
-    Record(state, "sqlite", "10000 point reads", s);
   }
 }
 
-void BM_BrowsePages_Ours(benchmark::State& state) {
-  std::vector<int> picks = Picks();
-  const bool bracketed = state.range(0) != 0;
+void BM_ScanByKey_AccessPerRead(benchmark::State& state) {
+  const int key = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    OurFile& f = OurSongs();
-    double s = Fastest([&] {
-      for (int i : picks) {
-        std::optional<vdb::AccessBracket> access;
-        if (bracketed) access.emplace(&f.decl->file);
-        f.Fill(Songs()[i]);
-        vdb::KeyDecl* key = f.decl->Key(0);
-        CallKey(vdb::kOpSetKeyAtValue, key, {cantaro::access::KeyArg(key)});
-        for (int r = 0; r < kPage; ++r) {
-          CallFile(vdb::kOpReadNext, &f.decl->file);
-          if (cantaro::values::GetErrorCode()) break;
-        }
-      }
-    });
-    Record(state, "ours", std::string("10000 browse pages") + AccessSuffix(bracketed), s);
+    double s = Fastest([&] { return ScanOurs(key, false); });
+    Record(state, "ours", "scan key " + std::to_string(key + 1) + AccessSuffix(false), s);
   }
 }
 
-void BM_BrowsePages_Sqlite(benchmark::State& state) {
-  std::vector<int> picks = Picks();
+void BM_PointReads(benchmark::State& state) {
+  const std::vector<int> picks = Picks();
   for (auto _ : state) {
-    Db& db = SqliteSongs();
-    sqlite3_stmt* st = db.Prepare(
+    sqlite3_stmt* st = LoadedSqlite().Prepare(
+        "SELECT * FROM songs WHERE artist = ? AND title = ? ORDER BY artist, title LIMIT 1");
+    BothSides(state, "10000 point reads", [&] { return PointReadsOurs(picks); },
+              [&] { return PointReadsSqlite(st, picks); });
+    sqlite3_finalize(st);
+  }
+}
+
+void BM_BrowsePages(benchmark::State& state) {
+  const std::vector<int> picks = Picks();
+  for (auto _ : state) {
+    sqlite3_stmt* st = LoadedSqlite().Prepare(
         "SELECT * FROM songs WHERE (artist, title) >= (?, ?) ORDER BY artist, title LIMIT 15");
-    double s = Fastest([&] {
-      for (int i : picks) {
-        sqlite3_bind_text(st, 1, Songs()[i].artist.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, Songs()[i].title.c_str(), -1, SQLITE_STATIC);
-        while (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text(st, 7));
-        sqlite3_reset(st);
-      }
-    });
+    BothSides(state, "10000 browse pages", [&] { return BrowseOurs(picks, true); },
+              [&] { return BrowseSqlite(st, picks); });
     sqlite3_finalize(st);
-    Record(state, "sqlite", "10000 browse pages", s);
+  }
+}
+
+void BM_BrowsePages_AccessPerRead(benchmark::State& state) {
+  const std::vector<int> picks = Picks();
+  for (auto _ : state) {
+    double s = Fastest([&] { return BrowseOurs(picks, false); });
+    Record(state, "ours", std::string("10000 browse pages") + AccessSuffix(false), s);
   }
 }
 
@@ -453,12 +506,11 @@ BENCHMARK(BM_BulkLoad_Sqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 BENCHMARK(BM_DurableAdds_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableAdds_SqliteRollbackJournal)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableAdds_SqliteWal)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanByKey_Ours)->ArgsProduct({{0, 1, 2, 3}, {1, 0}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanByKey_Sqlite)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PointReads_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PointReads_Sqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrowsePages_Ours)->Arg(1)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrowsePages_Sqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanByKey)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanByKey_AccessPerRead)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointReads)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowsePages)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowsePages_AccessPerRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void PrintRatios() {
   std::printf("\nratio ours/SQLite (below 1: ours is faster)\n");
