@@ -274,6 +274,8 @@ char OemToAnsiChar(char c) {
   return Oem().oem_to_ansi[static_cast<unsigned char>(c)];
 }
 
+const char* AnsiToOemTable() { return Oem().ansi_to_oem.data(); }
+
 void AnsiToOem(char* text, size_t size) {
   const OemTables& tables = Oem();
   for (size_t i = 0; i < size; ++i)

@@ -22,6 +22,9 @@ void AnsiToOem(char* text, size_t size);
 void OemToAnsi(char* text, size_t size);
 std::string AnsiToOem(std::string_view text);
 std::string OemToAnsi(std::string_view text);
+// The ANSI-to-OEM table in use (256 entries, indexed by unsigned byte), for a conversion
+// fused into a loop of one's own. It stays valid until the process ends.
+const char* AnsiToOemTable();
 
 // ANSI <-> UTF-8. Characters UTF-8 text holds that ANSI lacks become '?', and so does each
 // byte of a malformed sequence. The five bytes Windows-1252 leaves undefined (0x81, 0x8D,

@@ -319,6 +319,24 @@ void WeighTextOem(char* text, size_t size) {
 }
 
 void CollateKeyText(char* text, size_t size, bool fold_case, bool oem_file) {
+  const LocaleTables& tables = Tables();
+  if (tables.digraphs.empty()) {
+    // Without digraphs each character maps on its own: the lower case, the OEM code and
+    // the weight are taken in one pass (key building runs for every key of every record
+    // written).
+    const char* oem = oem_file ? platform::AnsiToOemTable() : nullptr;
+    const std::array<uint8_t, 256>& weight = oem_file ? tables.oem_collating : tables.collating;
+    for (size_t i = 0; i < size; ++i) {
+      auto c = static_cast<unsigned char>(text[i]);
+      if (fold_case) {
+        const uint8_t partner = tables.case_partner[c];
+        if (tables.char_class[c] == kClassUpper && partner != 0) c = partner;
+      }
+      if (oem) c = static_cast<unsigned char>(oem[c]);
+      text[i] = static_cast<char>(weight[c]);
+    }
+    return;
+  }
   if (fold_case) LowerText(text, size);
   ExpandDigraphs(text, size);
   if (oem_file) {

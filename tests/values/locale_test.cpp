@@ -77,6 +77,29 @@ TEST_F(LocaleTest, KeyTextIsLowerCasedExpandedAndWeighed) {
   EXPECT_EQ(static_cast<unsigned char>(e_acute[0]), 0x82);  // CP437 code of e acute
 }
 
+// Without digraphs a key text is made in one pass: every byte comes out as lower-casing,
+// OEM conversion and weighing one after the other make it, under a collating sequence
+// and case pairs of the environment's.
+TEST_F(LocaleTest, KeyTextInOnePassMatchesTheStepsOneAfterTheOther) {
+  ApplyEnvironmentText("ORVCOLSEQ=ba_\nORVCASE=\xc6,\xe6\n");
+  std::string all(256, '\0');
+  for (int i = 0; i < 256; ++i) all[static_cast<size_t>(i)] = static_cast<char>(i);
+  for (bool fold : {false, true}) {
+    for (bool oem : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "fold " << fold << ", oem " << oem);
+      std::string fused = all, steps = all;
+      CollateKeyText(fused.data(), fused.size(), fold, oem);
+      if (fold) LowerText(steps.data(), steps.size());
+      if (oem) {
+        WeighTextOem(steps.data(), steps.size());
+      } else {
+        WeighText(steps.data(), steps.size());
+      }
+      EXPECT_EQ(fused, steps);
+    }
+  }
+}
+
 TEST_F(LocaleTest, DesktopDateFormats) {
   using K = DatePartKind;
   EXPECT_EQ(ShortDateFormatFrom("MM/dd/yy"),
