@@ -144,6 +144,18 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
         break;
       }
     }
+    // A scan moves on through its records' leaves: a key past a finger's leaf is most
+    // often in the next one, which the finger then moves to.
+    if (positions[i] == count) {
+      for (FlatFinger& finger : fingers_) {
+        const size_t next = finger.leaf + 1;
+        if (next < count && keys[next] < key[i] && key[i] < keys[next + 1]) {
+          positions[i] = finger.leaf = next;
+          finger.used = ++known_clock_;
+          break;
+        }
+      }
+    }
     if (positions[i] == count) open[searches++] = i;
   }
   if (searches == 0) return;
