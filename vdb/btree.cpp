@@ -364,23 +364,39 @@ Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return nullptr;
-  // The usual step of a scan: a remembered leaf holds a record not greater than `header`
-  // and one greater: the first greater one there is the answer.
+  // The usual step of a scan goes on from the record this tree gave last: when `header`
+  // is that record's, in its leaf as it was then, the leaf's next record is the answer.
   KnownLeaf* known = nullptr;
-  if (Page* leaf = KnownLeafAround(header, &known)) {
-    // Stepping on from the record answered last needs no search at all.
-    Page::Node n = known->answered != Page::kNil && leaf->HeaderAt(known->answered) == header
-                       ? leaf->Next(known->answered)
-                       : leaf->FirstGreater(header);
-    if (n != Page::kNil) {
-      known->answered = n;
-      // The caller copies this record next, and a scan asks for its successor at the
-      // following step: both are brought into the processor's cache while the caller
-      // works (the successor's during the whole step, its record and memo lookups).
-      leaf->PrefetchRecord(n);
-      if (Page::Node after = leaf->Next(n); after != Page::kNil) leaf->PrefetchRecord(after);
-      return &leaf->RecordAt(n);
+  Page* leaf = nullptr;
+  Page::Node n = Page::kNil;
+  if (last_step_ < kKnownLeaves) {
+    KnownLeaf& last = known_[last_step_];
+    Page* p = last.answered != Page::kNil ? store_->PeekPage(last.page) : nullptr;
+    if (p && p->version() == last.version && !p->IsIndex() &&
+        p->HeaderAt(last.answered) == header) {
+      leaf = p;
+      known = &last;
+      known->used = ++known_clock_;
+      n = p->Next(last.answered);
     }
+  }
+  // Else a remembered leaf that holds a record not greater than `header` and one greater:
+  // the first greater one there is the answer.
+  if (n == Page::kNil && (leaf = KnownLeafAround(header, &known)) != nullptr) {
+    // Stepping on from the record answered last needs no search at all.
+    n = known->answered != Page::kNil && leaf->HeaderAt(known->answered) == header
+            ? leaf->Next(known->answered)
+            : leaf->FirstGreater(header);
+  }
+  if (n != Page::kNil) {
+    known->answered = n;
+    last_step_ = static_cast<size_t>(known - known_);
+    // The caller copies this record next, and a scan asks for its successor at the
+    // following step: both are brought into the processor's cache while the caller works
+    // (the successor's during the whole step, its record and memo lookups).
+    leaf->PrefetchRecord(n);
+    if (Page::Node after = leaf->Next(n); after != Page::kNil) leaf->PrefetchRecord(after);
+    return &leaf->RecordAt(n);
   }
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok()) return root.status();

@@ -201,6 +201,8 @@ class BTree {
   uint32_t flat_wait_ = 0;
   static constexpr uint32_t kFlatWait = 64;
   KnownLeaf known_[kKnownLeaves];
+  // The entry NextAfterInPlace answered from last (kKnownLeaves: none yet).
+  size_t last_step_ = kKnownLeaves;
   uint64_t known_clock_ = 0;
   // Page visits left for the current search: a damaged file whose index pages share
   // children cannot make a search run away.
