@@ -323,23 +323,19 @@ void BM_DurableAdds_SqliteWal(benchmark::State& state) {
 const char* AccessSuffix(bool bracketed) { return bracketed ? "" : ", an access per read"; }
 
 // The read workloads need the songs the bulk loads stored.
+void NeedBulkLoad(bool loaded) {
+  if (loaded) return;
+  std::fprintf(stderr, "the read workloads read the bulk loads' songs: include BulkLoad in the"
+                       " filter\n");
+  std::exit(1);
+}
 OurFile& LoadedOurs() {
-  OurFile& f = OurSongs();
-  if (!f.decl) {
-    std::fprintf(stderr, "the read workloads read the bulk loads' songs: include BulkLoad in"
-                         " the filter\n");
-    std::exit(1);
-  }
-  return f;
+  NeedBulkLoad(OurSongs().decl != nullptr);
+  return OurSongs();
 }
 Db& LoadedSqlite() {
-  Db& db = SqliteSongs();
-  if (!db.db) {
-    std::fprintf(stderr, "the read workloads read the bulk loads' songs: include BulkLoad in"
-                         " the filter\n");
-    std::exit(1);
-  }
-  return db;
+  NeedBulkLoad(SqliteSongs().db != nullptr);
+  return SqliteSongs();
 }
 
 // One run of a read workload on one side; each returns its seconds.
