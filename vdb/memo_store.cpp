@@ -40,10 +40,15 @@ Result<std::vector<Record>> StoredSegments(BTree& tree, uint32_t table_id,
 
 std::string MemoSegmentHeader(uint32_t table_id, uint32_t record_number, uint8_t memo,
                               uint16_t segment) {
-  std::string h = SegmentPrefix(table_id, record_number, memo);
-  h.push_back(static_cast<char>(segment >> 8));
-  h.push_back(static_cast<char>(segment & 0xFF));
-  return h;
+  // Made in place and copied once: every read of a record with memos makes one.
+  char h[12];
+  Put32Be(h, table_id);
+  h[4] = static_cast<char>(kKindMemo);
+  Put32Be(h + 5, record_number);
+  h[9] = static_cast<char>(memo);
+  h[10] = static_cast<char>(segment >> 8);
+  h[11] = static_cast<char>(segment & 0xFF);
+  return std::string(h, sizeof h);
 }
 
 std::vector<std::string> MemoSegmentsOf(const VdbTable& table, const VdbMemo& memo) {

@@ -22,7 +22,9 @@ struct Found {
 void SetPosition(VdbTable& table, int mode, int key, std::string_view position) {
   table.sequence.mode = mode;
   table.sequence.key = key;
-  table.sequence.position.assign(position.begin(), position.end());
+  // As bytes, so that the copy is one move rather than a conversion per character.
+  const auto* bytes = reinterpret_cast<const uint8_t*>(position.data());
+  table.sequence.position.assign(bytes, bytes + position.size());
 }
 
 const VdbKey* SequenceKey(const VdbTable& table) {

@@ -1,6 +1,7 @@
 #include "vdb/table_headers.h"
 
 #include "vdb/format.h"
+#include "vdb/page_codec.h"
 
 namespace cantaro::vdb {
 
@@ -16,9 +17,12 @@ uint32_t ReadId(std::string_view bytes) {
 }
 
 std::string DataHeader(uint32_t table_id, uint32_t record_number) {
-  std::string h = KindPrefix(table_id, kKindData);
-  AppendId(h, record_number);
-  return h;
+  // Made in place and copied once: every read of a record makes one.
+  char h[9];
+  Put32Be(h, table_id);
+  h[4] = static_cast<char>(kKindData);
+  Put32Be(h + 5, record_number);
+  return std::string(h, sizeof h);
 }
 
 std::string KindPrefix(uint32_t table_id, uint8_t index_byte) {
