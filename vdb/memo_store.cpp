@@ -10,13 +10,19 @@
 namespace cantaro::vdb {
 namespace {
 
+// The bytes a memo's segment headers begin with: table id, kind, record number, memo.
+constexpr size_t kSegmentPrefixSize = 10;
+void PutSegmentPrefix(char* h, uint32_t table_id, uint32_t record_number, uint8_t memo) {
+  Put32Be(h, table_id);
+  h[4] = static_cast<char>(kKindMemo);
+  Put32Be(h + 5, record_number);
+  h[9] = static_cast<char>(memo);
+}
+
 std::string SegmentPrefix(uint32_t table_id, uint32_t record_number, uint8_t memo) {
-  std::string h;
-  Append32Be(&h, table_id);
-  h.push_back(static_cast<char>(kKindMemo));
-  Append32Be(&h, record_number);
-  h.push_back(static_cast<char>(memo));
-  return h;
+  char h[kSegmentPrefixSize];
+  PutSegmentPrefix(h, table_id, record_number, memo);
+  return std::string(h, sizeof h);
 }
 
 // The stored segments of one memo of a record, in order.
@@ -41,13 +47,10 @@ Result<std::vector<Record>> StoredSegments(BTree& tree, uint32_t table_id,
 std::string MemoSegmentHeader(uint32_t table_id, uint32_t record_number, uint8_t memo,
                               uint16_t segment) {
   // Made in place and copied once: every read of a record with memos makes one.
-  char h[12];
-  Put32Be(h, table_id);
-  h[4] = static_cast<char>(kKindMemo);
-  Put32Be(h + 5, record_number);
-  h[9] = static_cast<char>(memo);
-  h[10] = static_cast<char>(segment >> 8);
-  h[11] = static_cast<char>(segment & 0xFF);
+  char h[kSegmentPrefixSize + 2];
+  PutSegmentPrefix(h, table_id, record_number, memo);
+  h[kSegmentPrefixSize] = static_cast<char>(segment >> 8);
+  h[kSegmentPrefixSize + 1] = static_cast<char>(segment & 0xFF);
   return std::string(h, sizeof h);
 }
 
@@ -93,7 +96,7 @@ Status WriteMemos(BTree& tree, const VdbTable& table, uint32_t record_number) {
     for (const Record& r : *stored) {
       std::string_view h = r.Header();
       size_t segment = static_cast<uint8_t>(h[h.size() - 2]) << 8 | static_cast<uint8_t>(h.back());
-      if (h.size() == SegmentPrefix(0, 0, 0).size() + 2 && segment < segments.size()) continue;
+      if (h.size() == kSegmentPrefixSize + 2 && segment < segments.size()) continue;
       auto gone = tree.Delete(h);
       if (!gone.ok()) return gone.status();
     }
