@@ -377,7 +377,9 @@ Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
       leaf = p;
       known = &last;
       known->used = ++known_clock_;
-      n = p->Next(last.answered);
+      n = last.next_of == last.answered && last.next_modification == p->modification()
+              ? last.next
+              : p->Next(last.answered);
     }
   }
   // Else a remembered leaf that holds a record not greater than `header` and one greater:
@@ -395,7 +397,11 @@ Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
     // following step: both are brought into the processor's cache while the caller works
     // (the successor's during the whole step, its record and memo lookups).
     leaf->PrefetchRecord(n);
-    if (Page::Node after = leaf->Next(n); after != Page::kNil) leaf->PrefetchRecord(after);
+    const Page::Node after = leaf->Next(n);
+    if (after != Page::kNil) leaf->PrefetchRecord(after);
+    known->next_of = n;
+    known->next = after;
+    known->next_modification = leaf->modification();
     return &leaf->RecordAt(n);
   }
   auto root = store_->GetPage(store_->RootNumber());

@@ -131,6 +131,12 @@ class BTree {
     // The node of the record last answered from this leaf: the next step of a scan
     // searches from the record it just returned, whose successor is its next node.
     Page::Node answered = Page::kNil;
+    // The successor in the leaf of the node `next_of`, taken when a scan's step answered
+    // with that node, good while the page's modification is still `next_modification`
+    // (the scan's next step needs it again).
+    Page::Node next_of = Page::kNil;
+    Page::Node next = Page::kNil;
+    uint64_t next_modification = 0;
     // When it was last reached (from known_clock_): the entry used least lately gives way.
     uint64_t used = 0;
   };

@@ -88,5 +88,24 @@ TEST_P(BTreeKnownLeaves, StepsBetweenChangesMatchAMap) {
 
 INSTANTIATE_TEST_SUITE_P(CommonPrefixes, BTreeKnownLeaves, ::testing::Values(0, 14, 20));
 
+// A scan whose next record is inserted just after the one it was given (as another
+// program part adding songs while a list is read) meets that record at its next step.
+TEST(BTreeScanSteps, ARecordInsertedAfterTheLastAnswerIsTheNextStep) {
+  MemoryPageStore store;
+  BTree tree(&store);
+  for (uint32_t i = 0; i < 2000; i += 2) ASSERT_TRUE(tree.Insert(Record(Key(i), "even")).ok());
+  Record r;
+  std::string at = Key(0);
+  for (uint32_t i = 0; i + 2 < 2000; i += 2) {
+    ASSERT_TRUE(*tree.NextAfter(at, &r));
+    ASSERT_EQ(r.Header(), Key(i + 2)) << i;
+    at = std::string(r.Header());
+    ASSERT_TRUE(tree.Insert(Record(Key(i + 3), "odd")).ok());
+    ASSERT_TRUE(*tree.NextAfter(at, &r));
+    ASSERT_EQ(r.Header(), Key(i + 3)) << i;
+    at = std::string(r.Header());
+  }
+}
+
 }  // namespace
 }  // namespace cantaro::vdb
