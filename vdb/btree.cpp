@@ -315,12 +315,12 @@ BTree::KnownLeaf* BTree::RememberLeaf(const Page* page) {
   return victim;
 }
 
-Result<bool> BTree::FirstIn(Page* page, const Record** out) {
+Result<bool> BTree::FirstIn(Page* page, Reached* out) {
   PagePin pin(page);
   if (!page->IsIndex()) {
     Page::Node n = page->First();
     if (n == Page::kNil) return false;
-    *out = &page->RecordAt(n);
+    *out = Reached{page, n};
     return true;
   }
   for (Page::Node e = page->First(); e != Page::kNil; e = page->Next(e)) {
@@ -332,13 +332,12 @@ Result<bool> BTree::FirstIn(Page* page, const Record** out) {
   return false;
 }
 
-Result<bool> BTree::NextIn(Page* page, std::string_view header, const Record** out) {
+Result<bool> BTree::NextIn(Page* page, std::string_view header, Reached* out) {
   PagePin pin(page);
   if (!page->IsIndex()) {
     Page::Node n = page->FirstGreater(header);
     if (n == Page::kNil) return false;
-    *out = &page->RecordAt(n);
-    if (KnownLeaf* known = RememberLeaf(page)) known->answered = n;
+    *out = Reached{page, n};
     return true;
   }
   Page::Node e = page->LastNotGreater(header);
@@ -358,6 +357,20 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, const Record** o
     if (!found.ok() || *found) return found;
   }
   return false;
+}
+
+void BTree::AnsweredStep(Page* leaf, KnownLeaf* known, Page::Node node) {
+  known->answered = node;
+  last_step_ = static_cast<size_t>(known - known_);
+  // The caller copies this record next, and a scan asks for its successor at the
+  // following step: both are brought into the processor's cache while the caller works
+  // (the successor's during the whole step, its record and memo lookups).
+  leaf->PrefetchRecord(node);
+  const Page::Node after = leaf->Next(node);
+  if (after != Page::kNil) leaf->PrefetchRecord(after);
+  known->next_of = node;
+  known->next = after;
+  known->next_modification = leaf->modification();
 }
 
 Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
@@ -391,27 +404,22 @@ Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
             : leaf->FirstGreater(header);
   }
   if (n != Page::kNil) {
-    known->answered = n;
-    last_step_ = static_cast<size_t>(known - known_);
-    // The caller copies this record next, and a scan asks for its successor at the
-    // following step: both are brought into the processor's cache while the caller works
-    // (the successor's during the whole step, its record and memo lookups).
-    leaf->PrefetchRecord(n);
-    const Page::Node after = leaf->Next(n);
-    if (after != Page::kNil) leaf->PrefetchRecord(after);
-    known->next_of = n;
-    known->next = after;
-    known->next_modification = leaf->modification();
+    AnsweredStep(leaf, known, n);
     return &leaf->RecordAt(n);
   }
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok()) return root.status();
-  const Record* record = nullptr;
-  auto found = NextIn(*root, header, &record);
+  Reached reached;
+  auto found = NextIn(*root, header, &reached);
   if (!found.ok()) return found.status();
   if (!*found) return nullptr;
+  const Record* record = &reached.leaf->RecordAt(reached.node);
   if (CompareHeaders(record->Header(), header) <= 0)
     return Status::Internal(kCheckRecordOrder);  // damaged separators
+  // The scan goes on from here, most often in a leaf it has just entered: the next step
+  // takes this record's successor without a search.
+  if (KnownLeaf* remembered = RememberLeaf(reached.leaf))
+    AnsweredStep(reached.leaf, remembered, reached.node);
   return record;
 }
 

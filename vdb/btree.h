@@ -91,9 +91,14 @@ class BTree {
   Status EnsureRoot();
   Status InsertAtLevel(Record record, int level, int32_t child);
   Status SplitIfNeeded(Page* page);
-  Result<bool> NextIn(Page* page, std::string_view header, const Record** out);
+  // Where a descent found its record: the leaf and the record's node there.
+  struct Reached {
+    Page* leaf = nullptr;
+    Page::Node node = Page::kNil;
+  };
+  Result<bool> NextIn(Page* page, std::string_view header, Reached* out);
   Result<bool> PrevIn(Page* page, std::string_view header, Record* out);
-  Result<bool> FirstIn(Page* page, const Record** out);
+  Result<bool> FirstIn(Page* page, Reached* out);
   Page* HintPage(const Hint& hint);
   Status VerifyPage(Page* page, std::string* last, bool* have_last, uint64_t* count,
                     std::unordered_set<int32_t>* seen);
@@ -141,6 +146,9 @@ class BTree {
     uint64_t used = 0;
   };
   static constexpr int kKnownLeaves = 4;
+  // Makes `node` of `leaf` the record a scan's next step goes on from, and starts
+  // bringing it and its successor into the processor's cache.
+  void AnsweredStep(Page* leaf, KnownLeaf* known, Page::Node node);
   // A remembered leaf, cached and unchanged, whose first header is not greater and whose
   // last header is not smaller than `header`: the neighbours of `header`, if the leaf
   // holds them, are those of the whole tree. nullptr when there is none.
