@@ -123,7 +123,8 @@ Page* BTree::FlatLeafFor(std::string_view header) {
 }
 
 template <size_t N>
-void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N]) {
+void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N],
+                          bool use_fingers) {
   const size_t count = flat_.size();
   const FlatKey* keys = flat_keys_.data();
   FlatKey key[N];
@@ -137,6 +138,10 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
   for (size_t i = 0; i < N; ++i) {
     key[i] = KeyOf(headers[i]);
     positions[i] = count;
+    if (!use_fingers) {
+      open[searches++] = i;
+      continue;
+    }
     for (FlatFinger& finger : fingers_) {
       if (keys[finger.leaf] < key[i] && key[i] < keys[finger.leaf + 1]) {
         positions[i] = finger.leaf;
@@ -160,27 +165,31 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
   }
   if (searches == 0) return;
   // The last leaf whose bound is not greater than the header; the first bound is the
-  // empty header, which every header reaches. The search runs over the keys alone (the
+  // empty header, which every header reaches. The search runs over the keys (the
   // searches of several headers step by step together, each one's reads under way while
-  // the others wait for theirs), and only the bounds whose keys equal the header's are
-  // compared whole.
+  // the others wait for theirs), and only a bound whose key equals the header's is
+  // compared whole. (The bounds of one key's entries can share their first 16 bytes over
+  // many leaves: a search that walked over those would take as many steps.)
+  auto bound = [&](size_t n) {
+    return std::string_view(flat_bounds_).substr(flat_[n].offset, flat_[n].length);
+  };
   size_t lo[N] = {};
   for (size_t n = count; n > 1;) {
     const size_t half = n / 2;
     for (size_t j = 0; j < searches; ++j) {
       const size_t i = open[j];
-      lo[j] = keys[lo[j] + half] <= key[i] ? lo[j] + half : lo[j];
+      const size_t mid = lo[j] + half;
+      const bool up = keys[mid] < key[i] ||
+                      (keys[mid] == key[i] && CompareHeaders(bound(mid), headers[i]) <= 0);
+      lo[j] = up ? mid : lo[j];
     }
     n -= half;
   }
   for (size_t j = 0; j < searches; ++j) {
     const size_t i = open[j];
-    size_t at = lo[j];
-    auto bound = [&](size_t n) {
-      return std::string_view(flat_bounds_).substr(flat_[n].offset, flat_[n].length);
-    };
-    while (at > 0 && keys[at] == key[i] && CompareHeaders(bound(at), headers[i]) > 0) --at;
+    const size_t at = lo[j];
     positions[i] = at;
+    if (!use_fingers) continue;
     FlatFinger* oldest = &fingers_[0];
     for (FlatFinger& finger : fingers_)
       if (finger.used < oldest->used) oldest = &finger;
@@ -359,6 +368,30 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, Reached* out) {
   return false;
 }
 
+Page* BTree::NextListedLeaf(const Page& leaf, std::string_view last_header, size_t* listed) {
+  if (!FlatLeavesValid()) return nullptr;
+  size_t from = *listed;
+  if (from >= flat_.size() || flat_[from].page != leaf.number()) {
+    const std::string_view headers[1] = {last_header};
+    size_t position[1];
+    // The fingers are left to the lookups of records, which follow streams of their own.
+    FlatPositions(headers, position, false);
+    from = position[0];
+    if (flat_[from].page != leaf.number()) return nullptr;
+  }
+  for (size_t at = from + 1; at < flat_.size(); ++at) {
+    auto page = store_->GetPage(flat_[at].page);
+    if (!page.ok() || (*page)->IsIndex()) return nullptr;  // the descent decides
+    if ((*page)->Empty()) continue;
+    // The list's order is the tree's; a first record not past `last_header` would mean
+    // a damaged index, which the descent reports.
+    if (CompareHeaders((*page)->HeaderAt((*page)->First()), last_header) <= 0) return nullptr;
+    *listed = at;
+    return *page;
+  }
+  return nullptr;
+}
+
 void BTree::AnsweredStep(Page* leaf, KnownLeaf* known, Page::Node node) {
   known->answered = node;
   last_step_ = static_cast<size_t>(known - known_);
@@ -393,6 +426,18 @@ Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
       n = last.next_of == last.answered && last.next_modification == p->modification()
               ? last.next
               : p->Next(last.answered);
+      // Past the leaf's last record the scan goes on in the next leaf of the list.
+      if (n == Page::kNil) {
+        size_t listed = last.listed;
+        if (Page* next = NextListedLeaf(*p, header, &listed)) {
+          KnownLeaf* remembered = RememberLeaf(next);
+          if (remembered) {
+            remembered->listed = listed;
+            AnsweredStep(next, remembered, next->First());
+            return &next->RecordAt(next->First());
+          }
+        }
+      }
     }
   }
   // Else a remembered leaf that holds a record not greater than `header` and one greater:

@@ -142,10 +142,17 @@ class BTree {
     Page::Node next_of = Page::kNil;
     Page::Node next = Page::kNil;
     uint64_t next_modification = 0;
+    // The leaf's position in the leaf list when a scan reached it through the list.
+    size_t listed = ~size_t{0};
     // When it was last reached (from known_clock_): the entry used least lately gives way.
     uint64_t used = 0;
   };
   static constexpr int kKnownLeaves = 4;
+  // The first non-empty leaf after `leaf` in the list when the list holds and places
+  // `last_header`, the last record of `leaf`, there; else nullptr (the descent decides).
+  // `listed`: the position of `leaf` in the list if known (it is checked), and on return
+  // that of the leaf returned.
+  Page* NextListedLeaf(const Page& leaf, std::string_view last_header, size_t* listed);
   // Makes `node` of `leaf` the record a scan's next step goes on from, and starts
   // bringing it and its successor into the processor's cache.
   void AnsweredStep(Page* leaf, KnownLeaf* known, Page::Node node);
@@ -180,9 +187,11 @@ class BTree {
   }
   // The leaf the list proposes for `header`, nullptr when there is no list (yet).
   Page* FlatLeafFor(std::string_view header);
-  // The positions in the (valid) list of the leaves proposed for `headers`.
+  // The positions in the (valid) list of the leaves proposed for `headers`; the fingers
+  // are tried and moved unless `use_fingers` is false.
   template <size_t N>
-  void FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N]);
+  void FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N],
+                     bool use_fingers = true);
   bool FlatLeavesValid() const {
     return flat_structure_ == structure_ && flat_epoch_ == store_->Epoch() &&
            flat_root_ == store_->RootNumber();

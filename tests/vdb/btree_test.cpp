@@ -399,5 +399,74 @@ TEST_P(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
 
 INSTANTIATE_TEST_SUITE_P(Bounds, FlatLeaves, ::testing::Bool());
 
+// A scan that reaches the end of a leaf goes on in the next leaf of the list, one page
+// asked for, while the list holds; records inserted ahead (splits) and ranges deleted
+// ahead and behind (emptied and freed leaves) between steps leave it answering as a map
+// does. The
+// headers share their first 16 bytes, as the entries of one key value do.
+TEST(FlatLeavesScan, CrossesLeavesThroughTheListAndAnswersAsAMap) {
+  CountingStore store;
+  BTree tree(&store);
+  auto header = [](uint32_t n) { return std::string(20, 'k') + Key(n); };
+  std::map<std::string, std::string> model;
+  for (uint32_t i = 0; i < 6000; ++i) {
+    ASSERT_TRUE(tree.Insert(Record(header(2 * i), std::string(120, 'd'))).ok());
+    model[header(2 * i)] = std::string(120, 'd');
+  }
+  std::mt19937 rng(11);
+  // Lookups past the last record make the list (no remembered leaf answers them) and
+  // remember only the last leaf, so the scan's remembered leaf stays.
+  auto make_list = [&] {
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(tree.FindInPlace(header(99999)).ok());
+  };
+  make_list();
+  std::string at = header(0);
+  bool changed = true;  // the first step searches
+  int steps = 0, crossings = 0;
+  for (auto next = model.upper_bound(at); next != model.end(); next = model.upper_bound(at)) {
+    store.gets = 0;
+    Record r;
+    auto found = tree.NextAfter(at, &r);
+    ASSERT_TRUE(found.ok());
+    ASSERT_TRUE(*found) << steps;
+    ASSERT_EQ(r.Header(), next->first) << steps;
+    ASSERT_EQ(r.Data(), next->second) << steps;
+    if (!changed) {
+      ASSERT_LE(store.gets, 1) << steps;
+    }
+    crossings += store.gets;
+    at = std::string(r.Header());
+    changed = false;
+    if (++steps % 700 == 0) {
+      uint32_t n = 0;
+      for (int i = 0; i < 4; ++i) n = n << 8 | static_cast<uint8_t>(at[20 + i]);
+      if (steps % 1400 == 0) {
+        for (uint32_t k = n + 1; k < n + 60; k += 2) {  // splits just ahead
+          ASSERT_TRUE(tree.Insert(Record(header(k), "new")).ok());
+          model[header(k)] = "new";
+        }
+      } else {
+        // A stretch ahead deleted, and one behind (the leaves after it move up the list).
+        for (uint32_t k = n + 40; k < n + 400; ++k) {
+          if (model.erase(header(k))) {
+            ASSERT_TRUE(*tree.Delete(header(k)));
+          }
+        }
+        for (uint32_t k = n > 700 ? n - 700 : 0; k + 100 < n; ++k) {
+          if (model.erase(header(k))) {
+            ASSERT_TRUE(*tree.Delete(header(k)));
+          }
+        }
+      }
+      changed = true;
+      make_list();
+    }
+  }
+  Record r;
+  ASSERT_FALSE(*tree.NextAfter(at, &r));
+  EXPECT_GT(crossings, 50);  // the scan did cross leaves through the list
+  ASSERT_TRUE(tree.Verify().ok());
+}
+
 }  // namespace
 }  // namespace cantaro::vdb
