@@ -142,7 +142,8 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
       open[searches++] = i;
       continue;
     }
-    for (FlatFinger& finger : fingers_) {
+    const std::span<FlatFinger> fingers = FingersOf<N>(i);
+    for (FlatFinger& finger : fingers) {
       if (keys[finger.leaf] < key[i] && key[i] < keys[finger.leaf + 1]) {
         positions[i] = finger.leaf;
         finger.used = ++known_clock_;
@@ -152,7 +153,7 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
     // A scan moves on through its records' leaves: a key past a finger's leaf is most
     // often in the next one, which the finger then moves to.
     if (positions[i] == count) {
-      for (FlatFinger& finger : fingers_) {
+      for (FlatFinger& finger : fingers) {
         const size_t next = finger.leaf + 1;
         if (next < count && keys[next] < key[i] && key[i] < keys[next + 1]) {
           positions[i] = finger.leaf = next;
@@ -190,8 +191,9 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
     const size_t at = lo[j];
     positions[i] = at;
     if (!use_fingers) continue;
-    FlatFinger* oldest = &fingers_[0];
-    for (FlatFinger& finger : fingers_)
+    const std::span<FlatFinger> fingers = FingersOf<N>(i);
+    FlatFinger* oldest = &fingers.front();
+    for (FlatFinger& finger : fingers)
       if (finger.used < oldest->used) oldest = &finger;
     *oldest = FlatFinger{at, ++known_clock_};
   }

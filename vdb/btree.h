@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -196,12 +197,21 @@ class BTree {
     return flat_structure_ == structure_ && flat_epoch_ == store_->Epoch() &&
            flat_root_ == store_->RootNumber();
   }
-  // Positions in the list answered from lately, the one used least lately giving way.
+  // Positions in the list answered from lately, the one used least lately (among those
+  // of its slot, see FingersOf) giving way.
   struct FlatFinger {
     size_t leaf = 0;
     uint64_t used = 0;
   };
   FlatFinger fingers_[4];
+  // The fingers slot `slot` of a search of N headers tries and moves: a paired search's
+  // slots (a record and its memo, each following a scan of its own) have two each, a
+  // single search all four.
+  template <size_t N>
+  std::span<FlatFinger> FingersOf(size_t slot) {
+    static_assert(N == 1 || N == 2);
+    return N == 2 ? std::span<FlatFinger>(fingers_ + 2 * slot, 2) : std::span<FlatFinger>(fingers_);
+  }
   // Makes the list; false when the index cannot be flattened (bounds out of order, a
   // damaged index page) or is too small to be worth it.
   bool BuildFlatLeaves();
