@@ -172,7 +172,10 @@ class BTree {
   // lookups, and dropped whenever an index page changes, the root moves or the store
   // reads its pages afresh. It only ever proposes a leaf: a record is answered from it
   // when that leaf holds it, so a leaf list that is out of date costs a descent, never a
-  // wrong answer (a page got by its number is that page of the present tree).
+  // wrong answer (a page got by its number is that page of the present tree). A scan's
+  // step past the last record of a leaf takes the next leaf from it only while it is up
+  // to date: it then holds every leaf in order, so the first record of the next leaf
+  // that is not empty is the successor.
   struct FlatLeaf {
     int32_t page = 0;
     uint32_t offset = 0;  // of the bound in flat_bounds_
