@@ -77,21 +77,26 @@ Result<bool> BTree::Find(std::string_view header, Record* out) {
 }
 
 BTree::Packed BTree::Pack(std::string_view header) {
+  static_assert(std::endian::native == std::endian::little, "Pack reads words as little-endian");
+  const size_t n = header.size();
   uint64_t high, low;
-  if (header.size() >= 16) {
+  if (n >= 16) {
     std::memcpy(&high, header.data(), 8);
     std::memcpy(&low, header.data() + 8, 8);
-  } else {
-    unsigned char bytes[16] = {};
-    if (!header.empty()) std::memcpy(bytes, header.data(), header.size());
-    std::memcpy(&high, bytes, 8);
-    std::memcpy(&low, bytes + 8, 8);
+    return Packed{__builtin_bswap64(high), __builtin_bswap64(low)};
   }
-  if constexpr (std::endian::native == std::endian::little) {
-    high = __builtin_bswap64(high);
-    low = __builtin_bswap64(low);
+  if (n > 8) {
+    // The second word is read ending at the header's end (overlapping the first) and
+    // shifted past the bytes both hold: no copy of a length known only now. Data record
+    // and memo segment headers are of this size.
+    std::memcpy(&high, header.data(), 8);
+    std::memcpy(&low, header.data() + n - 8, 8);
+    return Packed{__builtin_bswap64(high), __builtin_bswap64(low) << ((16 - n) * 8)};
   }
-  return Packed{high, low};
+  unsigned char bytes[8] = {};
+  if (n > 0) std::memcpy(bytes, header.data(), n);
+  std::memcpy(&high, bytes, 8);
+  return Packed{__builtin_bswap64(high), 0};
 }
 
 Page* BTree::FlatLeafFor(std::string_view header) {

@@ -32,10 +32,16 @@ inline size_t CommonLength(std::string_view a, std::string_view b, size_t from =
 // The 8 bytes of `header` from `at` on, big-endian, zero-padded past its end.
 inline uint64_t Pack(std::string_view header, size_t at) {
   uint64_t v = 0;
-  if (header.size() >= at + 8) {
+  const size_t n = header.size();
+  if (n >= at + 8) {
     std::memcpy(&v, header.data() + at, 8);
-  } else if (header.size() > at) {
-    std::memcpy(&v, header.data() + at, header.size() - at);
+  } else if (n > at && n >= 8) {
+    // The word ending at the header's end, shifted past the bytes before `at`: no copy of
+    // a length known only now (a data record's header ends 4 bytes past a page's prefix).
+    std::memcpy(&v, header.data() + n - 8, 8);
+    return __builtin_bswap64(v) << ((8 - (n - at)) * 8);
+  } else if (n > at) {
+    std::memcpy(&v, header.data() + at, n - at);
   }
   return __builtin_bswap64(v);
 }

@@ -20,8 +20,10 @@ std::string Key(uint32_t n) {
 }
 
 // Headers alike in their first bytes exercise the packed comparison of remembered leaf
-// ends: no common prefix, one that puts the varying bytes across the packed boundary, and
-// one past it (every packed comparison ties and the page's headers decide).
+// ends: no common prefix, headers of 9 and 10 bytes (the size of data record headers),
+// of 15 and 16 bytes (either side of the packed width), one that puts the varying bytes
+// across the packed boundary, and one past it (every packed comparison ties and the
+// page's headers decide).
 class BTreeKnownLeaves : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(BTreeKnownLeaves, StepsBetweenChangesMatchAMap) {
@@ -86,7 +88,7 @@ TEST_P(BTreeKnownLeaves, StepsBetweenChangesMatchAMap) {
   ASSERT_TRUE(tree.Verify().ok());
 }
 
-INSTANTIATE_TEST_SUITE_P(CommonPrefixes, BTreeKnownLeaves, ::testing::Values(0, 14, 20));
+INSTANTIATE_TEST_SUITE_P(CommonPrefixes, BTreeKnownLeaves, ::testing::Values(0, 5, 11, 14, 20));
 
 // A scan whose next record is inserted just after the one it was given (as another
 // program part adding songs while a list is read) meets that record at its next step.
