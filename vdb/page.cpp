@@ -37,7 +37,8 @@ inline uint64_t Pack(std::string_view header, size_t at) {
     std::memcpy(&v, header.data() + at, 8);
   } else if (n > at && n >= 8) {
     // The word ending at the header's end, shifted past the bytes before `at`: no copy of
-    // a length known only now (a data record's header ends 4 bytes past a page's prefix).
+    // a length known only now (a data record's header ends a few bytes past its page's
+    // prefix).
     std::memcpy(&v, header.data() + n - 8, 8);
     return __builtin_bswap64(v) << ((8 - (n - at)) * 8);
   } else if (n > at) {
