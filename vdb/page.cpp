@@ -61,6 +61,7 @@ void Page::Rebase(Node n, size_t from) {
 void Page::SetPrefix(std::string_view header, size_t length) {
   std::string prefix(header.substr(0, length));  // `header` may be the prefix itself
   prefix_ = std::move(prefix);
+  exact_bits_ = kExactNone;  // the exact table's slots hash the bytes packed before
   for (NodeData& d : nodes_) {
     if (d.count != 0) d.head = Pack(d.record.Header(), length);
   }
@@ -149,7 +150,57 @@ void Page::ExtendPrefix() {
 
 void Page::Touch() {
   version_ = next_version.fetch_add(1, std::memory_order_relaxed);
-  ++modification_;
+  Modified();
+}
+
+bool Page::ExactTable() const {
+  switch (exact_bits_) {
+    case kExactNone: exact_bits_ = kExactSeen; return false;
+    case kExactSeen: MakeExactTable(); return exact_bits_ >= kExactLeast;
+    case kExactRefused: return false;
+    default: return true;
+  }
+}
+
+void Page::MakeExactTable() const {
+  const size_t limit = prefix_.size() + 8;
+  for (size_t n = 1; n < nodes_.size(); ++n) {
+    if (nodes_[n].count != 0 && nodes_[n].record.header_length > limit) {
+      exact_bits_ = kExactRefused;
+      return;
+    }
+  }
+  uint8_t bits = kExactLeast;
+  while ((size_t{1} << bits) < 2 * Count()) ++bits;
+  const size_t slots = size_t{1} << bits, mask = slots - 1;
+  if (bits > kExactInlineBits && bits > exact_capacity_bits_) {
+    exact_.reset(new uint16_t[slots]);
+    exact_capacity_bits_ = bits;
+  }
+  uint16_t* table = bits <= kExactInlineBits ? exact_inline_ : exact_.get();
+  std::fill_n(table, slots, uint16_t{kNil});
+  for (size_t n = 1; n < nodes_.size(); ++n) {
+    const NodeData& d = nodes_[n];
+    if (d.count == 0) continue;  // a free node
+    size_t slot = ExactSlot(d.head, d.record.header_length, bits);
+    while (table[slot] != kNil) slot = (slot + 1) & mask;
+    table[slot] = static_cast<uint16_t>(n);
+  }
+  exact_bits_ = bits;
+}
+
+Page::Node Page::FindExact(const Probe& probe) const {
+  const size_t length = probe.header.size();
+  // Every header ends within the packed bytes: a longer one is not here.
+  if (length > prefix_.size() + 8) return kNil;
+  const size_t mask = (size_t{1} << exact_bits_) - 1;
+  const uint16_t* table = ExactSlots();
+  for (size_t slot = ExactSlot(probe.head, length, exact_bits_);; slot = (slot + 1) & mask) {
+    const Node n = table[slot];
+    if (n == kNil) return kNil;
+    const NodeData& x = nodes_[n];
+    if (x.head == probe.head && x.record.header_length == length) return n;
+  }
 }
 
 Page::Page(int32_t number, uint8_t level) : number_(number), level_(level) {
@@ -218,6 +269,7 @@ Page::Node Page::Find(std::string_view header) const {
   if (root_ == kNil) return kNil;
   Probe probe = MakeProbe(header);
   if (probe.side != 0) return kNil;
+  if (ExactTable()) return FindExact(probe);
   Node n = root_;
   while (n != kNil) {
     int c = Step(&probe, n);
@@ -239,6 +291,11 @@ void Page::FindEach(const Page* const (&pages)[N], const std::string_view (&head
     if (pages[i]->root_ == kNil) continue;
     probes[i] = pages[i]->MakeProbe(headers[i]);
     if (probes[i].side != 0) continue;
+    if (pages[i]->ExactTable()) {
+      found[i] = pages[i]->FindExact(probes[i]);
+      if (found[i] != kNil) pages[i]->PrefetchRecord(found[i]);
+      continue;
+    }
     at[i] = pages[i]->root_;
     ++open;
   }
@@ -304,7 +361,7 @@ Page::Node Page::FirstGreater(std::string_view header) const {
 
 void Page::SetChild(Node n, int32_t child) {
   nodes_[n].child = child;
-  ++modification_;
+  Modified();
 }
 
 void Page::ReplaceInParent(Node old_node, Node new_node) {
@@ -412,7 +469,7 @@ Page::Node Page::Insert(Record record, int32_t child) {
     ++nodes_[x].count;
     x = nodes_[Balance(x)].parent;
   }
-  ++modification_;
+  Modified();
   return n;
 }
 

@@ -27,6 +27,16 @@
 // and SplitInto, shrinks when an insert needs it (the nodes are re-packed then), and
 // stays as it is on Erase.
 //
+// An exact search (Find) of a page that has not changed since the one before answers from
+// a small table when every header of the page ends within the 8 bytes after the prefix, as
+// a data record's and a memo segment's do (a table, a kind, a record number and a few
+// bytes more): a node's packed bytes and its header's length then say the whole header,
+// so the slot the two hash to leads to the node without a walk down the tree, one cache
+// line a level, and without reading the record. The table is made at the second exact
+// search of the same content, so that a page changed between searches (a counter's, at
+// every add) never makes one; it has twice as many slots as the page has records, and
+// any change of the page drops it.
+//
 // Write-back encodes every dirty page, and most dirty pages differ from their last image
 // by a record or two. So the page keeps the record stream it produced last and, for each
 // record by its position in the page, where its encoding lies in that stream. A record's
@@ -45,6 +55,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -92,8 +103,22 @@ class alignas(128) Page {
   Node LastLess(std::string_view header) const;
   Node FirstGreater(std::string_view header) const;
   size_t SubtreeCount(Node n) const { return nodes_[n].count; }
-  // Starts bringing the node a search reads first into the processor's cache.
-  void PrefetchSearch() const { __builtin_prefetch(&nodes_[root_]); }
+  // Starts bringing the page's first lines and its own exact table into the processor's
+  // cache, without reading the page.
+  void PrefetchPage() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(exact_inline_);
+    __builtin_prefetch(exact_inline_ + 32);
+  }
+  // Then what else a search reads first: the root node when there is no exact table, or
+  // a table too large for the page's own.
+  void PrefetchSearch() const {
+    if (exact_bits_ < kExactLeast) {
+      __builtin_prefetch(&nodes_[root_]);
+    } else if (exact_bits_ > kExactInlineBits) {
+      __builtin_prefetch(exact_.get());
+    }
+  }
   // Starts bringing the bytes of the record at `n` into the processor's cache (a record
   // about to be copied, or the next one a scan will ask for). Past its first few lines a
   // long record's copy brings in the rest itself.
@@ -153,6 +178,9 @@ class alignas(128) Page {
   Node root_ = kNil;
   int32_t number_;
   uint8_t level_;
+  // The exact table's state for the present content (see ExactTable): kExactNone,
+  // kExactSeen, kExactRefused, or the table's size as a power of two.
+  mutable uint8_t exact_bits_ = 0;
 
  public:
   // Cache bookkeeping (owned by the page cache; see page_cache.h).
@@ -166,9 +194,15 @@ class alignas(128) Page {
  private:
   std::string prefix_;  // common to every header of the page; meaningless when empty
   Node first_ = kNil, last_ = kNil;  // kept up to date: scans ask for them often
-  uint32_t accounted_ = kAccountedBase;
+  // The exact table, when larger: for each slot, the node of a header or kNil.
+  mutable std::unique_ptr<uint16_t[]> exact_;
   uint64_t version_ = 0;
   uint64_t modification_ = 0;
+  // The exact table when it has at most 64 slots (a page of up to 32 records), in the
+  // lines after the page's first two: a search's first reads of the page and of the
+  // table then need nothing read before them but the page's address.
+  static constexpr uint8_t kExactInlineBits = 6;
+  alignas(64) mutable uint16_t exact_inline_[size_t{1} << kExactInlineBits];
 
  public:
   uint64_t load_stamp = 0;
@@ -178,6 +212,9 @@ class alignas(128) Page {
   uint64_t encoded_modification = ~uint64_t{0};
 
  private:
+  uint32_t accounted_ = kAccountedBase;
+  mutable uint8_t exact_capacity_bits_ = 0;  // of the table's memory, kept for the next
+
   // A node is one cache line, aligned to one: a step down the tree reads a single line,
   // which holds what the search compares (the header's length is the record's own) and
   // the record's place, so that the node found leads to the record bytes without
@@ -215,6 +252,30 @@ class alignas(128) Page {
       return right ? from.right : from.left;
     }
   };
+
+  // exact_bits_ below kExactLeast: no table (yet) for the present content.
+  static constexpr uint8_t kExactNone = 0;     // not searched exactly since the last change
+  static constexpr uint8_t kExactSeen = 1;     // searched exactly once
+  static constexpr uint8_t kExactRefused = 2;  // a header runs past the packed bytes
+  static constexpr uint8_t kExactLeast = 3;    // 8 slots and more
+  // Counts a change of the records or children (and drops the exact table).
+  void Modified() {
+    ++modification_;
+    exact_bits_ = kExactNone;
+  }
+  // Whether an exact search of the present content answers from the table, which it
+  // makes when this is the second.
+  bool ExactTable() const;
+  void MakeExactTable() const;
+  // The exact search through the table, for a probe whose side is 0.
+  Node FindExact(const Probe& probe) const;
+  const uint16_t* ExactSlots() const {
+    return exact_bits_ <= kExactInlineBits ? exact_inline_ : exact_.get();
+  }
+  static size_t ExactSlot(uint64_t head, size_t length, uint8_t bits) {
+    uint64_t h = (head ^ (head >> 29) ^ length) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> (64 - bits));
+  }
 
   uint32_t Share(const Record& r) const {
     return static_cast<uint32_t>(r.Length()) + kAccountedPerRecord +

@@ -117,7 +117,7 @@ void PageCache::Prefetch(const int32_t* numbers, size_t count) const {
   count = count < kMost ? count : kMost;
   for (size_t i = 0; i < count; ++i) pages[i] = by_number_.Find(numbers[i]);
   for (size_t i = 0; i < count; ++i)
-    if (pages[i]) __builtin_prefetch(pages[i]);
+    if (pages[i]) pages[i]->PrefetchPage();
   for (size_t i = 0; i < count; ++i)
     if (pages[i]) pages[i]->PrefetchSearch();
 }

@@ -260,6 +260,83 @@ Model HeadersOf(const Page& page) {
   return model;
 }
 
+// Two pages of headers that mostly end within the 8 bytes after the prefix, as a data
+// record's and a memo segment's do, searched again and again between changes, so that the
+// exact searches answer from a page's table: headers that differ only by trailing zero
+// bytes (which the packed bytes' padding cannot tell apart) or by their last byte, probes
+// a byte longer or shorter than a header. Now and then a header too long for the table, or
+// one that shortens the prefix, makes the tree answer instead until it is erased. Inserts,
+// erases, loads and splits between the searches; Find for two pages at once answers as Find
+// does for each.
+TEST(PageSearch, ShortHeadersSearchedBetweenChangesMatchASortedSet) {
+  for (uint32_t seed : {21u, 22u, 23u}) {
+    SCOPED_TRACE(seed);
+    HeaderSource source(seed);
+    auto next = [&](const Model& present) {
+      const uint32_t kind = source.Below(100);
+      if (!present.empty() && kind < 30) {
+        std::string h = source.Pick(present);
+        if (h.size() > kStem.size() && source.Below(2)) {
+          h.back() = static_cast<char>(h.back() + 1);
+        } else {
+          h.append(1, source.Below(2) ? '\0' : '\x01');
+        }
+        return h;
+      }
+      std::string h = kind < 97 ? kStem : kStem.substr(0, source.Below(12));
+      for (uint32_t n = kind < 92 ? source.Below(9) : 9 + source.Below(4); n > 0; --n)
+        h.push_back(static_cast<char>(source.Below(3) == 0 ? '\0' : source.Below(256)));
+      return h;
+    };
+    std::unique_ptr<Page> pages[2] = {std::make_unique<Page>(1, 0), std::make_unique<Page>(2, 0)};
+    Model models[2];
+    int32_t numbers = 3;
+    for (int step = 0; step < 300; ++step) {
+      const uint32_t i = source.Below(2);
+      Page& page = *pages[i];
+      Model& model = models[i];
+      const uint32_t kind = source.Below(100);
+      if (model.size() < 3 || kind < 55) {
+        ASSERT_NO_FATAL_FAILURE(Insert(&page, &model, next(model)));
+      } else if (kind < 85) {
+        ASSERT_NO_FATAL_FAILURE(EraseOne(&page, &model, &source));
+      } else if (kind < 92) {
+        std::vector<Record> records;
+        for (const std::string& h : model) records.emplace_back(h, "data");
+        page.Load(std::move(records), {});
+      } else {
+        // The right half replaces the other page.
+        auto right = std::make_unique<Page>(numbers++, 0);
+        page.SplitInto(right.get());
+        models[1 - i] = HeadersOf(*right);
+        model = HeadersOf(page);
+        pages[1 - i] = std::move(right);
+      }
+      for (uint32_t j = 0; j < 2; ++j) {
+        ExpectSearches(*pages[j], models[j], &source, 10);
+        if (::testing::Test::HasFailure()) return;
+      }
+      for (int k = 0; k < 20; ++k) {
+        std::string_view probes[2];
+        std::string texts[2];
+        for (uint32_t j = 0; j < 2; ++j) {
+          texts[j] = models[j].empty() || source.Below(3) == 0 ? next(models[j])
+                                                                : source.Pick(models[j]);
+          probes[j] = texts[j];
+        }
+        const Page* const both[2] = {pages[0].get(), pages[1].get()};
+        Page::Node found[2];
+        Page::FindEach(both, probes, found);
+        for (uint32_t j = 0; j < 2; ++j) {
+          ASSERT_EQ(HeaderOr(*pages[j], found[j]), HeaderOr(*pages[j], pages[j]->Find(probes[j])))
+              << testing::PrintToString(texts[j]);
+          ASSERT_EQ(found[j] != Page::kNil, models[j].count(texts[j]) == 1);
+        }
+      }
+    }
+  }
+}
+
 // What EncodeRecordStream makes of the page's records.
 std::string FreshStream(const Page& page) {
   std::vector<const Record*> records;
