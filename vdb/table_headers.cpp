@@ -9,13 +9,6 @@ void AppendId(std::string& out, uint32_t id) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(id >> shift));
 }
 
-uint32_t ReadId(std::string_view bytes) {
-  if (bytes.size() < 4) return 0;
-  uint32_t id = 0;
-  for (int i = 0; i < 4; ++i) id = id << 8 | static_cast<uint8_t>(bytes[i]);
-  return id;
-}
-
 std::string DataHeader(uint32_t table_id, uint32_t record_number) {
   // Made in place and copied once: every read of a record makes one.
   char h[9];
@@ -38,17 +31,6 @@ std::string KeyEntryHeader(const VdbTable& table, const VdbKey& key, std::string
   h.append(value);
   if (key.Duplicates()) AppendId(h, record_number);
   return h;
-}
-
-bool HasPrefix(std::string_view header, uint32_t table_id, uint8_t index_byte) {
-  return header.size() >= 5 && ReadId(header) == table_id &&
-         static_cast<uint8_t>(header[4]) == index_byte;
-}
-
-uint32_t EntryRecordNumber(const VdbKey& key, const Record& entry) {
-  std::string_view header = entry.Header();
-  if (key.Duplicates()) return header.size() >= 4 ? ReadId(header.substr(header.size() - 4)) : 0;
-  return ReadId(entry.Data());
 }
 
 }  // namespace cantaro::vdb
