@@ -337,6 +337,46 @@ TEST(PageSearch, ShortHeadersSearchedBetweenChangesMatchASortedSet) {
   }
 }
 
+// A page of data record headers (a table, a kind, a record number) taken to sizes from a
+// few records to a few hundred and back: its exact table grows past the page's own memory,
+// then shrinks into memory made for a larger one and grows again. Each size is searched
+// twice over (the second time from the table) for every record and for the numbers between
+// them, which are never present.
+TEST(PageSearch, ExactTablesOfEverySizeFindWhatThePageHolds) {
+  auto header = [](uint32_t number) {
+    std::string h("\0\0\0\x07\xF3", 5);
+    for (int shift = 24; shift >= 0; shift -= 8) h.push_back(static_cast<char>(number >> shift));
+    return h;
+  };
+  constexpr uint32_t kMost = 320;
+  std::vector<uint32_t> order;  // the odd numbers, in a shuffled order
+  for (uint32_t n = 0; n < kMost; ++n) order.push_back(2 * n + 1);
+  std::shuffle(order.begin(), order.end(), std::mt19937(5));
+  Page page(1, 0);
+  Model model;
+  size_t next = 0;  // order[0, next) have been inserted, some erased since
+  std::mt19937 rng(6);
+  for (size_t count : {5, 30, 70, 140, 300, 40, 200, 10, 100}) {
+    SCOPED_TRACE(count);
+    while (model.size() < count) {
+      if (next == order.size()) next = 0;
+      const std::string h = header(order[next++]);
+      if (model.count(h) == 0) ASSERT_NO_FATAL_FAILURE(Insert(&page, &model, h));
+    }
+    while (model.size() > count) {
+      const std::string h = *std::next(model.begin(), static_cast<long>(rng() % model.size()));
+      page.Erase(page.Find(h));
+      model.erase(h);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      for (uint32_t n = 0; n <= 2 * kMost; ++n) {
+        const std::string h = header(n);
+        ASSERT_EQ(HeaderOr(page, page.Find(h)), model.count(h) ? h : "<none>") << n;
+      }
+    }
+  }
+}
+
 // What EncodeRecordStream makes of the page's records.
 std::string FreshStream(const Page& page) {
   std::vector<const Record*> records;
