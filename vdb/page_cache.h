@@ -61,8 +61,9 @@ class PageCache {
   // The cached page without stamping it.
   Page* Peek(int32_t number) const;
   // Starts bringing the bookkeeping of the pages with `numbers` (at most 4), cached or
-  // reserved, and the first node of each one's search into the processor's cache: their
-  // reads overlap, where looking the pages up one by one waits for each in turn.
+  // reserved, and what each one's search reads first (its exact table, or the first node)
+  // into the processor's cache: their reads overlap, where looking the pages up one by one
+  // waits for each in turn.
   void Prefetch(const int32_t* numbers, size_t count) const;
   // Adds a page (clean unless `dirty`), stamped as loaded and used; returns it.
   Page* Add(std::unique_ptr<Page> page, bool dirty);
