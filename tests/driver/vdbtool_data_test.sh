@@ -24,6 +24,12 @@ printf 'SNG:TITLE\r\nx\r\n' > "$dir/short.csv"
 printf 'SNG:TITLE,SNG:RELEASEDATE\r\nx,12y\r\n' > "$dir/nan.csv"
 "$vdbtool" import "$dir/songs" "$dir/nan.csv" 2>/dev/null && fail "a number that does not read was accepted"
 
+# A header the song table cannot place is refused before a file is made for it.
+printf 'ARTIST,TITLE\r\nAbba,Waterloo\r\n' > "$dir/unprefixed.csv"
+out=$("$vdbtool" import "$dir/fresh" "$dir/unprefixed.csv" --songs 2>&1) && fail "unknown column accepted"
+echo "$out" | grep -q "no column ARTIST" || fail "unknown column not named: $out"
+[ ! -e "$dir/fresh.VDB" ] || fail "a refused import left a file behind"
+
 # A damaged file is reported, not trusted.
 cp "$dir/songs.VDB" "$dir/damaged.VDB"
 printf '\377\377\377\377' | dd of="$dir/damaged.VDB" bs=1 seek=600 conv=notrunc 2>/dev/null

@@ -636,14 +636,22 @@ CommandResult RunImport(const CommandArgs& args) {
   auto* t = static_cast<vdb::VdbTable*>(file->driver_object);
   std::vector<Column> columns = Columns(*t);
 
+  // A CSV refused before its first row leaves no file behind that this import made.
+  auto refuse = [&](const std::string& why) {
+    if (!exists) {
+      access::CallFile(vdb::kOpCloseFile, file);
+      platform::DeleteFile(target.path);
+    }
+    return Fail(why);
+  };
   std::vector<std::string> header;
-  if (!ReadCsvRecord(in, &header, &error)) return Fail("the CSV has no header row");
+  if (!ReadCsvRecord(in, &header, &error)) return refuse("the CSV has no header row");
   std::vector<int> column_of(header.size(), -1);
   for (size_t h = 0; h < header.size(); ++h) {
     std::string label = Upper(platform::Utf8ToAnsi(header[h]));
     for (size_t c = 0; c < columns.size(); ++c)
       if (Upper(columns[c].label) == label) column_of[h] = static_cast<int>(c);
-    if (column_of[h] < 0) return Fail("the table has no column " + header[h]);
+    if (column_of[h] < 0) return refuse("the table has no column " + header[h]);
   }
   long committed = 0, in_batch = 0, row = 0;
   auto fail_row = [&](const std::string& why) {
