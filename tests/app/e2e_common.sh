@@ -16,6 +16,9 @@ if [ -z "${CANTARO_E2E_INNER:-}" ]; then
 fi
 
 work=$(mktemp -d /tmp/cantaro_e2e_XXXXXX)
+# A run that passes leaves nothing behind; a failed run's folder stays for its output and
+# its pictures.
+trap 'status=$?; [ "$status" -eq 0 ] && rm -rf "$work"' EXIT
 shots=${CANTARO_E2E_SHOTS:-$work}
 mkdir -p "$shots"
 export XDG_RUNTIME_DIR=$work/runtime

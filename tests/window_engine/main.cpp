@@ -1,24 +1,15 @@
 // The cases run as the program's first procedure: the GUI on the main thread, the cases
 // on thread 1 holding the run lock, as the program's own MAIN does.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <string>
 
+#include "tests/common/runtime_dir.h"
 #include "window/engine.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    const std::string dir = (std::filesystem::temp_directory_path() /
-                             ("cantaro-engine-test-" + std::to_string(getpid())))
-                                .string();
-    std::filesystem::create_directories(dir);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-  }
+  const cantaro::test::PrivateRuntimeDir runtime_dir("engine");
   return cantaro::window::RunProgram(argc, argv, [] { return RUN_ALL_TESTS(); });
 }
