@@ -189,17 +189,31 @@ void Page::MakeExactTable() const {
   exact_bits_ = bits;
 }
 
-Page::Node Page::FindExact(const Probe& probe) const {
-  const size_t length = probe.header.size();
-  // Every header ends within the packed bytes: a longer one is not here.
-  if (length > prefix_.size() + 8) return kNil;
+Page::Node Page::FindExact(std::string_view header) const {
+  const size_t length = header.size(), p = prefix_.size();
+  // Every header starts with the prefix and ends within the packed bytes after it.
+  if (length < p || length > p + 8) return kNil;
+  const uint64_t head = Pack(header, p);
   const size_t mask = (size_t{1} << exact_bits_) - 1;
   const uint16_t* table = ExactSlots();
-  for (size_t slot = ExactSlot(probe.head, length, exact_bits_);; slot = (slot + 1) & mask) {
+  for (size_t slot = ExactSlot(head, length, exact_bits_);; slot = (slot + 1) & mask) {
     const Node n = table[slot];
     if (n == kNil) return kNil;
     const NodeData& x = nodes_[n];
-    if (x.head == probe.head && x.record.header_length == length) return n;
+    if (x.head != head || x.record.header_length != length) continue;
+    // The same bytes after the prefix and the same length: the same header when it has
+    // the prefix too, which the record's own bytes tell (the caller reads them next).
+    // No other node can match: they all have the prefix.
+    const char* bytes = x.record.bytes.data();
+    if (length >= 8 && length <= 16) {
+      uint64_t a, b, c, d;
+      std::memcpy(&a, header.data(), 8);
+      std::memcpy(&b, bytes, 8);
+      std::memcpy(&c, header.data() + length - 8, 8);
+      std::memcpy(&d, bytes + length - 8, 8);
+      return a == b && c == d ? n : kNil;  // the two words cover the header
+    }
+    return std::memcmp(header.data(), bytes, length) == 0 ? n : kNil;
   }
 }
 
@@ -267,9 +281,10 @@ Page::Node Page::Prev(Node n) const {
 
 Page::Node Page::Find(std::string_view header) const {
   if (root_ == kNil) return kNil;
+  if (exact_bits_ >= kExactLeast) return FindExact(header);
   Probe probe = MakeProbe(header);
   if (probe.side != 0) return kNil;
-  if (ExactTable()) return FindExact(probe);
+  if (ExactTable()) return FindExact(header);
   Node n = root_;
   while (n != kNil) {
     int c = Step(&probe, n);
@@ -282,18 +297,35 @@ Page::Node Page::Find(std::string_view header) const {
 template <size_t N>
 void Page::FindEach(const Page* const (&pages)[N], const std::string_view (&headers)[N],
                     Node (&found)[N]) {
+  // Pages with a table of their present content answer at once (the check of the header
+  // reads the record's first bytes; the rest is on its way while the other search runs).
+  bool searched = true;
+  for (size_t i = 0; i < N; ++i) {
+    found[i] = kNil;
+    if (pages[i]->root_ == kNil) continue;
+    if (pages[i]->exact_bits_ >= kExactLeast) {
+      found[i] = pages[i]->FindExact(headers[i]);
+      if (found[i] != kNil) pages[i]->PrefetchRecord(found[i]);
+    } else {
+      searched = false;
+    }
+  }
+  if (!searched) SearchEach(pages, headers, found);
+}
+
+template <size_t N>
+void Page::SearchEach(const Page* const (&pages)[N], const std::string_view (&headers)[N],
+                      Node (&found)[N]) {
   Probe probes[N];
   Node at[N];
   size_t open = 0;
   for (size_t i = 0; i < N; ++i) {
-    found[i] = kNil;
     at[i] = kNil;
-    if (pages[i]->root_ == kNil) continue;
+    if (pages[i]->root_ == kNil || pages[i]->exact_bits_ >= kExactLeast) continue;
     probes[i] = pages[i]->MakeProbe(headers[i]);
     if (probes[i].side != 0) continue;
     if (pages[i]->ExactTable()) {
-      found[i] = pages[i]->FindExact(probes[i]);
-      if (found[i] != kNil) pages[i]->PrefetchRecord(found[i]);
+      found[i] = pages[i]->FindExact(headers[i]);
       continue;
     }
     at[i] = pages[i]->root_;

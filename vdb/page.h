@@ -124,8 +124,18 @@ class alignas(128) Page {
   // long record's copy brings in the rest itself.
   void PrefetchRecord(Node n) const {
     const std::string& bytes = nodes_[n].record.bytes;
-    const size_t end = std::min<size_t>(bytes.size(), 512);
-    for (size_t at = 0; at < end; at += 64) __builtin_prefetch(bytes.data() + at);
+    const char* at = bytes.data();
+    // One prefetch per line, entered at the record's line count instead of a loop.
+    switch ((std::min<size_t>(bytes.size(), 512) + 63) / 64) {
+      case 8: __builtin_prefetch(at + 448); [[fallthrough]];
+      case 7: __builtin_prefetch(at + 384); [[fallthrough]];
+      case 6: __builtin_prefetch(at + 320); [[fallthrough]];
+      case 5: __builtin_prefetch(at + 256); [[fallthrough]];
+      case 4: __builtin_prefetch(at + 192); [[fallthrough]];
+      case 3: __builtin_prefetch(at + 128); [[fallthrough]];
+      case 2: __builtin_prefetch(at + 64); [[fallthrough]];
+      default: __builtin_prefetch(at);
+    }
   }
   Node LeftOf(Node n) const { return nodes_[n].left; }
   Node RightOf(Node n) const { return nodes_[n].right; }
@@ -267,8 +277,13 @@ class alignas(128) Page {
   // makes when this is the second.
   bool ExactTable() const;
   void MakeExactTable() const;
-  // The exact search through the table, for a probe whose side is 0.
-  Node FindExact(const Probe& probe) const;
+  // The exact search through the table (which must be there).
+  Node FindExact(std::string_view header) const;
+  // FindEach for the pages without a table of their present content (the others' are
+  // found already).
+  template <size_t N>
+  static void SearchEach(const Page* const (&pages)[N], const std::string_view (&headers)[N],
+                         Node (&found)[N]);
   const uint16_t* ExactSlots() const {
     return exact_bits_ <= kExactInlineBits ? exact_inline_ : exact_.get();
   }
