@@ -13,13 +13,13 @@ namespace {
 // Thread files that reach the VDB driver's entry directly are resolved the same way.
 const bool kResolverInstalled = (vdb::SetInstanceResolver(&ThreadInstance), true);
 
-int32_t Dispatch(int32_t operation, FileDecl* file, const std::vector<DriverArg>& args) {
+int32_t Dispatch(int32_t operation, FileDecl* file, const DriverArg* args, size_t count) {
   if (file == nullptr || file->driver == nullptr) {
     values::PostError(80);
     return 0;
   }
   int32_t result =
-      file->driver(operation, file, args.data(), static_cast<int>(args.size()));
+      file->driver(operation, file, args, static_cast<int>(count));
   bool ok = values::GetErrorCode() == 0;
   if (ok && (operation == vdb::kOpOpenFile || operation == vdb::kOpOpenFile2))
     RegisterOpenFile(file, (file->attributes & vdb::kFileThread) ? CurrentThreadNumber() : -1);
@@ -31,7 +31,7 @@ int32_t Dispatch(int32_t operation, FileDecl* file, const std::vector<DriverArg>
 }  // namespace
 
 int32_t CallFile(int32_t operation, FileDecl* file, std::initializer_list<DriverArg> args) {
-  return Dispatch(operation, ThreadInstance(file), std::vector<DriverArg>(args));
+  return Dispatch(operation, ThreadInstance(file), args.begin(), args.size());
 }
 
 int32_t CallKey(int32_t operation, KeyDecl* key, std::initializer_list<DriverArg> args) {
@@ -40,7 +40,7 @@ int32_t CallKey(int32_t operation, KeyDecl* key, std::initializer_list<DriverArg
   all.reserve(args.size() + 1);
   all.push_back(KeyArg(instance));
   all.insert(all.end(), args.begin(), args.end());
-  return Dispatch(operation, instance ? instance->file : nullptr, all);
+  return Dispatch(operation, instance ? instance->file : nullptr, all.data(), all.size());
 }
 
 }  // namespace cantaro::access

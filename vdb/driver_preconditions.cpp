@@ -93,17 +93,15 @@ constexpr Entry kRows[] = {
     {79, {S | C, 0x001, 0, 0, 0, 0}},             // GetMemoProperty
 };
 
-struct Table {
+// Every code's row, made when the program is compiled: no lookup waits for a guard.
+constexpr std::array<PreconditionRow, kMaxOperationCode + 1> MakeTable() {
   std::array<PreconditionRow, kMaxOperationCode + 1> rows{};
-  Table() {
-    for (const Entry& e : kRows) rows[e.code] = e.row;
-  }
-};
-
-const Table& TheTable() {
-  static const Table table;
-  return table;
+  for (const Entry& e : kRows) rows[e.code] = e.row;
+  return rows;
 }
+
+constexpr std::array<PreconditionRow, kMaxOperationCode + 1> kTable = MakeTable();
+constexpr PreconditionRow kNone{};
 
 bool AllBlank(std::string_view text) {
   for (char c : text)
@@ -114,16 +112,15 @@ bool AllBlank(std::string_view text) {
 }  // namespace
 
 const PreconditionRow& PreconditionFor(int code) {
-  static const PreconditionRow kNone{};
   if (code < 1 || code > kMaxOperationCode) return kNone;
-  return TheTable().rows[code];
+  return kTable[code];
 }
 
 PreconditionResult CheckPreconditions(int code, uint32_t state, bool key_is_unbuilt_index,
                                       std::string_view position_text) {
   using R = PreconditionResult;
   if (code < 1 || code > kMaxOperationCode) return {R::kError, 80};
-  const PreconditionRow& row = PreconditionFor(code);
+  const PreconditionRow& row = kTable[code];
   uint32_t missing = row.required & ~state & ~kStateIndexBuilt;
   if (missing & kStateOpen) return {R::kError, 37};
   if (missing && (state & kStateOpen)) {
