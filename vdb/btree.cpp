@@ -137,9 +137,18 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
   // record's data and memo in their own ranges) land in the leaves answered lately:
   // tried first, each with two comparisons of keys. Keys that differ order two headers
   // as their whole bytes would, so a key strictly between a leaf's and the next one's
-  // settles it; a key equal to either is left to the search below.
+  // settles it.
   size_t open[N];
   size_t searches = 0;
+  auto bound = [&](size_t n) {
+    return std::string_view(flat_bounds_).substr(flat_[n].offset, flat_[n].length);
+  };
+  // Whether leaf `n`'s bound is not greater than the header with key `k`. A key equal to
+  // the bound's is settled by the whole bound: a leaf's first record has its bound's
+  // header, so a scan meets such a tie at every leaf it enters.
+  auto starts = [&](size_t n, FlatKey k, std::string_view header) {
+    return keys[n] < k || (keys[n] == k && CompareHeaders(bound(n), header) <= 0);
+  };
   for (size_t i = 0; i < N; ++i) {
     key[i] = KeyOf(headers[i]);
     positions[i] = count;
@@ -156,11 +165,12 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
       }
     }
     // A scan moves on through its records' leaves: a key past a finger's leaf is most
-    // often in the next one, which the finger then moves to.
-    if (positions[i] == count) {
+    // often in the next one or the one after (a leaf the scan's records skip), where the
+    // finger then moves.
+    for (size_t ahead = 1; ahead <= 2 && positions[i] == count; ++ahead) {
       for (FlatFinger& finger : fingers) {
-        const size_t next = finger.leaf + 1;
-        if (next < count && keys[next] < key[i] && key[i] < keys[next + 1]) {
+        const size_t next = finger.leaf + ahead;
+        if (next < count && key[i] < keys[next + 1] && starts(next, key[i], headers[i])) {
           positions[i] = finger.leaf = next;
           finger.used = ++known_clock_;
           break;
@@ -176,9 +186,6 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
   // the others wait for theirs), and only a bound whose key equals the header's is
   // compared whole. (The bounds of one key's entries can share their first 16 bytes over
   // many leaves: a search that walked over those would take as many steps.)
-  auto bound = [&](size_t n) {
-    return std::string_view(flat_bounds_).substr(flat_[n].offset, flat_[n].length);
-  };
   size_t lo[N] = {};
   for (size_t n = count; n > 1;) {
     const size_t half = n / 2;
