@@ -361,7 +361,9 @@ TEST(PageSearch, ExactTablesOfEverySizeFindWhatThePageHolds) {
     while (model.size() < count) {
       if (next == order.size()) next = 0;
       const std::string h = header(order[next++]);
-      if (model.count(h) == 0) ASSERT_NO_FATAL_FAILURE(Insert(&page, &model, h));
+      if (model.count(h) == 0) {
+        ASSERT_NO_FATAL_FAILURE(Insert(&page, &model, h));
+      }
     }
     while (model.size() > count) {
       const std::string h = *std::next(model.begin(), static_cast<long>(rng() % model.size()));
