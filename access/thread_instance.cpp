@@ -67,8 +67,7 @@ int CurrentThreadNumber() {
   return number;
 }
 
-FileDecl* ThreadInstance(FileDecl* file) {
-  if (file == nullptr || !(file->attributes & vdb::kFileThread)) return file;
+FileDecl* ThreadFileInstance(FileDecl* file) {
   Instances& all = TheInstances();
   std::lock_guard lock(all.mutex);
   if (all.instances.count(file)) return file;

@@ -15,9 +15,15 @@ namespace cantaro::access {
 // A small number for the calling thread, assigned on first use (1, 2, 3, ...).
 int CurrentThreadNumber();
 
+// The calling thread's instance of a file with the thread attribute (made on first use).
+FileDecl* ThreadFileInstance(FileDecl* file);
+
 // The calling thread's instance of `file` (the declaration itself when it has no thread
-// attribute). Never null for a non-null argument.
-FileDecl* ThreadInstance(FileDecl* file);
+// attribute). Never null for a non-null argument. Inline: every file call asks.
+inline FileDecl* ThreadInstance(FileDecl* file) {
+  if (file == nullptr || !(file->attributes & vdb::kFileThread)) return file;
+  return ThreadFileInstance(file);
+}
 
 // The calling thread's instance of `key` (in the instance of the key's file).
 KeyDecl* ThreadKey(KeyDecl* key);
