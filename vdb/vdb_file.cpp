@@ -204,7 +204,7 @@ Status VdbFile::MovePage(uint32_t from_unit, uint32_t to_unit) {
 // sleep of 1 ms: an operation holds its lock for well under a millisecond to a few
 // milliseconds, so the wait adds little, while retrying at once would keep a core busy
 // and, on a machine with one core, slow down the very station being waited for.
-Status VdbFile::BeginAccess() {
+Status VdbFile::TakeAccess() {
   if (shared_ && !access_held_) {
     bool exclusive = !read_mode_ && Writable();
     while (true) {

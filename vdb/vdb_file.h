@@ -110,8 +110,12 @@ class VdbFile final : public PageStore {
   // read again while no other station can have changed the file since it was last read:
   // the access lock has been held without a break since then (a transaction, stream
   // mode, the operations of one access), or the file is open to this station alone for
-  // writing (opened denying others to write).
-  Status BeginAccess();
+  // writing (opened denying others to write). Inline for that usual case.
+  Status BeginAccess() {
+    if ((!shared_ || access_held_) && header_current_ && header_loaded_ && shadow_.empty())
+      return Status::Ok();
+    return TakeAccess();
+  }
   // Leaves read mode before an operation's first change: the reader slot is released and
   // the next page access takes the writer lock.
   Status EnterWriteMode();
@@ -216,6 +220,7 @@ class VdbFile final : public PageStore {
                               FileHeader* image_header);
   Result<bool> CommitIsUndecided();
   Status ReleaseAccess();
+  Status TakeAccess();  // BeginAccess beyond its usual case
   // The writer lock for pages going home in a deny-write file, outside an access.
   bool LockForCopyHome();
   void UnlockAfterCopyHome(bool locked);
