@@ -35,10 +35,11 @@
 namespace cantaro::vdb {
 namespace {
 
-std::vector<VdbFile*>& Participants() {
-  static std::vector<VdbFile*> files;
-  return files;
-}
+// The files of the LOGOUT transaction under way. Initialized before any code runs (no
+// guard to pass at every operation's end, which asks whether its file is one of them).
+constinit std::vector<VdbFile*> participants;
+
+std::vector<VdbFile*>& Participants() { return participants; }
 
 std::string Le32(uint32_t v) {
   std::string out;
@@ -144,7 +145,7 @@ Status CommitSeveral(const std::vector<VdbFile*>& changed) {
 
 bool InTransaction(const VdbTable& table) {
   auto& p = Participants();
-  return table.file && std::find(p.begin(), p.end(), table.file) != p.end();
+  return table.file && !p.empty() && std::find(p.begin(), p.end(), table.file) != p.end();
 }
 
 Status JoinLogout(VdbTable& table) {
