@@ -115,7 +115,13 @@ void PageCache::Prefetch(const int32_t* numbers, size_t count) const {
   constexpr size_t kMost = 4;
   Page* pages[kMost];
   count = count < kMost ? count : kMost;
-  for (size_t i = 0; i < count; ++i) pages[i] = by_number_.Find(numbers[i]);
+  // The memo of lately found pages first: its few lines stay in the processor's cache,
+  // where a probe of the index by number often waits for memory.
+  for (size_t i = 0; i < count; ++i) {
+    const Recent& recent = recent_[RecentOf(numbers[i])];
+    pages[i] = recent.page && recent.number == numbers[i] ? recent.page
+                                                         : by_number_.Find(numbers[i]);
+  }
   for (size_t i = 0; i < count; ++i)
     if (pages[i]) pages[i]->PrefetchPage();
   for (size_t i = 0; i < count; ++i)
