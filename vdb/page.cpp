@@ -326,6 +326,7 @@ void Page::SearchEach(const Page* const (&pages)[N], const std::string_view (&he
     if (probes[i].side != 0) continue;
     if (pages[i]->ExactTable()) {
       found[i] = pages[i]->FindExact(headers[i]);
+      if (found[i] != kNil) pages[i]->PrefetchRecord(found[i]);
       continue;
     }
     at[i] = pages[i]->root_;

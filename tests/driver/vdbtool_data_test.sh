@@ -26,7 +26,8 @@ printf 'SNG:TITLE,SNG:RELEASEDATE\r\nx,12y\r\n' > "$dir/nan.csv"
 
 # A header the song table cannot place is refused before a file is made for it.
 printf 'ARTIST,TITLE\r\nAbba,Waterloo\r\n' > "$dir/unprefixed.csv"
-out=$("$vdbtool" import "$dir/fresh" "$dir/unprefixed.csv" --songs 2>&1) && fail "unknown column accepted"
+out=$("$vdbtool" import "$dir/fresh" "$dir/unprefixed.csv" --songs 2>&1) &&
+  fail "unknown column accepted"
 echo "$out" | grep -q "no column ARTIST" || fail "unknown column not named: $out"
 [ ! -e "$dir/fresh.VDB" ] || fail "a refused import left a file behind"
 
