@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "access/call.h"
@@ -20,6 +21,7 @@
 #include "app/saved_error.h"
 #include "app/song_file.h"
 #include "values/error.h"
+#include "values/fatal.h"
 #include "values/string_stack.h"
 #include "vdb/driver.h"
 
@@ -67,6 +69,13 @@ class SongFolderTest : public ::testing::Test {
     char pattern[] = "/tmp/cantaro_app_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
+    // A death test's child runs the test afresh in a process of its own and ends in the
+    // program's halt, never reaching TearDown: the halt's exit procedures remove its
+    // folder. (The parent never halts, and removes its folder in TearDown.)
+    values::RegisterExitProcedure([dir = dir_] {
+      std::error_code ignored;
+      std::filesystem::remove_all(dir, ignored);
+    });
     decl_ = access::CopyDeclaration(*SongFile(), dir_ + "/krd", 0x10);
     file_ = &decl_->file;
     script = DriverScript{};
