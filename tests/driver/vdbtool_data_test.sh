@@ -30,6 +30,10 @@ out=$("$vdbtool" import "$dir/fresh" "$dir/unprefixed.csv" --songs 2>&1) &&
   fail "unknown column accepted"
 echo "$out" | grep -q "no column ARTIST" || fail "unknown column not named: $out"
 [ ! -e "$dir/fresh.VDB" ] || fail "a refused import left a file behind"
+"$vdbtool" import "$dir/songs\\!EXTRA" "$dir/unprefixed.csv" --songs > /dev/null 2>&1 &&
+  fail "unknown column accepted for a new table"
+"$vdbtool" info "$dir/songs" | grep -q EXTRA && fail "a refused import left its table behind"
+"$vdbtool" check "$dir/songs" > /dev/null || fail "check after a refused import"
 
 # A damaged file is reported, not trusted.
 cp "$dir/songs.VDB" "$dir/damaged.VDB"

@@ -617,8 +617,10 @@ CommandResult RunImport(const CommandArgs& args) {
       return Fail(target.path + ": " + Describe(s));
     raw.file.reset();
   }
+  bool created = false;  // the table (and the file, when it was missing) made here
   if (!FindTable(raw, target.table)) {
     if (!songs) return Fail("the file holds no table " + target.table + " (use --songs to create it)");
+    created = true;
     auto song = access::CopyDeclaration(*app::SongFile(), target.name, vdb::kFileThread);
     access::CallFile(vdb::kOpCreateTable, &song->file);
     if (values::GetErrorCode() != 0) return Fail(DriverError("create"));
@@ -636,11 +638,12 @@ CommandResult RunImport(const CommandArgs& args) {
   auto* t = static_cast<vdb::VdbTable*>(file->driver_object);
   std::vector<Column> columns = Columns(*t);
 
-  // A CSV refused before its first row leaves no file behind that this import made.
+  // A CSV refused before its first row leaves nothing behind that this import made: the
+  // table goes, and with it the file when it holds no other.
   auto refuse = [&](const std::string& why) {
-    if (!exists) {
+    if (created) {
       access::CallFile(vdb::kOpCloseFile, file);
-      platform::DeleteFile(target.path);
+      access::CallFile(vdb::kOpRemoveTable, file);
     }
     return Fail(why);
   };
