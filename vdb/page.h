@@ -30,9 +30,10 @@
 // An exact search (Find) of a page that has not changed since the one before answers from
 // a small table when every header of the page ends within the 8 bytes after the prefix, as
 // a data record's and a memo segment's do (a table, a kind, a record number and a few
-// bytes more): a node's packed bytes and its header's length then say the whole header,
-// so the slot the two hash to leads to the node without a walk down the tree, one cache
-// line a level, and without reading the record. The table is made at the second exact
+// bytes more): a node's packed bytes and its header's length then say all of the header
+// past the prefix, so the slot the two hash to leads to the node without a walk down the
+// tree, one cache line a level. The record's own first bytes, which the caller copies
+// next, confirm the prefix; no other node can match. The table is made at the second exact
 // search of the same content, so that a page changed between searches (a counter's, at
 // every add) never makes one; it has twice as many slots as the page has records, and
 // any change of the page drops it.
