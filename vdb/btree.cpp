@@ -129,7 +129,8 @@ Page* BTree::FlatLeafFor(std::string_view header) {
 
 template <size_t N>
 void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N],
-                          bool use_fingers) {
+                          Fingers which) {
+  const bool use_fingers = which != Fingers::kNone;
   const size_t count = flat_.size();
   const FlatKey* keys = flat_keys_.data();
   FlatKey key[N];
@@ -156,7 +157,7 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
       open[searches++] = i;
       continue;
     }
-    const std::span<FlatFinger> fingers = FingersOf<N>(i);
+    const std::span<FlatFinger> fingers = FingersOf<N>(which, i);
     for (FlatFinger& finger : fingers) {
       if (keys[finger.leaf] < key[i] && key[i] < keys[finger.leaf + 1]) {
         positions[i] = finger.leaf;
@@ -203,7 +204,7 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
     const size_t at = lo[j];
     positions[i] = at;
     if (!use_fingers) continue;
-    const std::span<FlatFinger> fingers = FingersOf<N>(i);
+    const std::span<FlatFinger> fingers = FingersOf<N>(which, i);
     FlatFinger* oldest = &fingers.front();
     for (FlatFinger& finger : fingers)
       if (finger.used < oldest->used) oldest = &finger;
@@ -382,6 +383,51 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, Reached* out) {
   return false;
 }
 
+size_t BTree::Following(std::string_view header, const Record** out, size_t count) {
+  if (last_step_ >= kKnownLeaves) return 0;
+  const KnownLeaf& last = known_[last_step_];
+  if (last.answered == Page::kNil) return 0;
+  const Page* p = store_->PeekPage(last.page);
+  if (p == nullptr || p->version() != last.version || p->IsIndex() ||
+      p->HeaderAt(last.answered) != header)
+    return 0;
+  // The nodes first, then every record's bytes on their way (Page::LoadLines), and only
+  // then are they taken apart.
+  constexpr size_t kMost = 32;
+  Page::Node nodes[kMost];
+  size_t n = 0;
+  for (Page::Node at = p->Next(last.answered); at != Page::kNil && n < std::min(count, kMost);
+       at = p->Next(at))
+    nodes[n++] = at;
+  for (size_t i = 0; i < n; ++i) Page::LoadLines(p->RecordAt(nodes[i]).bytes);
+  for (size_t i = 0; i < n; ++i) out[i] = &p->RecordAt(nodes[i]);
+  return n;
+}
+
+void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool paired) {
+  if (!store_->HasRoot() || !FlatLeavesValid()) return;
+  count = std::min(count, kMostAhead);
+  int32_t numbers[kMostAhead];
+  if (paired) {
+    count &= ~size_t{1};
+    for (size_t i = 0; i < count; i += 2) {
+      const std::string_view pair[2] = {headers[i], headers[i + 1]};
+      size_t positions[2];
+      FlatPositions(pair, positions, Fingers::kAhead);
+      numbers[i] = flat_[positions[0]].page;
+      numbers[i + 1] = flat_[positions[1]].page;
+    }
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      const std::string_view one[1] = {headers[i]};
+      size_t position[1];
+      FlatPositions(one, position, Fingers::kAhead);
+      numbers[i] = flat_[position[0]].page;
+    }
+  }
+  store_->PrefetchFinds(numbers, headers, count);
+}
+
 Page* BTree::NextListedLeaf(const Page& leaf, std::string_view last_header, size_t* listed) {
   if (!FlatLeavesValid()) return nullptr;
   size_t from = *listed;
@@ -389,7 +435,7 @@ Page* BTree::NextListedLeaf(const Page& leaf, std::string_view last_header, size
     const std::string_view headers[1] = {last_header};
     size_t position[1];
     // The fingers are left to the lookups of records, which follow streams of their own.
-    FlatPositions(headers, position, false);
+    FlatPositions(headers, position, Fingers::kNone);
     from = position[0];
     if (flat_[from].page != leaf.number()) return nullptr;
   }

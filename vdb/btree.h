@@ -56,6 +56,17 @@ class BTree {
   // with FindInPlace what it was not given.
   Result<bool> FindBothInPlace(std::string_view a, std::string_view b, const Record** found_a,
                                const Record** found_b);
+  // A scan's look-ahead. Following gives the records after `header` in its leaf, at most
+  // `count` of them, where the tree holds them (valid as FindInPlace's), when `header` is
+  // the record the last step of a scan answered with; fewer at the leaf's end, none when
+  // it is not. Their bytes are on their way into the processor's cache.
+  size_t Following(std::string_view header, const Record** out, size_t count);
+  // A hint that exact lookups of `headers` come soon (FindBothInPlace's pairs, a record's
+  // header and its memo's, when `paired`): starts bringing what they will read into the
+  // processor's cache, all of them together. Changes nothing a lookup answers. At most
+  // kMostAhead headers are looked at.
+  static constexpr size_t kMostAhead = 32;
+  void PrefetchFinds(const std::string_view* headers, size_t count, bool paired);
   // The last record whose header is smaller than `header`, the empty record excepted.
   Result<bool> PreviousBefore(std::string_view header, Record* out);
 
@@ -191,11 +202,14 @@ class BTree {
   }
   // The leaf the list proposes for `header`, nullptr when there is no list (yet).
   Page* FlatLeafFor(std::string_view header);
-  // The positions in the (valid) list of the leaves proposed for `headers`; the fingers
-  // are tried and moved unless `use_fingers` is false.
+  // Which fingers a search over the list tries and moves: those of the lookups, those of
+  // a scan's look-ahead (which runs some records before the lookups, in the same
+  // streams), or none.
+  enum class Fingers { kLookups, kAhead, kNone };
+  // The positions in the (valid) list of the leaves proposed for `headers`.
   template <size_t N>
   void FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N],
-                     bool use_fingers = true);
+                     Fingers which = Fingers::kLookups);
   bool FlatLeavesValid() const {
     return flat_structure_ == structure_ && flat_epoch_ == store_->Epoch() &&
            flat_root_ == store_->RootNumber();
@@ -207,13 +221,15 @@ class BTree {
     uint64_t used = 0;
   };
   FlatFinger fingers_[4];
+  FlatFinger ahead_fingers_[4];
   // The fingers slot `slot` of a search of N headers tries and moves: a paired search's
   // slots (a record and its memo, each following a scan of its own) have two each, a
   // single search all four.
   template <size_t N>
-  std::span<FlatFinger> FingersOf(size_t slot) {
+  std::span<FlatFinger> FingersOf(Fingers which, size_t slot) {
     static_assert(N == 1 || N == 2);
-    return N == 2 ? std::span<FlatFinger>(fingers_ + 2 * slot, 2) : std::span<FlatFinger>(fingers_);
+    FlatFinger* set = which == Fingers::kAhead ? ahead_fingers_ : fingers_;
+    return N == 2 ? std::span<FlatFinger>(set + 2 * slot, 2) : std::span<FlatFinger>(set, 4);
   }
   // Makes the list; false when the index cannot be flattened (bounds out of order, a
   // damaged index page) or is too small to be worth it.

@@ -217,6 +217,18 @@ Page::Node Page::FindExact(std::string_view header) const {
   }
 }
 
+void Page::AimExact(std::string_view header, Ahead* a) const {
+  a->slot = nullptr;
+  a->node = kNil;
+  if (exact_bits_ < kExactLeast) return;
+  const size_t length = header.size(), p = prefix_.size();
+  if (length < p || length > p + 8) return;
+  a->head = Pack(header, p);
+  a->length = length;
+  a->slot = ExactSlots() + ExactSlot(a->head, length, exact_bits_);
+  __builtin_prefetch(a->slot);
+}
+
 Page::Page(int32_t number, uint8_t level) : number_(number), level_(level) {
   nodes_.emplace_back();  // the sentinel
   Touch();

@@ -138,6 +138,42 @@ class alignas(128) Page {
       default: __builtin_prefetch(at);
     }
   }
+  // The look-ahead of an exact search through the page's table, in stages that each read
+  // only what the one before started to bring in, so that the stages of many searches
+  // overlap where each search would wait for its reads in turn: AimExact (which reads
+  // the page's first lines) finds the slot of `header` and starts bringing it in,
+  // ReachExact reads the slot and starts bringing in its node, LandExact reads the node
+  // and, when it is the header's, the record's bytes (see LoadLines). Nothing
+  // happens for a page without a table of its present content. Changes nothing.
+  struct Ahead {
+    const uint16_t* slot = nullptr;
+    uint64_t head = 0;
+    size_t length = 0;
+    Node node = kNil;
+  };
+  void AimExact(std::string_view header, Ahead* a) const;
+  void ReachExact(Ahead* a) const {
+    a->node = a->slot ? *a->slot : kNil;
+    if (a->node != kNil) __builtin_prefetch(&nodes_[a->node]);
+  }
+  void LandExact(const Ahead& a) const {
+    if (a.node == kNil) return;
+    const NodeData& x = nodes_[a.node];
+    if (x.head == a.head && x.record.header_length == a.length) LoadLines(x.record.bytes);
+  }
+  // Reads one byte of each line of `bytes` (the first 512), so that the lines are in the
+  // processor's cache when the bytes are used. Loads, not prefetches: the look-ahead's
+  // reads go to memory nothing has touched lately, and a prefetch there is often dropped
+  // (measured: with prefetches the scan still waited for most of these lines when copying
+  // the record). The loads are independent of one another and of what follows, so they
+  // are under way together.
+  static void LoadLines(std::string_view bytes) {
+    const size_t size = std::min<size_t>(bytes.size(), 512);
+    for (size_t at = 0; at < size; at += 64) {
+      const char byte = *static_cast<const volatile char*>(bytes.data() + at);
+      asm volatile("" : : "r"(byte));
+    }
+  }
   Node LeftOf(Node n) const { return nodes_[n].left; }
   Node RightOf(Node n) const { return nodes_[n].right; }
 

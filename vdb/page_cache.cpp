@@ -128,6 +128,32 @@ void PageCache::Prefetch(const int32_t* numbers, size_t count) const {
     if (pages[i]) pages[i]->PrefetchSearch();
 }
 
+void PageCache::PrefetchFinds(const int32_t* numbers, const std::string_view* headers,
+                              size_t count) const {
+  count = std::min(count, kMostFinds);
+  const Page* pages[kMostFinds];
+  Page::Ahead ahead[kMostFinds];
+  for (size_t i = 0; i < count; ++i) {
+    const Recent& recent = recent_[RecentOf(numbers[i])];
+    pages[i] = recent.page && recent.number == numbers[i] ? recent.page : nullptr;
+    if (pages[i] == nullptr) by_number_.PrefetchSlot(numbers[i]);
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (pages[i] == nullptr) pages[i] = by_number_.Find(numbers[i]);
+    if (pages[i]) pages[i]->PrefetchPage();
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (pages[i] == nullptr) continue;
+    pages[i]->AimExact(headers[i], &ahead[i]);
+    if (pages[i]->ring_prev) __builtin_prefetch(pages[i]->ring_prev);
+    if (pages[i]->ring_next) __builtin_prefetch(pages[i]->ring_next);
+  }
+  for (size_t i = 0; i < count; ++i)
+    if (pages[i]) pages[i]->ReachExact(&ahead[i]);
+  for (size_t i = 0; i < count; ++i)
+    if (pages[i]) pages[i]->LandExact(ahead[i]);
+}
+
 Page* PageCache::Find(int32_t number) {
   Page* p = Peek(number);
   if (p) Stamp(p);

@@ -38,6 +38,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "vdb/format.h"
@@ -65,6 +66,15 @@ class PageCache {
   // into the processor's cache: their reads overlap, where looking the pages up one by one
   // waits for each in turn.
   void Prefetch(const int32_t* numbers, size_t count) const;
+  // Starts bringing into the processor's cache what exact searches of `headers`, each in
+  // the page with the number beside it (cached or reserved), are going to read: the
+  // page's slot in the index by number, the page's first lines and those of its
+  // neighbours in its ring (which the page's stamp relinks), its exact table's slot, the
+  // node there and the record's bytes. Each stage runs over all the searches before the
+  // next begins, so that their reads overlap. At most kMostFinds; changes nothing.
+  static constexpr size_t kMostFinds = 32;
+  void PrefetchFinds(const int32_t* numbers, const std::string_view* headers,
+                     size_t count) const;
   // Adds a page (clean unless `dirty`), stamped as loaded and used; returns it.
   Page* Add(std::unique_ptr<Page> page, bool dirty);
   // Takes the page with `number` back from the reserve into the cache as a clean page,
@@ -151,6 +161,9 @@ class PageCache {
     void Put(int32_t number, Page* page);  // inserts or replaces
     void Erase(int32_t number);
     void Clear();
+    void PrefetchSlot(int32_t number) const {
+      if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(number)]);
+    }
 
    private:
     struct Entry {

@@ -28,6 +28,13 @@ class PageStore {
   // start bringing what that reads into the processor's cache, all of them at once.
   // Changes nothing.
   virtual void Prefetch(const int32_t* numbers, size_t count) { (void)numbers, (void)count; }
+  // A hint that exact searches of `headers`, each in the page with the number beside it,
+  // are coming soon: a store may start bringing what they read into the processor's
+  // cache, in stages over all of them. Changes nothing.
+  virtual void PrefetchFinds(const int32_t* numbers, const std::string_view* headers,
+                             size_t count) {
+    (void)numbers, (void)headers, (void)count;
+  }
   // A new empty page of `level` with a provisional negative number; it is dirty.
   virtual Page* NewPage(uint8_t level) = 0;
   // Marks a page changed (it moves to the dirty pages).

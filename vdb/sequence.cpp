@@ -5,6 +5,7 @@
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
 #include "vdb/index_store.h"
+#include "vdb/memo_store.h"
 #include "vdb/table_headers.h"
 
 namespace cantaro::vdb {
@@ -163,6 +164,41 @@ Status Advance(VdbTable& table, const Found& f) {
   }
 }
 
+// A scan in key order meets its records in an order of their own, so each record's
+// lookups would wait for memory at every read on the way (the page, its table, the node,
+// the bytes; the same for its memo). So every few steps the records of the next key
+// entries of the key's leaf are looked up ahead, all of them together (see
+// PrefetchFinds), while the caller works on the record just read.
+void LookAhead(VdbTable& table, const VdbKey& key, const Record& entry) {
+  SequenceState& seq = table.sequence;
+  if (seq.ahead_left > 0) {
+    --seq.ahead_left;
+    return;
+  }
+  constexpr size_t kAhead = 8;
+  const Record* next[kAhead];
+  const size_t n = KeyTree(table, key).Following(entry.Header(), next, kAhead);
+  // The next look-ahead is due at the last of these entries (at once when none came).
+  seq.ahead_left = n > 0 ? static_cast<uint32_t>(n - 1) : 0;
+  if (n == 0) return;
+  const bool paired = !table.memos.empty() && !table.no_memo_request;
+  std::string headers[2 * kAhead];
+  std::string_view views[2 * kAhead];
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t number = EntryRecordNumber(key, *next[i]);
+    headers[count] = DataHeader(table.table_id, number);
+    views[count] = headers[count];
+    ++count;
+    if (paired) {
+      headers[count] = MemoSegmentHeader(table.table_id, number, 0, 0);
+      views[count] = headers[count];
+      ++count;
+    }
+  }
+  TreeOf(table).PrefetchFinds(views, count, paired);
+}
+
 // One step of a read, test or skip. `nothing` reports that the step found no record.
 Status Step(VdbTable& table, bool forwards, StepKind kind, bool* nothing) {
   *nothing = false;
@@ -181,6 +217,8 @@ Status Step(VdbTable& table, bool forwards, StepKind kind, bool* nothing) {
     if (kind == StepKind::kTest) return Status::Ok();
     if (kind == StepKind::kFetch) {
       const bool is_data = HasPrefix(found->record.Header(), table.table_id, kKindData);
+      if (const VdbKey* key = SequenceKey(table); key && forwards && !is_data)
+        LookAhead(table, *key, found->record);
       Status fetched = FetchRecord(table, found->record_number, is_data ? &found->record : nullptr);
       if (!fetched.ok() && fetched.code() == 43 && !fetched.IsInternal()) return fetched;
       if (!fetched.ok() && fetched.code() == 35 && !fetched.IsInternal()) {

@@ -107,6 +107,8 @@ struct SequenceState {
   int mode = 0;
   int key = -1;                    // 0-based key number, -1 for physical order
   std::vector<uint8_t> position;   // a data-record header or a key entry header
+  // Steps of a scan in key order left before it looks ahead again (see sequence.cpp).
+  uint32_t ahead_left = 0;
 };
 
 struct VdbTable {

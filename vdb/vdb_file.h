@@ -191,6 +191,10 @@ class VdbFile final : public PageStore {
   void Prefetch(const int32_t* numbers, size_t count) override {
     cache_.Prefetch(numbers, count);
   }
+  void PrefetchFinds(const int32_t* numbers, const std::string_view* headers,
+                     size_t count) override {
+    cache_.PrefetchFinds(numbers, headers, count);
+  }
   uint64_t Epoch() const override { return cache_.epoch(); }
   Page* NewPage(uint8_t level) override;
   void MarkDirty(Page* page) override;

@@ -1,4 +1,7 @@
 // Sequences, tests, skips, positions and LOGOUT transactions on a song file.
+#include <cstdio>
+#include <map>
+
 #include "tests/driver/song_fixture.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/table_headers.h"
@@ -214,6 +217,66 @@ TEST_F(SequenceTest, ClosingAnotherTableOfTheFileDoesNotWriteTheTransaction) {
   Call(kOpCloseFile);
   Call(kOpOpenFile, {0x42});
   EXPECT_EQ(Call(kOpCountRecords), 4);
+}
+
+// A scan in key order over a file large enough for it to look ahead at the records to
+// come: records changed, deleted and added just ahead of the scan between its steps are
+// read as they are then, memos included.
+TEST_F(SongFileTest, KeyOrderScanReadsRecordsAsTheyAreWhileTheyChange) {
+  CreateAndOpen();
+  std::map<std::string, std::string> model;  // artist -> notes
+  auto add = [&](const std::string& artist, const std::string& notes) {
+    Fill(artist, "t");
+    std::memset(Notes(), ' ', app::kSongNotesSize);
+    std::memcpy(Notes(), notes.data(), notes.size());
+    Call(kOpAddRecord);
+    ASSERT_EQ(Error(), 0);
+    model[artist] = notes;
+  };
+  access::Logout(1, {file_});
+  for (int i = 0; i < 3000; ++i) {
+    char artist[8];
+    std::snprintf(artist, sizeof artist, "A%05d", i * 7919 % 30011);  // not in added order
+    add(artist, "notes " + std::to_string(i) + std::string(100, '.'));
+  }
+  access::Commit();
+  ASSERT_EQ(Error(), 0);
+  // The changes below are one transaction too, written at its commit.
+  access::Logout(1, {file_});
+  CallKey(kOpSetKeyStart, 0);
+  std::string last;
+  int steps = 0, changes = 0;
+  for (;; ++steps) {
+    Call(kOpReadNext);
+    if (Error()) break;
+    auto expected = model.upper_bound(last);
+    ASSERT_NE(expected, model.end()) << steps;
+    std::string artist(Song().artist, 30);
+    artist.erase(artist.find_last_not_of(' ') + 1);
+    ASSERT_EQ(artist, expected->first) << steps;
+    ASSERT_EQ(std::string(Notes(), expected->second.size()), expected->second) << steps;
+    last = artist;
+    if (steps % 7 == 3) {  // its notes changed
+      std::memcpy(Notes(), "changed", 7);
+      Call(kOpPutRecord);
+      model[artist].replace(0, 7, "changed");
+    } else if (steps % 7 == 5) {
+      Call(kOpDeleteRecord);
+      model.erase(artist);
+    } else if (steps % 7 == 6) {
+      add(artist + "X", "added ahead");  // sorts next
+    } else {
+      continue;
+    }
+    ASSERT_EQ(Error(), 0) << steps;
+    ++changes;
+  }
+  EXPECT_EQ(Error(), 33);
+  EXPECT_EQ(model.upper_bound(last), model.end());
+  EXPECT_GT(changes, 1000);
+  access::Commit();
+  ASSERT_EQ(Error(), 0);
+  EXPECT_EQ(Call(kOpCountRecords), static_cast<int32_t>(model.size()));
 }
 
 }  // namespace

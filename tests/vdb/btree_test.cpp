@@ -401,9 +401,9 @@ INSTANTIATE_TEST_SUITE_P(Bounds, FlatLeaves, ::testing::Bool());
 
 // A scan that reaches the end of a leaf goes on in the next leaf of the list, one page
 // asked for, while the list holds; records inserted ahead (splits) and ranges deleted
-// ahead and behind (emptied and freed leaves) between steps leave it answering as a map
-// does. The
-// headers share their first 16 bytes, as the entries of one key value do.
+// ahead and behind (emptied and freed leaves) between steps leave it, and its look-ahead,
+// answering as a map does. The headers share their first 16 bytes, as the entries of one
+// key value do.
 TEST(FlatLeavesScan, CrossesLeavesThroughTheListAndAnswersAsAMap) {
   CountingStore store;
   BTree tree(&store);
@@ -423,6 +423,7 @@ TEST(FlatLeavesScan, CrossesLeavesThroughTheListAndAnswersAsAMap) {
   std::string at = header(0);
   bool changed = true;  // the first step searches
   int steps = 0, crossings = 0;
+  size_t looked_ahead = 0;
   for (auto next = model.upper_bound(at); next != model.end(); next = model.upper_bound(at)) {
     store.gets = 0;
     Record r;
@@ -436,6 +437,17 @@ TEST(FlatLeavesScan, CrossesLeavesThroughTheListAndAnswersAsAMap) {
     }
     crossings += store.gets;
     at = std::string(r.Header());
+    // The look-ahead gives the records that follow in the leaf, as the map has them.
+    const Record* ahead[8];
+    const size_t n_ahead = tree.Following(at, ahead, 8);
+    auto expected = model.upper_bound(at);
+    for (size_t i = 0; i < n_ahead; ++i, ++expected) {
+      ASSERT_NE(expected, model.end()) << steps;
+      ASSERT_EQ(ahead[i]->Header(), expected->first) << steps;
+      ASSERT_EQ(ahead[i]->Data(), expected->second) << steps;
+    }
+    looked_ahead += n_ahead;
+    ASSERT_EQ(tree.Following(header(0), ahead, 8), 0u) << "not the record answered last";
     changed = false;
     if (++steps % 700 == 0) {
       uint32_t n = 0;
@@ -465,6 +477,7 @@ TEST(FlatLeavesScan, CrossesLeavesThroughTheListAndAnswersAsAMap) {
   Record r;
   ASSERT_FALSE(*tree.NextAfter(at, &r));
   EXPECT_GT(crossings, 50);  // the scan did cross leaves through the list
+  EXPECT_GT(looked_ahead, model.size() * 4);  // most steps looked ahead all 8
   ASSERT_TRUE(tree.Verify().ok());
 }
 
