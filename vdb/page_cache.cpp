@@ -145,8 +145,6 @@ void PageCache::PrefetchFinds(const int32_t* numbers, const std::string_view* he
   for (size_t i = 0; i < count; ++i) {
     if (pages[i] == nullptr) continue;
     pages[i]->AimExact(headers[i], &ahead[i]);
-    if (pages[i]->ring_prev) __builtin_prefetch(pages[i]->ring_prev);
-    if (pages[i]->ring_next) __builtin_prefetch(pages[i]->ring_next);
   }
   for (size_t i = 0; i < count; ++i)
     if (pages[i]) pages[i]->ReachExact(&ahead[i]);

@@ -20,12 +20,19 @@ struct Found {
   uint32_t record_number = 0;
 };
 
-void SetPosition(VdbTable& table, int mode, int key, std::string_view position) {
+// Moves the position (each step of a sequence).
+void MoveTo(VdbTable& table, int mode, int key, std::string_view position) {
   table.sequence.mode = mode;
   table.sequence.key = key;
   // As bytes, so that the copy is one move rather than a conversion per character.
   const auto* bytes = reinterpret_cast<const uint8_t*>(position.data());
   table.sequence.position.assign(bytes, bytes + position.size());
+}
+
+// Starts a sequence there: its first step looks ahead at once.
+void SetPosition(VdbTable& table, int mode, int key, std::string_view position) {
+  MoveTo(table, mode, key, position);
+  table.sequence.ahead_left = 0;
 }
 
 const VdbKey* SequenceKey(const VdbTable& table) {
@@ -142,7 +149,7 @@ Status Advance(VdbTable& table, const Found& f) {
   const VdbKey* key = SequenceKey(table);
   switch (seq.mode) {
     case 4:
-      SetPosition(table, 0, -1, DataHeader(table.table_id, f.record_number));
+      MoveTo(table, 0, -1, DataHeader(table.table_id, f.record_number));
       return Status::Ok();
     case 8: {
       if (f.record.Header().size() > 5 && HasPrefix(f.record.Header(), table.table_id, kKindData)) {
@@ -151,14 +158,14 @@ Status Advance(VdbTable& table, const Found& f) {
         if (!got.ok()) return got.status();
         std::string value = KeyValueOfImage(table, *key, reinterpret_cast<const uint8_t*>(image.data()));
         std::string entry = KeyEntryHeader(table, *key, value, f.record_number);
-        SetPosition(table, 1, seq.key, entry);
+        MoveTo(table, 1, seq.key, entry);
       } else {
-        SetPosition(table, 1, seq.key, f.record.Header());
+        MoveTo(table, 1, seq.key, f.record.Header());
       }
       return Status::Ok();
     }
     default:
-      SetPosition(table, seq.mode == 2 || seq.mode == 3 || seq.mode == 0 ? 0 : 1, seq.key,
+      MoveTo(table, seq.mode == 2 || seq.mode == 3 || seq.mode == 0 ? 0 : 1, seq.key,
                   f.record.Header());
       return Status::Ok();
   }
