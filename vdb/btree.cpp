@@ -219,9 +219,10 @@ Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b,
   if (!store_->HasRoot() || a.empty() || b.empty() || !FlatLeavesValid()) return false;
   const std::string_view headers[2] = {a, b};
   size_t positions[2];
-  FlatPositions(headers, positions);
+  const bool foreseen = TakeForeseen(headers, positions);
+  if (!foreseen) FlatPositions(headers, positions);
   const int32_t numbers[2] = {flat_[positions[0]].page, flat_[positions[1]].page};
-  store_->Prefetch(numbers, 2);
+  if (!foreseen) store_->Prefetch(numbers, 2);
   auto first = store_->GetPage(numbers[0]);
   if (!first.ok() || (*first)->IsIndex()) return false;
   // The first leaf stays while the second is got.
@@ -404,7 +405,26 @@ size_t BTree::Following(std::string_view header, const Record** out, size_t coun
   return n;
 }
 
+bool BTree::TakeForeseen(const std::string_view (&headers)[2], size_t (&positions)[2]) {
+  if (foreseen_next_ >= foreseen_count_) return false;
+  const Foreseen& f = foreseen_[foreseen_next_];
+  for (size_t i = 0; i < 2; ++i) {
+    if (f.length[i] != headers[i].size() ||
+        std::memcmp(f.header[i], headers[i].data(), headers[i].size()) != 0 ||
+        f.position[i] >= flat_.size())
+      return false;
+  }
+  ++foreseen_next_;
+  positions[0] = f.position[0];
+  positions[1] = f.position[1];
+  return true;
+}
+
 void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool paired) {
+  // Lookups foreseen before and still to come (the one due at this very step) stay.
+  std::copy(foreseen_ + foreseen_next_, foreseen_ + foreseen_count_, foreseen_);
+  foreseen_count_ -= foreseen_next_;
+  foreseen_next_ = 0;
   if (!store_->HasRoot() || !FlatLeavesValid()) return;
   count = std::min(count, kMostAhead);
   int32_t numbers[kMostAhead];
@@ -416,6 +436,14 @@ void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool pa
       FlatPositions(pair, positions, Fingers::kAhead);
       numbers[i] = flat_[positions[0]].page;
       numbers[i + 1] = flat_[positions[1]].page;
+      if (pair[0].size() > 16 || pair[1].size() > 16) continue;
+      if (foreseen_count_ == std::size(foreseen_)) continue;
+      Foreseen& f = foreseen_[foreseen_count_++];
+      for (size_t j = 0; j < 2; ++j) {
+        std::memcpy(f.header[j], pair[j].data(), pair[j].size());
+        f.length[j] = pair[j].size();
+        f.position[j] = positions[j];
+      }
     }
   } else {
     for (size_t i = 0; i < count; ++i) {

@@ -222,6 +222,20 @@ class BTree {
   };
   FlatFinger fingers_[4];
   FlatFinger ahead_fingers_[4];
+  // The leaves the look-ahead found for the paired lookups it ran ahead of, in their
+  // order: a lookup that comes as foreseen takes its positions from here instead of
+  // searching the list again, and its pages' lines are in the processor's cache already.
+  // A position is only ever a proposal (see above), so one that the list has moved on
+  // from since costs a search, never a wrong answer.
+  struct Foreseen {
+    char header[2][16];  // headers of up to 16 bytes (a record's and a memo segment's)
+    size_t length[2];
+    size_t position[2];
+  };
+  Foreseen foreseen_[kMostAhead / 2];
+  size_t foreseen_count_ = 0, foreseen_next_ = 0;
+  // The positions foreseen for the lookup of `headers`, if it is the next one foreseen.
+  bool TakeForeseen(const std::string_view (&headers)[2], size_t (&positions)[2]);
   // The fingers slot `slot` of a search of N headers tries and moves: a paired search's
   // slots (a record and its memo, each following a scan of its own) have two each, a
   // single search all four.
