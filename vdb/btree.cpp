@@ -257,7 +257,10 @@ bool BTree::BuildFlatLeaves() {
   flat_structure_ = structure_;
   flat_epoch_ = store_->Epoch();
   flat_root_ = store_->RootNumber();
+  // Positions in the list made before mean nothing in this one.
   for (FlatFinger& finger : fingers_) finger = FlatFinger{};
+  for (FlatFinger& finger : ahead_fingers_) finger = FlatFinger{};
+  foreseen_count_ = foreseen_next_ = 0;
   return true;
 }
 

@@ -399,6 +399,78 @@ TEST_P(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
 
 INSTANTIATE_TEST_SUITE_P(Bounds, FlatLeaves, ::testing::Bool());
 
+// Lookups a scan's look-ahead foresaw answer as a map does when the tree changed between
+// the two, also when the leaf list was made afresh in between with a small part of its
+// leaves.
+TEST(FlatLeavesAhead, ForeseenLookupsAnswerAsAMapAfterTheTreeChanged) {
+  CountingStore store;
+  BTree tree(&store);
+  auto data = [](uint32_t n) { return "D" + Key(n); };
+  auto memo = [](uint32_t n) { return "M" + Key(n); };
+  std::map<std::string, std::string> model;
+  auto put = [&](uint32_t n) {
+    for (const std::string& h : {data(n), memo(n)}) {
+      if (model.count(h)) continue;
+      ASSERT_TRUE(tree.Insert(Record(h, std::string(200, 'a' + n % 26))).ok());
+      model[h] = std::string(200, 'a' + n % 26);
+    }
+  };
+  auto drop = [&](uint32_t n) {
+    for (const std::string& h : {data(n), memo(n)}) {
+      if (model.erase(h)) {
+        ASSERT_TRUE(*tree.Delete(h));
+      }
+    }
+  };
+  for (uint32_t n = 0; n < 8000; n += 2) put(n);
+  std::mt19937 rng(5);
+  auto settle = [&] {  // lookups enough for the list to be made for the tree as it is
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(tree.FindInPlace(data(rng() % 8000)).ok());
+  };
+  settle();
+  for (int round = 0; round < 300; ++round) {
+    const uint32_t start = rng() % 8000;
+    std::string headers[16];
+    std::string_view views[16];
+    for (uint32_t i = 0; i < 8; ++i) {
+      headers[2 * i] = data(start + 3 * i);  // some absent (odd numbers)
+      headers[2 * i + 1] = memo(start + 3 * i);
+    }
+    for (int i = 0; i < 16; ++i) views[i] = headers[i];
+    tree.PrefetchFinds(views, 16, true);
+    if (round % 3 == 1) {
+      for (uint32_t n = start; n < start + 40; ++n) (n % 5 == 0) ? drop(n) : put(n);
+      settle();
+    } else if (round == 150) {
+      for (uint32_t n = 0; n < 8000; ++n)
+        if (n % 1000 != 0) drop(n);
+      settle();
+    }
+    for (uint32_t i = 0; i < 8; ++i) {
+      const Record* found[2] = {nullptr, nullptr};
+      auto both = tree.FindBothInPlace(headers[2 * i], headers[2 * i + 1], &found[0], &found[1]);
+      ASSERT_TRUE(both.ok());
+      ASSERT_EQ(*both, found[0] && found[1]) << round;
+      // What was found together is checked before anything else asks the tree.
+      for (int j = 0; j < 2; ++j) {
+        if (found[j] == nullptr) continue;
+        const std::string& h = headers[2 * i + j];
+        ASSERT_EQ(found[j]->Header(), h) << round;
+        ASSERT_TRUE(model.count(h)) << round;
+        ASSERT_EQ(found[j]->Data(), model[h]) << round;
+      }
+      for (int j = 0; j < 2; ++j) {
+        if (found[j] != nullptr) continue;
+        const std::string& h = headers[2 * i + j];
+        auto alone = tree.FindInPlace(h);
+        ASSERT_TRUE(alone.ok());
+        ASSERT_EQ(*alone != nullptr, model.count(h) == 1) << round << " " << h.size();
+      }
+    }
+  }
+  ASSERT_TRUE(tree.Verify().ok());
+}
+
 // A scan that reaches the end of a leaf goes on in the next leaf of the list, one page
 // asked for, while the list holds; records inserted ahead (splits) and ranges deleted
 // ahead and behind (emptied and freed leaves) between steps leave it, and its look-ahead,
