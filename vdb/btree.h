@@ -63,7 +63,8 @@ class BTree {
   size_t Following(std::string_view header, const Record** out, size_t count);
   // A hint that exact lookups of `headers` come soon (FindBothInPlace's pairs, a record's
   // header and its memo's, when `paired`): starts bringing what they will read into the
-  // processor's cache, all of them together. Changes nothing a lookup answers. At most
+  // processor's cache, all of them together, and keeps the leaves found for the pairs for
+  // their lookups (see TakeForeseen). Changes nothing a lookup answers. At most
   // kMostAhead headers are looked at.
   static constexpr size_t kMostAhead = 32;
   void PrefetchFinds(const std::string_view* headers, size_t count, bool paired);
