@@ -169,10 +169,11 @@ class alignas(128) Page {
   // are under way together.
   static void LoadLines(std::string_view bytes) {
     const size_t size = std::min<size_t>(bytes.size(), 512);
-    for (size_t at = 0; at < size; at += 64) {
-      const char byte = *static_cast<const volatile char*>(bytes.data() + at);
-      asm volatile("" : : "r"(byte));
-    }
+    for (size_t at = 0; at < size; at += 64) LoadLine(bytes.data() + at);
+  }
+  static void LoadLine(const void* at) {
+    const char byte = *static_cast<const volatile char*>(at);
+    asm volatile("" : : "r"(byte));
   }
   Node LeftOf(Node n) const { return nodes_[n].left; }
   Node RightOf(Node n) const { return nodes_[n].right; }

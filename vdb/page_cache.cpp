@@ -139,12 +139,20 @@ void PageCache::PrefetchFinds(const int32_t* numbers, const std::string_view* he
     if (pages[i] == nullptr) by_number_.PrefetchSlot(numbers[i]);
   }
   for (size_t i = 0; i < count; ++i) {
-    if (pages[i] == nullptr) pages[i] = by_number_.Find(numbers[i]);
+    if (pages[i] == nullptr) {
+      Page* page = by_number_.Find(numbers[i]);
+      // The memo then names it for the lookup to come (if it is not in the reserve).
+      if (page && !page->reserved) recent_[RecentOf(numbers[i])] = Recent{numbers[i], page};
+      pages[i] = page;
+    }
     if (pages[i]) pages[i]->PrefetchPage();
   }
   for (size_t i = 0; i < count; ++i) {
     if (pages[i] == nullptr) continue;
     pages[i]->AimExact(headers[i], &ahead[i]);
+    // The stamp of the lookup relinks the page's neighbours in its ring.
+    for (const Page* neighbour : {pages[i]->ring_prev, pages[i]->ring_next})
+      if (neighbour) Page::LoadLine(&neighbour->ring_prev);
   }
   for (size_t i = 0; i < count; ++i)
     if (pages[i]) pages[i]->ReachExact(&ahead[i]);

@@ -68,9 +68,11 @@ class PageCache {
   void Prefetch(const int32_t* numbers, size_t count) const;
   // Starts bringing into the processor's cache what exact searches of `headers`, each in
   // the page with the number beside it (cached or reserved), are going to read: the
-  // page's slot in the index by number, the page's first lines, its exact table's slot,
-  // the node there and the record's bytes. Each stage runs over all the searches before
-  // the next begins, so that their reads overlap. At most kMostFinds; changes nothing.
+  // page's slot in the index by number, the page's first lines and its neighbours' in its
+  // ring (which its stamp relinks), its exact table's slot, the node there and the
+  // record's bytes. Each stage runs over all the searches before the next begins, so that
+  // their reads overlap. The memo of lately found pages takes the cached ones found (the
+  // lookups find them there). At most kMostFinds; changes nothing else.
   static constexpr size_t kMostFinds = 32;
   void PrefetchFinds(const int32_t* numbers, const std::string_view* headers,
                      size_t count) const;
