@@ -166,7 +166,7 @@ Status Advance(VdbTable& table, const Found& f) {
     }
     default:
       MoveTo(table, seq.mode == 2 || seq.mode == 3 || seq.mode == 0 ? 0 : 1, seq.key,
-                  f.record.Header());
+             f.record.Header());
       return Status::Ok();
   }
 }
