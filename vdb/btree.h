@@ -59,7 +59,8 @@ class BTree {
   // A scan's look-ahead. Following gives the records after `header` in its leaf, at most
   // `count` of them, where the tree holds them (valid as FindInPlace's), when `header` is
   // the record the last step of a scan answered with; fewer at the leaf's end, none when
-  // it is not. Their bytes are on their way into the processor's cache.
+  // it is not. Their bytes have been read (Page::LoadLines), so they are in the processor's
+  // cache.
   size_t Following(std::string_view header, const Record** out, size_t count);
   // A hint that exact lookups of `headers` come soon (FindBothInPlace's pairs, a record's
   // header and its memo's, when `paired`): starts bringing what they will read into the
