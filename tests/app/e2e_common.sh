@@ -3,7 +3,7 @@
 # run's work folder ($work, $shots) and defines fail, wait_for, top_windows and
 # choose_menu. Needs $here (the scripts' folder).
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/e2e_lsan.supp}
-for tool in Xvfb xdotool xwd python3; do
+for tool in Xvfb xdotool xwd xwininfo python3; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIPPED: $tool is not installed"
     exit 77
@@ -44,6 +44,18 @@ wait_for() {
     sleep 0.1
   done
   return 1
+}
+# Sets X, Y, WIDTH and HEIGHT to the place of window $1 on the screen, inside the window
+# manager's decorations. (xdotool's own answer counts the decorations' offset twice once
+# a manager has reparented the window.)
+window_geometry() {
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  X=$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")
+  Y=$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")
+  WIDTH=$(awk '/^ *Width:/ {print $NF}' <<<"$info")
+  HEIGHT=$(awk '/^ *Height:/ {print $NF}' <<<"$info")
+  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
 }
 top_windows() {  # the program's ($pid) visible top-level windows
   xdotool search --onlyvisible --pid "$pid" 2>/dev/null | sort -u

@@ -50,7 +50,7 @@ pid=$!
 wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
   fail "the frame \"Cantaro Pro\" did not appear"
 started=$(date +%s.%N)
-eval "$(xdotool getwindowgeometry --shell "$frame")"
+window_geometry "$frame" || fail "no geometry of the window $frame"
 fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
 echo "frame $frame at $fx,$fy size ${fw}x$fh"
 
@@ -80,7 +80,7 @@ choose_menu "$frame" h a
 wait_for '[ "$(top_windows | wc -l)" -gt "$before" ]' 50 || fail "Help > About opened no window"
 about=$(new_window)
 [ -n "$about" ] || fail "the about window was not found"
-eval "$(xdotool getwindowgeometry --shell "$about")"
+window_geometry "$about" || fail "no geometry of the window $about"
 echo "about $about at $X,$Y size ${WIDTH}x$HEIGHT"
 xwd -root -silent >"$work/about.xwd" && python3 "$here/xwd_tool.py" png "$work/about.xwd" "$shots/about.png"
 # OK: the button at 106,165 (55 x 14) of the 267 x 185 window, in dialog units.

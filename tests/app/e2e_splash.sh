@@ -65,7 +65,7 @@ for ((i = 0; i < 150; i++)); do
   sleep 0.1
 done
 [ -n "$frame" ] || fail "the frame \"Cantaro Pro\" did not appear"
-eval "$(xdotool getwindowgeometry --shell "$frame")"
+window_geometry "$frame" || fail "no geometry of the window $frame"
 fx=$X fy=$Y fw=$WIDTH fh=$HEIGHT
 # The client area: below the menu bar, above the status bar.
 box="2 24 $((fw - 4)) $((fh - 50))"
