@@ -1,0 +1,124 @@
+// vdbtool export: a table as CSV (UTF-8), in physical or key order, optionally through a
+// view (filter, order). A header row of the column labels, then one row per record, each
+// ending with CRLF.
+#include <string>
+
+#include "access/call.h"
+#include "access/view_export.h"
+#include "platform/charset.h"
+#include "tools/vdbtool/command.h"
+#include "tools/vdbtool/csv.h"
+#include "tools/vdbtool/data_file.h"
+#include "tools/vdbtool/fields.h"
+#include "tools/vdbtool/output.h"
+#include "values/error.h"
+#include "vdb/access_bracket.h"
+#include "vdb/driver.h"
+
+namespace cantaro::tools {
+
+CommandResult RunExport(const CommandArgs& args);
+
+namespace {
+
+// The number of records the read should meet: the table's count (physical order) or the
+// key's (key order). -1 when it cannot be had.
+int64_t ExpectedRows(access::FileDecl* file, access::KeyDecl* key) {
+  int32_t n = key ? access::CallKey(vdb::kOpCountKeyEntries, key) : access::CallFile(vdb::kOpCountRecords, file);
+  return values::GetErrorCode() == 0 ? n : -1;
+}
+
+}  // namespace
+
+CommandResult RunExport(const CommandArgs& args) {
+  Target target;
+  if (!ParseTarget(args[0], &target)) return Usage("no file name");
+  std::string key_label, filter, order, output_path, dates_option;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool has_value = i + 1 < args.size();
+    if (a == "--key" && has_value) key_label = args[++i];
+    else if (a == "--physical") key_label.clear();
+    else if (a == "--filter" && has_value) filter = args[++i];
+    else if (a == "--order" && has_value) order = args[++i];
+    else if (a == "--output" && has_value) output_path = platform::AnsiToUtf8(args[++i]);
+    else if (a == "--dates" && has_value) dates_option = args[++i];
+    else return Usage("unknown option " + a);
+  }
+  if (!dates_option.empty() && dates_option != "iso" && dates_option != "day")
+    return Usage("--dates takes iso or day");
+  std::string error;
+  if (!StartDataLocale(&error)) return Failure(error);
+  RawFile raw;
+  if (auto s = OpenRaw(target.path, kReadShared, &raw); !s.ok())
+    return Failure(target.path + ": " + Describe(s));
+  raw.file.reset();
+  const StoredTable* stored = raw.Find(target.table);
+  if (!stored) return Failure("the file holds no table " + target.table);
+  DriverTable table;
+  if (!OpenThroughDriver(target, *stored, kReadShared, &table, &error))
+    return Failure(target.path + ": " + error);
+  access::FileDecl* file = table.file();
+  vdb::VdbTable* t = table.table();
+  const std::vector<Column> columns = Columns(*t, table.declared.song);
+  const DateForm dates = dates_option == "day" ? DateForm::kDay : DateForm::kIso;
+  access::KeyDecl* key = nullptr;
+  if (key_label.empty()) {
+    access::CallFile(vdb::kOpSetFileStart, file);
+  } else {
+    key = table.declared.decl->KeyNamed(key_label);
+    if (!key) return Usage("no key " + key_label);
+    access::CallKey(vdb::kOpSetKeyStart, key);
+  }
+  const bool through_view = !filter.empty() || !order.empty();
+  const int64_t expected = ExpectedRows(file, key);
+  // With --filter or --order the records come through a view over the file.
+  access::ViewReading reading(file);
+  if (std::string why = reading.Open(filter, order); !why.empty()) return Usage(why);
+  Output out;
+  if (!out.Open(output_path, &error)) return Failure(error);
+  Progress progress("export", "rows", expected > 0 ? static_cast<uint64_t>(expected) : 0);
+  std::string row;
+  for (size_t c = 0; c < columns.size(); ++c)
+    row += (c ? "," : "") + CsvField(platform::AnsiToUtf8(columns[c].label));
+  row += "\r\n";
+  out.Write(row);
+  uint64_t rows = 0;
+  int read_error = 0;
+  {
+    // The records are read as one access of the file, taken again every few hundred
+    // reads so that a writer elsewhere never waits long.
+    vdb::AccessBracket bracket(file);
+    for (;;) {
+      read_error = reading.ReadNext();
+      if (read_error != 0) break;
+      row.clear();
+      for (size_t c = 0; c < columns.size(); ++c) {
+        if (c) row += ',';
+        row += CsvField(platform::AnsiToUtf8(ColumnText(*t, columns[c], file->record, dates)));
+      }
+      row += "\r\n";
+      out.Write(row);
+      progress.Update(++rows);
+    }
+  }
+  progress.Finish();
+  if (read_error != 33) {
+    return Failure(target.path + ": reading record " + std::to_string(rows + 1) + " failed: " +
+                   PostedError() + "; the export is incomplete");
+  }
+  if (!through_view) {
+    // A damaged file can end a walk early without any error: a record whose header was
+    // damaged no longer belongs to the table. The count shows it.
+    const int64_t after = ExpectedRows(file, key);
+    if (expected >= 0 && after == expected && static_cast<int64_t>(rows) != expected)
+      return Failure(target.path + ": the table counts " + std::to_string(expected) +
+                     (key ? " key entries" : " records") + ", the export met " +
+                     std::to_string(rows) + ": the file is damaged (see \"vdbtool check\"); " +
+                     "the export is incomplete");
+  }
+  if (!out.Commit(&error)) return Failure(error);
+  return Done();
+}
+
+}  // namespace cantaro::tools
