@@ -95,7 +95,7 @@ CommandResult RunExport(const CommandArgs& args) {
       row.clear();
       for (size_t c = 0; c < columns.size(); ++c) {
         if (c) row += ',';
-        row += CsvField(platform::AnsiToUtf8(ColumnText(*t, columns[c], file->record, dates)));
+        AppendCsvField(row, ColumnText(*t, columns[c], file->record, dates));
       }
       row += "\r\n";
       out.Write(row);

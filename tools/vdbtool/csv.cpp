@@ -1,6 +1,7 @@
 #include "tools/vdbtool/csv.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "platform/charset.h"
 
@@ -167,6 +168,30 @@ std::string CsvField(std::string_view utf8) {
     out += c;
   }
   return out + "\"";
+}
+
+void AppendCsvField(std::string& row, std::string_view ansi) {
+  // The UTF-8 form of each character from 0x80 up, made once.
+  static const std::vector<std::string> upper = [] {
+    std::vector<std::string> forms(128);
+    for (int c = 0x80; c <= 0xFF; ++c) {
+      const char one = static_cast<char>(c);
+      forms[c - 0x80] = platform::AnsiToUtf8(std::string_view(&one, 1));
+    }
+    return forms;
+  }();
+  const bool quote = ansi.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (quote) row += '"';
+  for (char c : ansi) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80) {
+      row += upper[u - 0x80];
+      continue;
+    }
+    if (c == '"') row += '"';
+    row += c;
+  }
+  if (quote) row += '"';
 }
 
 bool TextFromUtf8(std::string_view utf8, TextSet set, bool replace, std::string* ansi,

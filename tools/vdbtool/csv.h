@@ -39,6 +39,9 @@ class CsvReader {
 
 // One CSV field: quoted when it holds a comma, a quote, CR or LF.
 std::string CsvField(std::string_view utf8);
+// Appends the ANSI text `ansi` to `row` as one CSV field in UTF-8 (as CsvField of its
+// UTF-8 form), without a conversion of its own for the common all-ASCII text.
+void AppendCsvField(std::string& row, std::string_view ansi);
 
 // The set a table's texts are stored in.
 enum class TextSet { kAnsi, kOem };

@@ -261,16 +261,17 @@ std::string ColumnText(const vdb::VdbTable& table, const Column& column, const u
     const vdb::VdbMemo& m = table.memos[column.memo];
     if (m.Blob()) return std::string(m.buffer.data(), m.length);
     // A memo is blank-padded: its text ends at the last character that is not a blank.
-    size_t n = m.buffer.size();
+    // Eight bytes are compared at a time over the (usually long) blank tail.
+    constexpr uint64_t kBlanks = 0x2020202020202020ull;
     const char* b = m.buffer.data();
-    while (n > 0 && (b[n - 1] == ' ' || b[n - 1] == '\0')) {
-      // Skip whole runs of eight blanks at a time where the buffer allows it.
-      if (n >= 8 && std::memcmp(b + n - 8, "        ", 8) == 0) {
-        n -= 8;
-        continue;
-      }
-      --n;
+    size_t n = m.buffer.size();
+    while (n >= 8) {
+      uint64_t word;
+      std::memcpy(&word, b + n - 8, 8);
+      if (word != kBlanks) break;
+      n -= 8;
     }
+    while (n > 0 && (b[n - 1] == ' ' || b[n - 1] == '\0')) --n;
     return std::string(b, n);
   }
   const vdb::VdbField& f = table.fields[column.field];
