@@ -103,7 +103,11 @@ printf '\001' | dd of="$dir/own.VDB" bs=1 seek=0 conv=notrunc 2>/dev/null
 expect 1 "check of a wrong own-position field" v check "$dir/own"
 echo "$out" | grep -q "own position" || fail "the own position is not named: $out"
 : > "$dir/empty.VDB"
-expect 1 "check of a 0-byte file" v check "$dir/empty"
+for command in check info dump export rebuild pack; do
+  expect 1 "$command of a 0-byte file" v $command "$dir/empty"
+done
+expect 1 "an import into a 0-byte file" v import "$dir/empty" "$dir/ok.csv" --songs
+[ -s "$dir/empty.VDB" ] && fail "a 0-byte file was made into a VDB file by reading it"
 printf 'Title\r\n"open\r\n' > "$dir/open.csv"
 expect 1 "an import whose first row is refused" v import "$dir/fresh" "$dir/open.csv" --songs
 [ -e "$dir/fresh.VDB" ] && fail "a refused import left a file behind"

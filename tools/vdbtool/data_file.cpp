@@ -1,5 +1,7 @@
 #include "tools/vdbtool/data_file.h"
 
+#include <sys/stat.h>
+
 #include <map>
 
 #include "access/call.h"
@@ -91,6 +93,11 @@ const StoredTable* RawFile::Find(const std::string& name) const {
 }
 
 vdb::Status OpenRaw(const std::string& path, unsigned mode, RawFile* out) {
+  // The engine takes an empty file for a new one; here it is no VDB file (a create that
+  // failed leaves one), and is not made into one by reading it.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+    return vdb::Status::Error(36);
   auto opened = vdb::VdbFile::Open(path, mode);
   if (!opened.ok()) return opened.status();
   out->file = std::move(*opened);
