@@ -125,4 +125,15 @@ v --ansi export "$dir/wrong" --output "$dir/rescued.csv" || fail "export under -
 grep -q "^Ärzte,Männer," "$dir/rescued.csv" || fail "--ansi did not read the texts as stored"
 expect 0 "pack" v pack "$dir/wrong"
 echo "$out" | grep -q "^packed 1 table" || fail "pack: $out"
+
+# --- Keys follow the collation of the environment file ------------------------------------
+printf 'ORVCOLSEQ=zyxwvutsrqponmlkjihgfedcba\r\n' > "$dir/reverse.ENV"
+printf 'Artist,Title\r\nAbba,Waterloo\r\nZappa,Peaches\r\nMadness,Baggy\r\n' > "$dir/abc.csv"
+v --env "$dir/reverse.ENV" import "$dir/reverse" "$dir/abc.csv" --songs > /dev/null || fail "import under --env"
+v --env "$dir/reverse.ENV" export "$dir/reverse" --key SNG:SONGSBYARTIST | cut -d, -f1 | tr '\r\n' '  ' |
+  grep -q "SNG:ARTIST Zappa Madness Abba" || fail "the key does not follow the environment's order"
+v --env "$dir/reverse.ENV" check "$dir/reverse" > /dev/null || fail "check under the file's own collation"
+expect 1 "check under another collation" v check "$dir/reverse"
+echo "$out" | grep -q "another character set or collation" || fail "$out"
+expect 1 "an environment file that is missing" v --env "$dir/none.ENV" check "$dir/reverse"
 echo "ok"
