@@ -56,8 +56,16 @@ CommandResult RunExport(const CommandArgs& args) {
   const StoredTable* stored = raw.Find(target.table);
   if (!stored) return Failure("the file holds no table " + target.table);
   DriverTable table;
-  if (!OpenThroughDriver(target, *stored, kReadShared, &table, &error))
-    return Failure(target.path + ": " + error);
+  if (!OpenThroughDriver(target, *stored, kReadShared, &table, &error)) {
+    // Keys whose build is unfinished do not matter to a physical-order export: the file
+    // is read denying others write access instead, which the keys' check lets through.
+    if (values::GetErrorCode() != 46 || !key_label.empty())
+      return Failure(target.path + ": " + error);
+    table.Close();
+    std::string ignored;
+    if (!OpenThroughDriver(target, *stored, kReadDenyWrite, &table, &ignored))
+      return Failure(target.path + ": " + error);
+  }
   access::FileDecl* file = table.file();
   vdb::VdbTable* t = table.table();
   const std::vector<Column> columns = Columns(*t, table.declared.song);

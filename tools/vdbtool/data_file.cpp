@@ -180,9 +180,10 @@ bool BuildDetached(const StoredTable& stored, const std::string& name, DetachedT
   return true;
 }
 
-DriverTable::~DriverTable() {
+void DriverTable::Close() {
   if (declared.decl && declared.decl->file.driver_object)
     access::CallFile(vdb::kOpCloseFile, &declared.decl->file);
+  declared = Declared{};
 }
 
 bool OpenThroughDriver(const Target& target, const StoredTable& stored, unsigned mode,

@@ -27,6 +27,7 @@ namespace cantaro::tools {
 inline constexpr unsigned kReadShared = 0x40;      // read, deny none
 inline constexpr unsigned kWriteShared = 0x42;     // read and write, deny none
 inline constexpr unsigned kWriteExclusive = 0x22;  // read and write, deny write
+inline constexpr unsigned kReadDenyWrite = 0x20;   // read, deny write
 
 // FILE as given: a path, optionally followed by "\!TABLE".
 struct Target {
@@ -92,7 +93,9 @@ struct DriverTable {
   DriverTable() = default;
   DriverTable(const DriverTable&) = delete;
   DriverTable& operator=(const DriverTable&) = delete;
-  ~DriverTable();
+  ~DriverTable() { Close(); }
+  // Closes the table and lets the driver discard its state (also after a failed open).
+  void Close();
 };
 
 // Opens table `target.table` (whose stored form is `stored`) with `mode`. False with
