@@ -253,7 +253,14 @@ CommandResult RunCheck(const CommandArgs& args) {
   } else {
     uint64_t records = 0;
     if (auto s = raw.file->CheckAll(&records); !s.ok()) problems.Add("pages and tree: " + Describe(s));
-    Progress progress("check", "records", 0);
+    // The data counters give the progress line its whole (a guess on a damaged file).
+    uint64_t expected = 0;
+    for (const StoredTable& t : raw.tables) {
+      bool present = false;
+      uint32_t point = 0;
+      expected += CounterValue(raw.file->tree(), t.id, vdb::kKindData, &present, &point);
+    }
+    Progress progress("check", "records", expected);
     uint64_t examined = 0;
     for (const StoredTable& t : raw.tables)
       CheckTable(*raw.file, t, target.path, &problems, &progress, &examined);
