@@ -5,6 +5,10 @@
 
 #include "tests/driver/song_fixture.h"
 #include "vdb/driver.h"
+#include "vdb/driver_ops.h"
+#include "vdb/file_ops_storage.h"
+#include "vdb/format.h"
+#include "vdb/repair.h"
 
 namespace cantaro::testing {
 namespace {
@@ -57,6 +61,28 @@ TEST_F(KeyRepairTest, DamageMetByAReadIsPostedAsAnInvalidDataFile) {
   }
   EXPECT_EQ(error, 36);
   EXPECT_NE(vdb::ErrorFileName().find("songs"), std::string::npos) << vdb::ErrorFileName();
+}
+
+TEST_F(KeyRepairTest, RecountRecordsMendsAWrongDataCounter) {
+  CreateAndOpen();
+  for (const char* title : {"one", "two", "three"}) Add("a", title);
+  // A counter gone wrong, as a damaged file can hold it.
+  vdb::VdbTable& table = *vdb::ServedTable(file_);
+  ASSERT_TRUE(vdb::BeginAccess(table).ok());
+  ASSERT_TRUE(vdb::EnterWriteMode(table).ok());
+  ASSERT_TRUE(vdb::AdjustCounter(table, vdb::kKindData, 5).ok());
+  ASSERT_TRUE(vdb::EndAccess(table).ok());
+  EXPECT_EQ(Call(vdb::kOpCountRecords), 8);
+  Call(vdb::kOpCloseFile);
+  Call(vdb::kOpOpenFile, {0x22});
+  ASSERT_EQ(Error(), 0);
+  uint32_t before = 0, after = 0;
+  ASSERT_TRUE(vdb::RecountRecords(*vdb::ServedTable(file_), &before, &after).ok());
+  EXPECT_EQ(before, 8u);
+  EXPECT_EQ(after, 3u);
+  Call(vdb::kOpCloseFile);
+  Call(vdb::kOpOpenFile, {0x42});
+  EXPECT_EQ(Call(vdb::kOpCountRecords), 3) << "the count is written back to the file";
 }
 
 }  // namespace
