@@ -1,6 +1,9 @@
 // Makes krd.VDB in the current folder: a song file of three songs whose keys were left to
 // a build that never ran (the last song appended without key entries), as an interrupted
 // build or an append leaves it. Used by the end-to-end run of the key-repair question.
+// With the argument "miscounted" its keys are complete but its data counter says five
+// songs more than it holds, as a damaged file can (a walk of the records meets fewer than
+// the table counts).
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +12,9 @@
 #include "app/song_file.h"
 #include "values/error.h"
 #include "vdb/driver.h"
+#include "vdb/driver_ops.h"
+#include "vdb/file_ops_storage.h"
+#include "vdb/format.h"
 
 namespace {
 
@@ -19,7 +25,8 @@ void Put(char* field, size_t size, const char* text) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const bool miscounted = argc > 1 && std::strcmp(argv[1], "miscounted") == 0;
   using namespace cantaro;
   auto decl = access::CopyDeclaration(*app::SongFile(), "krd", vdb::kFileThread);
   access::FileDecl* file = &decl->file;
@@ -33,9 +40,16 @@ int main() {
     Put(song->artist, 30, songs[i][0]);
     Put(song->title, 30, songs[i][1]);
     song->release_date = 72020;
-    access::CallFile(i < 2 ? vdb::kOpAddRecord : vdb::kOpAppendRecord, file);
+    access::CallFile(i < 2 || miscounted ? vdb::kOpAddRecord : vdb::kOpAppendRecord, file);
   }
   int error = values::GetErrorCode();
+  if (error == 0 && miscounted) {
+    vdb::VdbTable& table = *vdb::ServedTable(file);
+    bool ok = vdb::BeginAccess(table).ok() && vdb::EnterWriteMode(table).ok() &&
+              vdb::AdjustCounter(table, vdb::kKindData, 5).ok();
+    ok = vdb::EndAccess(table).ok() && ok;
+    if (!ok) error = 7;
+  }
   access::CallFile(vdb::kOpCloseFile, file);
   if (error != 0) std::fprintf(stderr, "unbuilt_song_file: error %d\n", error);
   return error == 0 ? 0 : 1;

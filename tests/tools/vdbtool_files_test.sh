@@ -78,11 +78,12 @@ awk 'BEGIN { print "Artist,Title,Album"; for (i = 0; i < 3000; i++) printf "Arti
 v import "$dir/many" "$dir/many.csv" --songs > /dev/null || fail "import of 3000 songs"
 v check "$dir/many" > /dev/null || fail "check of a sound file"
 v export "$dir/many" --output "$dir/many.out.csv" || fail "export of a sound file"
+v export "$dir/many" --filter "SNG:ALBUM <> 'Album 3'" --output "$dir/many.view.csv" || fail "a filtered export of a sound file"
 # Bytes damaged at several places: check finds each; an export either says the file is
 # damaged (exit 1, an older output file left as it was) or, when the damage lies outside
 # the records it reads, gives every record exactly as the sound file does.
 size=$(wc -c < "$dir/many.VDB")
-refused=0
+refused=0 view_refused=0
 for at in 1 2 3 4 5 6 7 8 9; do
   cp "$dir/many.VDB" "$dir/flipped.VDB"
   printf '\125\252\125\252' | dd of="$dir/flipped.VDB" bs=1 seek=$((size * at / 10)) conv=notrunc 2>/dev/null
@@ -96,7 +97,14 @@ for at in 1 2 3 4 5 6 7 8 9; do
     echo "$out" | grep -q "damaged" || fail "the export does not say the file is damaged: $out"
     [ "$(cat "$dir/flipped.csv")" = "the old export" ] || fail "a failed export replaced the output file"
   fi
+  out=$(v export "$dir/flipped" --filter "SNG:ALBUM <> 'Album 3'" --output "$dir/flipped.csv" 2>&1)
+  if [ $? -eq 0 ]; then
+    cmp -s "$dir/flipped.csv" "$dir/many.view.csv" || fail "a damaged file ($at/10) exported other records through a view with success"
+  else
+    view_refused=$((view_refused + 1))
+  fi
 done
+[ "$view_refused" -gt 0 ] || fail "no damaged file was refused by a filtered export"
 [ "$refused" -gt 0 ] || fail "no damaged file was refused by export"
 cp "$dir/songs.VDB" "$dir/own.VDB"
 printf '\001' | dd of="$dir/own.VDB" bs=1 seek=0 conv=notrunc 2>/dev/null

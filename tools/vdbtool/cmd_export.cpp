@@ -24,8 +24,22 @@ namespace {
 // The number of records the read should meet: the table's count (physical order) or the
 // key's (key order). -1 when it cannot be had.
 int64_t ExpectedRows(access::FileDecl* file, access::KeyDecl* key) {
+  values::ClearError();  // the counts leave an earlier error (the end of a walk) in place
   int32_t n = key ? access::CallKey(vdb::kOpCountKeyEntries, key) : access::CallFile(vdb::kOpCountRecords, file);
   return values::GetErrorCode() == 0 ? n : -1;
+}
+
+// The records a physical-order walk of the table meets (without their memos), or -1 with
+// the driver's error posted when the walk fails.
+int64_t WalkRecords(access::FileDecl* file) {
+  access::CallFile(vdb::kOpSetFileStart, file);
+  vdb::AccessBracket bracket(file);
+  for (int64_t n = 0;; ++n) {
+    access::CallFile(vdb::kOpNoMemoNext, file);
+    access::CallFile(vdb::kOpReadNext, file);
+    if (values::GetErrorCode() == 33) return n;
+    if (values::GetErrorCode() != 0) return -1;
+  }
 }
 
 }  // namespace
@@ -115,16 +129,21 @@ CommandResult RunExport(const CommandArgs& args) {
     return Failure(target.path + ": reading record " + std::to_string(rows + 1) + " failed: " +
                    PostedError() + "; the export is incomplete");
   }
-  if (!through_view) {
-    // A damaged file can end a walk early without any error: a record whose header was
-    // damaged no longer belongs to the table. The count shows it.
-    const int64_t after = ExpectedRows(file, key);
-    if (expected >= 0 && after == expected && static_cast<int64_t>(rows) != expected)
-      return Failure(target.path + ": the table counts " + std::to_string(expected) +
-                     (key ? " key entries" : " records") + ", the export met " +
-                     std::to_string(rows) + ": the file is damaged (see \"vdbtool check\"); " +
-                     "the export is incomplete");
-  }
+  // A damaged file can end a walk early without any error: a record whose header was
+  // damaged no longer belongs to the table. The count shows it. A view's rows are fewer
+  // by design, so behind a view the table is walked once more, in physical order, and
+  // that walk is compared with the count.
+  const int64_t met = through_view ? WalkRecords(file) : static_cast<int64_t>(rows);
+  if (met < 0)
+    return Failure(target.path + ": reading the table failed: " + PostedError() +
+                   "; the export is incomplete");
+  const int64_t counted = through_view ? ExpectedRows(file, nullptr) : expected;
+  const int64_t after = through_view ? counted : ExpectedRows(file, key);
+  if (counted >= 0 && after == counted && met != counted)
+    return Failure(target.path + ": the table counts " + std::to_string(counted) +
+                   (key && !through_view ? " key entries" : " records") + ", the export met " +
+                   std::to_string(met) + ": the file is damaged (see \"vdbtool check\"); " +
+                   "the export is incomplete");
   if (!out.Commit(&error)) return Failure(error);
   return Done();
 }
