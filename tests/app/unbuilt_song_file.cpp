@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   access::CallFile(vdb::kOpCreateTable, file);
   access::CallFile(vdb::kOpOpenFile, file, {0x42});
   // ANSI texts, as the program holds them: Abba, Ärzte (added), Björk (appended).
-  const char* songs[][2] = {{"Abba", "Waterloo"}, {"\xC4rzte", "M\xE4nner"}, {"Bj\xF6rk", "J\xF3ga"}};
+  const char* songs[][2] = {
+      {"Abba", "Waterloo"}, {"\xC4rzte", "M\xE4nner"}, {"Bj\xF6rk", "J\xF3ga"}};
   for (int i = 0; i < 3 && values::GetErrorCode() == 0; ++i) {
     auto* song = reinterpret_cast<app::SongRecord*>(file->record);
     std::memset(song, ' ', sizeof *song);

@@ -48,7 +48,8 @@ class SongCharsetTest : public ::testing::Test {
     return t.substr(0, t.find_last_not_of(' ') + 1);
   }
   int Vdbtool(const std::string& args) {
-    return std::system((std::string(CANTARO_VDBTOOL) + " --quiet " + args + " 2>" + dir_ + "/err.txt").c_str());
+    return std::system(
+        (std::string(CANTARO_VDBTOOL) + " --quiet " + args + " 2>" + dir_ + "/err.txt").c_str());
   }
   std::string Read(const std::string& name) {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
@@ -66,7 +67,8 @@ TEST_F(SongCharsetTest, SongsWrittenByTheProgramExportAsTyped) {
   access::CallFile(vdb::kOpCreateTable, &decl_->file);
   access::CallFile(vdb::kOpOpenFile, &decl_->file, {0x42});
   ASSERT_EQ(values::GetErrorCode(), 0);
-  const char* songs[][2] = {{"\xC4rzte", "M\xE4nner"}, {"Bj\xF6rk", "J\xF3ga"}, {"Sigur R\xF3s", "Hopp\xEDpolla"}};
+  const char* songs[][2] = {
+      {"\xC4rzte", "M\xE4nner"}, {"Bj\xF6rk", "J\xF3ga"}, {"Sigur R\xF3s", "Hopp\xEDpolla"}};
   for (auto& song : songs) {
     std::memset(&Song(), ' ', sizeof(app::SongRecord));
     Put(Song().artist, 30, song[0]);
@@ -80,7 +82,8 @@ TEST_F(SongCharsetTest, SongsWrittenByTheProgramExportAsTyped) {
   decl_.reset();
 
   ASSERT_EQ(Vdbtool("check " + dir_ + "/songs"), 0) << Read("err.txt");
-  ASSERT_EQ(Vdbtool("export " + dir_ + "/songs --key SNG:SONGSBYARTIST --output " + dir_ + "/out.csv"), 0)
+  ASSERT_EQ(
+      Vdbtool("export " + dir_ + "/songs --key SNG:SONGSBYARTIST --output " + dir_ + "/out.csv"), 0)
       << Read("err.txt");
   // Artist order as the program keys it: in the OEM set "Ä" (0x8E) sorts after the letters.
   EXPECT_EQ(Read("out.csv"),
@@ -93,7 +96,8 @@ TEST_F(SongCharsetTest, SongsWrittenByTheProgramExportAsTyped) {
 TEST_F(SongCharsetTest, SongsImportedByVdbtoolReadInTheProgramAsGiven) {
   {
     std::ofstream csv(dir_ + "/in.csv", std::ios::binary);
-    csv << "\xEF\xBB\xBF" "Artist,Title,Release Date,Notes\r\n"
+    csv << "\xEF\xBB\xBF"
+           "Artist,Title,Release Date,Notes\r\n"
            "Ärzte,Männer,1998-03-05,Grüße\r\n"
            "Björk,Jóga,09/22/1997,\r\n";
   }
@@ -109,7 +113,9 @@ TEST_F(SongCharsetTest, SongsImportedByVdbtoolReadInTheProgramAsGiven) {
   ASSERT_EQ(values::GetErrorCode(), 0);
   EXPECT_EQ(Clip(Song().title, 30), "M\xE4nner");
   EXPECT_EQ(Song().release_date, 72020);
-  EXPECT_EQ(Clip(decl_->file.memos[0]->buffer, app::kSongNotesSize), "Gr\xFC\xDF" "e");
+  EXPECT_EQ(Clip(decl_->file.memos[0]->buffer, app::kSongNotesSize),
+            "Gr\xFC\xDF"
+            "e");
   access::CallKey(vdb::kOpSetKeyStart, decl_->Key(0));
   access::CallFile(vdb::kOpReadNext, &decl_->file);
   ASSERT_EQ(values::GetErrorCode(), 0);

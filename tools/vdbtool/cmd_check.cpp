@@ -80,7 +80,8 @@ void CheckHeader(const std::string& path, Problems* p) {
   bool pages = false;
   for (int i = 1; i <= vdb::kMaxClass; ++i) pages = pages || h.classes.end[i] > h.classes.start[i];
   if (file_length != logical)
-    field("the file length", file_length, "not the end of the last page (" + std::to_string(logical) + ")");
+    field("the file length", file_length,
+          "not the end of the last page (" + std::to_string(logical) + ")");
   if (shadow_end != file_length)
     field("the shadow end", shadow_end, "not the file length: a write was interrupted");
   if (size < logical)
@@ -90,11 +91,13 @@ void CheckHeader(const std::string& path, Problems* p) {
   if (pages && root != vdb::kNoRoot && h.classes.ClassOf(root) == 0)
     field("the root", root, "not the first unit of a page");
   if (!pages && root != vdb::kNoRoot) field("the root", root, "but the file has no pages");
-  if (pages && change == 0) p->Add("header: the change counter is 0 in a file that has been written");
+  if (pages && change == 0)
+    p->Add("header: the change counter is 0 in a file that has been written");
   if (!decoded.ok() && p->lines.empty()) p->Add("header: " + Describe(decoded.status()));
 }
 
-uint32_t CounterValue(vdb::BTree& tree, uint32_t id, uint8_t index, bool* present, uint32_t* build_point) {
+uint32_t CounterValue(vdb::BTree& tree, uint32_t id, uint8_t index, bool* present,
+                      uint32_t* build_point) {
   std::string h = vdb::KindPrefix(id, vdb::kKindCounter);
   h.push_back(static_cast<char>(index));
   Record r;
@@ -105,12 +108,14 @@ uint32_t CounterValue(vdb::BTree& tree, uint32_t id, uint8_t index, bool* presen
   return Le32(r.Data().data());
 }
 
-std::string KeyName(const vdb::VdbKey& key) { return key.label.value_or("#" + std::to_string(key.number + 1)); }
+std::string KeyName(const vdb::VdbKey& key) {
+  return key.label.value_or("#" + std::to_string(key.number + 1));
+}
 
 }  // namespace
 
-void CheckTable(vdb::VdbFile& file, const StoredTable& stored, const std::string& path,
-                Problems* p, Progress* progress, uint64_t* examined) {
+void CheckTable(vdb::VdbFile& file, const StoredTable& stored, const std::string& path, Problems* p,
+                Progress* progress, uint64_t* examined) {
   const std::string where = "table " + stored.name;
   DetachedTable detached;
   std::string error;
@@ -154,7 +159,8 @@ void CheckTable(vdb::VdbFile& file, const StoredTable& stored, const std::string
     const uint32_t number = vdb::DataRecordNumber(r.Header());
     if (r.Header().size() != 9 || r.Data().size() != table.record_length) {
       p->Add(where + ": data record " + std::to_string(number) + " has " +
-             std::to_string(r.Data().size()) + " bytes, not " + std::to_string(table.record_length));
+             std::to_string(r.Data().size()) + " bytes, not " +
+             std::to_string(table.record_length));
       continue;
     }
     image_of(r, &image);
@@ -219,8 +225,9 @@ void CheckTable(vdb::VdbFile& file, const StoredTable& stored, const std::string
     if (!present) {
       p->AddKey(where + ": the counter of key " + KeyName(key) + " is missing");
     } else if (key_count != entries) {
-      p->AddKey(where + ": the counter of key " + KeyName(key) + " says " + std::to_string(key_count) +
-                ", the key holds " + std::to_string(entries) + " entries");
+      p->AddKey(where + ": the counter of key " + KeyName(key) + " says " +
+                std::to_string(key_count) + ", the key holds " + std::to_string(entries) +
+                " entries");
     } else if (build_point == 0 && entries != entries_expected[key.number]) {
       p->AddKey(where + ": key " + KeyName(key) + " holds " + std::to_string(entries) +
                 " entries for " + std::to_string(entries_expected[key.number]) + " records");
@@ -236,7 +243,8 @@ CommandResult RunCheck(const CommandArgs& args) {
   struct stat st;
   if (::stat(target.path.c_str(), &st) != 0)
     return Failure(target.path + ": " + Describe(vdb::Status::System(errno == ENOENT ? 2 : 5)));
-  if (st.st_size == 0) return Failure("1 problem\n" + target.path + ": the file is empty (0 bytes): not a VDB file");
+  if (st.st_size == 0)
+    return Failure("1 problem\n" + target.path + ": the file is empty (0 bytes): not a VDB file");
   RawFile raw;
   // Opened for writing so that an interrupted write is completed or abandoned; a file
   // this user may only read is checked as it stands (pages read from the shadow images).
@@ -252,7 +260,8 @@ CommandResult RunCheck(const CommandArgs& args) {
     if (problems.lines.empty()) problems.Add(Describe(opened));
   } else {
     uint64_t records = 0;
-    if (auto s = raw.file->CheckAll(&records); !s.ok()) problems.Add("pages and tree: " + Describe(s));
+    if (auto s = raw.file->CheckAll(&records); !s.ok())
+      problems.Add("pages and tree: " + Describe(s));
     // The data counters give the progress line its whole (a guess on a damaged file).
     uint64_t expected = 0;
     for (const StoredTable& t : raw.tables) {
@@ -269,7 +278,8 @@ CommandResult RunCheck(const CommandArgs& args) {
       return Line(target.path + ": sound, " + std::to_string(raw.tables.size()) + " tables, " +
                   std::to_string(records) + " records in the tree");
   }
-  std::string text = std::to_string(problems.total) + (problems.total == 1 ? " problem" : " problems");
+  std::string text =
+      std::to_string(problems.total) + (problems.total == 1 ? " problem" : " problems");
   for (const std::string& l : problems.lines) text += "\n" + l;
   if (problems.total > problems.lines.size())
     text += "\n(" + std::to_string(problems.total - problems.lines.size()) + " more not listed)";

@@ -25,7 +25,8 @@ namespace {
 // key's (key order). -1 when it cannot be had.
 int64_t ExpectedRows(access::FileDecl* file, access::KeyDecl* key) {
   values::ClearError();  // the counts leave an earlier error (the end of a walk) in place
-  int32_t n = key ? access::CallKey(vdb::kOpCountKeyEntries, key) : access::CallFile(vdb::kOpCountRecords, file);
+  int32_t n = key ? access::CallKey(vdb::kOpCountKeyEntries, key)
+                  : access::CallFile(vdb::kOpCountRecords, file);
   return values::GetErrorCode() == 0 ? n : -1;
 }
 
@@ -51,13 +52,20 @@ CommandResult RunExport(const CommandArgs& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
-    if (a == "--key" && has_value) key_label = args[++i];
-    else if (a == "--physical") key_label.clear();
-    else if (a == "--filter" && has_value) filter = args[++i];
-    else if (a == "--order" && has_value) order = args[++i];
-    else if (a == "--output" && has_value) output_path = platform::AnsiToUtf8(args[++i]);
-    else if (a == "--dates" && has_value) dates_option = args[++i];
-    else return Usage("unknown option " + a);
+    if (a == "--key" && has_value)
+      key_label = args[++i];
+    else if (a == "--physical")
+      key_label.clear();
+    else if (a == "--filter" && has_value)
+      filter = args[++i];
+    else if (a == "--order" && has_value)
+      order = args[++i];
+    else if (a == "--output" && has_value)
+      output_path = platform::AnsiToUtf8(args[++i]);
+    else if (a == "--dates" && has_value)
+      dates_option = args[++i];
+    else
+      return Usage("unknown option " + a);
   }
   if (!dates_option.empty() && dates_option != "iso" && dates_option != "day")
     return Usage("--dates takes iso or day");
@@ -126,8 +134,8 @@ CommandResult RunExport(const CommandArgs& args) {
   }
   progress.Finish();
   if (read_error != 33) {
-    return Failure(target.path + ": reading record " + std::to_string(rows + 1) + " failed: " +
-                   PostedError() + "; the export is incomplete");
+    return Failure(target.path + ": reading record " + std::to_string(rows + 1) +
+                   " failed: " + PostedError() + "; the export is incomplete");
   }
   // A damaged file can end a walk early without any error: a record whose header was
   // damaged no longer belongs to the table. The count shows it. A view's rows are fewer

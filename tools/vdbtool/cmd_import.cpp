@@ -99,7 +99,8 @@ CommandResult RunImport(const CommandArgs& args) {
     }
   };
   if (!raw.Find(target.table)) {
-    if (!songs) return Failure("the file holds no table " + target.table + " (use --songs to create it)");
+    if (!songs)
+      return Failure("the file holds no table " + target.table + " (use --songs to create it)");
     created = true;
     auto song = access::CopyDeclaration(*app::SongFile(), target.name, vdb::kFileThread);
     access::CallFile(vdb::kOpCreateTable, &song->file);
@@ -167,7 +168,8 @@ CommandResult RunImport(const CommandArgs& args) {
     if (fields.size() != header.size())
       return fail_row(std::to_string(fields.size()) + " columns where the header has " +
                       std::to_string(header.size()));
-    if (!access::ClearRecord(file->record, file->record_length, table.declared.decl->field_list.data()))
+    if (!access::ClearRecord(file->record, file->record_length,
+                             table.declared.decl->field_list.data()))
       return fail_row("the record cannot be cleared");
     for (vdb::VdbMemo& m : t->memos) {
       std::fill(m.buffer.begin(), m.buffer.end(), m.Blob() ? '\0' : ' ');

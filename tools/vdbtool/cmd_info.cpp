@@ -42,11 +42,10 @@ std::string Hex(std::string_view bytes, size_t limit = 48) {
 }
 
 std::string HeaderSummary(const vdb::FileHeader& h) {
-  std::string out = Format("file length %u, shadow end %u%s, id counter %u, change counter %u, root %s\n",
-                           h.file_length, h.shadow_end,
-                           h.file_length == h.shadow_end ? "" : " (interrupted write)",
-                           h.id_counter, h.change_counter,
-                           h.root == vdb::kNoRoot ? "none" : std::to_string(h.root).c_str());
+  std::string out = Format(
+      "file length %u, shadow end %u%s, id counter %u, change counter %u, root %s\n", h.file_length,
+      h.shadow_end, h.file_length == h.shadow_end ? "" : " (interrupted write)", h.id_counter,
+      h.change_counter, h.root == vdb::kNoRoot ? "none" : std::to_string(h.root).c_str());
   for (int c = 1; c < vdb::kClassCount; ++c)
     if (h.classes.end[c] > h.classes.start[c])
       out += Format("  class %d: units %u-%u, %u pages\n", c, h.classes.start[c], h.classes.end[c],
@@ -69,7 +68,8 @@ std::string DescribeTable(const vdb::VdbTable& t) {
                   k.attributes, parts.c_str());
   }
   for (const vdb::VdbMemo& m : t.memos)
-    out += Format("  memo %s: size %u, flags 0x%02X\n", m.label.value_or("").c_str(), m.size, m.flags);
+    out +=
+        Format("  memo %s: size %u, flags 0x%02X\n", m.label.value_or("").c_str(), m.size, m.flags);
   return out;
 }
 
@@ -136,7 +136,8 @@ CommandResult RunDump(const CommandArgs& args) {
     if (first == vdb::kKindMarker) {
       line = Format("marker: transaction %s\n", Hex(r.Data()).c_str());
     } else if (first == vdb::kKindTableName) {
-      line = Format("table name %s: id %u\n", std::string(h.substr(1)).c_str(), vdb::ReadId(r.Data()));
+      line =
+          Format("table name %s: id %u\n", std::string(h.substr(1)).c_str(), vdb::ReadId(r.Data()));
     } else {
       uint32_t id = vdb::ReadId(h);
       uint8_t kind = h.size() > 4 ? static_cast<uint8_t>(h[4]) : 0;
@@ -149,8 +150,9 @@ CommandResult RunDump(const CommandArgs& args) {
           if (t.Oem()) vdb::ImageTextsFromOem(t, reinterpret_cast<uint8_t*>(image.data()));
           for (const Column& c : Columns(t, table->second->declared.song)) {
             if (c.memo >= 0) continue;
-            line += " " + c.label + "=" +
-                    ColumnText(t, c, reinterpret_cast<const uint8_t*>(image.data()), DateForm::kDay);
+            line +=
+                " " + c.label + "=" +
+                ColumnText(t, c, reinterpret_cast<const uint8_t*>(image.data()), DateForm::kDay);
           }
           line += "\n";
         } else {
@@ -158,16 +160,21 @@ CommandResult RunDump(const CommandArgs& args) {
         }
       } else if (kind == vdb::kKindCounter && h.size() == 6) {
         line = Format("table %u counter %s: %s\n", id,
-                      static_cast<uint8_t>(h[5]) == vdb::kKindData ? "data" : Format("key %u", static_cast<uint8_t>(h[5])).c_str(),
+                      static_cast<uint8_t>(h[5]) == vdb::kKindData
+                          ? "data"
+                          : Format("key %u", static_cast<uint8_t>(h[5])).c_str(),
                       Hex(r.Data()).c_str());
       } else if (kind == vdb::kKindDefinition) {
-        line = Format("table %u definition block %s: %zu bytes\n", id, Hex(h.substr(5)).c_str(), r.Data().size());
-      } else if (kind == vdb::kKindMemo && h.size() == 12) {
-        line = Format("table %u memo record %u memo %u segment %u: %zu bytes\n", id, vdb::ReadId(h.substr(5)),
-                      static_cast<uint8_t>(h[9]), static_cast<uint8_t>(h[10]) << 8 | static_cast<uint8_t>(h[11]),
+        line = Format("table %u definition block %s: %zu bytes\n", id, Hex(h.substr(5)).c_str(),
                       r.Data().size());
+      } else if (kind == vdb::kKindMemo && h.size() == 12) {
+        line =
+            Format("table %u memo record %u memo %u segment %u: %zu bytes\n", id,
+                   vdb::ReadId(h.substr(5)), static_cast<uint8_t>(h[9]),
+                   static_cast<uint8_t>(h[10]) << 8 | static_cast<uint8_t>(h[11]), r.Data().size());
       } else {
-        line = Format("table %u key %u entry: %s | %s\n", id, kind, Hex(h.substr(5)).c_str(), Hex(r.Data()).c_str());
+        line = Format("table %u key %u entry: %s | %s\n", id, kind, Hex(h.substr(5)).c_str(),
+                      Hex(r.Data()).c_str());
       }
     }
     out.Write(platform::AnsiToUtf8(line));

@@ -96,7 +96,8 @@ CommandResult RunRebuild(const CommandArgs& args) {
     const Target t = target.WithTable(stored->name);
     Declared declared;
     if (!stored->definition_ok || !DeclarationFor(stored->definition, t.name, &declared, &error))
-      return Failure("table " + stored->name + ": " + (error.empty() ? "the definition does not decode" : error));
+      return Failure("table " + stored->name + ": " +
+                     (error.empty() ? "the definition does not decode" : error));
     DriverTable table;
     table.declared = std::move(declared);
     access::FileDecl* file = table.file();
@@ -110,9 +111,11 @@ CommandResult RunRebuild(const CommandArgs& args) {
       if (values::GetErrorCode() != 0) {
         progress.Finish();
         std::string label = key->name.text ? std::string(key->name.text, key->name.length) : "?";
-        return Failure("table " + stored->name + ", key " + label + ": the rebuild failed: " +
-                       PostedError() + (values::GetErrorCode() == 40 ? "" :
-                       " (no other program may have the file open during a rebuild)"));
+        return Failure("table " + stored->name + ", key " + label +
+                       ": the rebuild failed: " + PostedError() +
+                       (values::GetErrorCode() == 40
+                            ? ""
+                            : " (no other program may have the file open during a rebuild)"));
       }
       progress.Update(++keys_done);
     }
@@ -128,12 +131,16 @@ CommandResult RunRebuild(const CommandArgs& args) {
   progress.Finish();
   const size_t after = KeyProblems(target, names);
   std::string summary = "rebuilt " + std::to_string(key_total) + " keys of " +
-                        std::to_string(tables.size()) + (tables.size() == 1 ? " table" : " tables") +
-                        " from " + std::to_string(records_total) + " records: ";
+                        std::to_string(tables.size()) +
+                        (tables.size() == 1 ? " table" : " tables") + " from " +
+                        std::to_string(records_total) + " records: ";
   size_t repaired = before > after ? before - after : 0;
-  if (repaired == 0 && counters_fixed == 0) summary += "nothing needed repair";
-  else summary += std::to_string(repaired + counters_fixed) + " problems repaired";
-  if (after != 0) return Failure(summary + "; " + std::to_string(after) + " remain (see vdbtool check)");
+  if (repaired == 0 && counters_fixed == 0)
+    summary += "nothing needed repair";
+  else
+    summary += std::to_string(repaired + counters_fixed) + " problems repaired";
+  if (after != 0)
+    return Failure(summary + "; " + std::to_string(after) + " remain (see vdbtool check)");
   return Line(summary);
 }
 
@@ -153,7 +160,8 @@ CommandResult RunPack(const CommandArgs& args) {
     Declared declared;
     if (!stored->definition_ok ||
         !DeclarationFor(stored->definition, target.WithTable(stored->name).name, &declared, &error))
-      return Failure("table " + stored->name + ": " + (error.empty() ? "the definition does not decode" : error));
+      return Failure("table " + stored->name + ": " +
+                     (error.empty() ? "the definition does not decode" : error));
     DriverTable table;
     table.declared = std::move(declared);
     access::CallFile(vdb::kOpPackFile, table.file());
@@ -163,9 +171,9 @@ CommandResult RunPack(const CommandArgs& args) {
     progress.Update(++done);
   }
   progress.Finish();
-  return Line("packed " + std::to_string(tables.size()) + (tables.size() == 1 ? " table" : " tables") +
-              ": " + std::to_string(size_before) + " bytes before, " +
-              std::to_string(SizeOf(target.path)) + " bytes after");
+  return Line("packed " + std::to_string(tables.size()) +
+              (tables.size() == 1 ? " table" : " tables") + ": " + std::to_string(size_before) +
+              " bytes before, " + std::to_string(SizeOf(target.path)) + " bytes after");
 }
 
 }  // namespace cantaro::tools

@@ -36,7 +36,7 @@ struct Command {
   const char* name;
   const char* usage;  // the arguments, for the help text
   int min_args;
-  int max_args;       // -1: no limit
+  int max_args;  // -1: no limit
   CommandFunction run;
   const char* summary = nullptr;  // one line for "vdbtool --help"
   const char* help = nullptr;     // the options and what the command does, for COMMAND --help
@@ -44,12 +44,16 @@ struct Command {
 
 // A usage error (exit code 2) with its message.
 CommandResult Fail(std::string message);
-inline CommandResult Usage(std::string message) { return Fail(std::move(message)); }
+inline CommandResult Usage(std::string message) {
+  return Fail(std::move(message));
+}
 // A data or file error (exit code 1) with its message.
 CommandResult Failure(std::string message);
 CommandResult Line(std::string line);
 // Success after the command wrote its own output.
-inline CommandResult Done() { return CommandResult{}; }
+inline CommandResult Done() {
+  return CommandResult{};
+}
 
 // Options every data command takes; main.cpp takes them out of the arguments.
 enum class CharsetChoice { kAuto, kOem, kAnsi };

@@ -43,7 +43,7 @@ size_t DecodeOne(std::string_view s, size_t i, uint32_t* cp, std::string* why) {
     if (b0 == 0xF0) low = 0x90;   // overlong below U+10000
     if (b0 == 0xF4) high = 0x8F;  // above U+10FFFF
   } else {
-    *why = b0 >= 0x80 && b0 <= 0xBF ? "a stray continuation byte " + Hex2(b0)
+    *why = b0 >= 0x80 && b0 <= 0xBF   ? "a stray continuation byte " + Hex2(b0)
            : b0 == 0xC0 || b0 == 0xC1 ? "an overlong form (byte " + Hex2(b0) + ")"
                                       : "the byte " + Hex2(b0) + ", which UTF-8 never uses";
     return 0;
@@ -57,7 +57,9 @@ size_t DecodeOne(std::string_view s, size_t i, uint32_t* cp, std::string* why) {
     unsigned char lo = k == 1 ? low : 0x80, hi = k == 1 ? high : 0xBF;
     if (b < lo || b > hi) {
       if (b >= 0x80 && b <= 0xBF && k == 1)
-        *why = (b0 == 0xED ? "a surrogate (" : b0 == 0xF4 ? "a code point above U+10FFFF (" : "an overlong form (") +
+        *why = (b0 == 0xED   ? "a surrogate ("
+                : b0 == 0xF4 ? "a code point above U+10FFFF ("
+                             : "an overlong form (") +
                Hex2(b0) + " " + Hex2(b) + ")";
       else
         *why = "a sequence cut short after " + Hex2(b0);

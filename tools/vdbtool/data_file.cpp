@@ -37,7 +37,8 @@ std::string DefinitionStream(vdb::BTree& tree, uint32_t id, vdb::Status* status)
     if (!*found || !vdb::HasPrefix(r.Header(), id, vdb::kKindDefinition) || r.Header().size() != 7)
       break;
     at = std::string(r.Header());
-    uint16_t block = static_cast<uint16_t>(static_cast<uint8_t>(at[5]) | static_cast<uint8_t>(at[6]) << 8);
+    uint16_t block =
+        static_cast<uint16_t>(static_cast<uint8_t>(at[5]) | static_cast<uint8_t>(at[6]) << 8);
     blocks[block] = std::string(r.Data());
   }
   // Blocks are read by exact number; a missing one reads as zeros.
@@ -143,8 +144,8 @@ bool IsSongTable(const vdb::StoredDefinition& definition) {
   return song != nullptr && !vdb::DiffersInStructure(definition, *song);
 }
 
-bool DeclarationFor(const vdb::StoredDefinition& definition, const std::string& name,
-                    Declared* out, std::string* error) {
+bool DeclarationFor(const vdb::StoredDefinition& definition, const std::string& name, Declared* out,
+                    std::string* error) {
   const CharsetChoice charset = Options().charset;
   out->song = IsSongTable(definition);
   if (out->song) {

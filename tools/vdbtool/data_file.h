@@ -100,8 +100,8 @@ struct DriverTable {
 
 // Opens table `target.table` (whose stored form is `stored`) with `mode`. False with
 // `error` set ("open failed: error N, TEXT") and the driver's error posted.
-[[nodiscard]] bool OpenThroughDriver(const Target& target, const StoredTable& stored,
-                                     unsigned mode, DriverTable* out, std::string* error);
+[[nodiscard]] bool OpenThroughDriver(const Target& target, const StoredTable& stored, unsigned mode,
+                                     DriverTable* out, std::string* error);
 
 // Starts the locale as the program starts it, so that key values are built as the
 // program builds them: the desktop settings, then the program's environment file (the

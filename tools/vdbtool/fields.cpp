@@ -73,7 +73,8 @@ std::string PackedText(const uint8_t* p, uint32_t size, uint8_t places, bool tra
   }
   if (places > 0 && places < digits.size()) digits.insert(digits.size() - places, ".");
   size_t nz = digits.find_first_not_of('0');
-  if (nz == std::string::npos || digits[nz] == '.') nz = nz == std::string::npos ? digits.size() - 1 : nz - 1;
+  if (nz == std::string::npos || digits[nz] == '.')
+    nz = nz == std::string::npos ? digits.size() - 1 : nz - 1;
   digits = digits.substr(nz);
   return (negative ? "-" : "") + digits;
 }
@@ -82,11 +83,16 @@ std::string FieldText(const vdb::VdbField& f, uint32_t element, const uint8_t* r
   uint32_t size = ElementSize(f);
   const uint8_t* p = record + f.offset + element * size;
   switch (f.type) {
-    case ft::kByte: return std::to_string(p[0]);
-    case ft::kShort: return std::to_string(Load<int16_t>(p));
-    case ft::kUShort: return std::to_string(Load<uint16_t>(p));
-    case ft::kLong: return std::to_string(Load<int32_t>(p));
-    case ft::kULong: return std::to_string(Load<uint32_t>(p));
+    case ft::kByte:
+      return std::to_string(p[0]);
+    case ft::kShort:
+      return std::to_string(Load<int16_t>(p));
+    case ft::kUShort:
+      return std::to_string(Load<uint16_t>(p));
+    case ft::kLong:
+      return std::to_string(Load<int32_t>(p));
+    case ft::kULong:
+      return std::to_string(Load<uint32_t>(p));
     case ft::kSReal: {
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(Load<float>(p)));
@@ -97,9 +103,12 @@ std::string FieldText(const vdb::VdbField& f, uint32_t element, const uint8_t* r
       std::snprintf(buffer, sizeof buffer, "%.17g", Load<double>(p));
       return buffer;
     }
-    case ft::kDecimal: return PackedText(p, size, f.decimal_places, false);
-    case ft::kPDecimal: return PackedText(p, size, f.decimal_places, true);
-    case ft::kString: return Clip(std::string_view(reinterpret_cast<const char*>(p), size));
+    case ft::kDecimal:
+      return PackedText(p, size, f.decimal_places, false);
+    case ft::kPDecimal:
+      return PackedText(p, size, f.decimal_places, true);
+    case ft::kString:
+      return Clip(std::string_view(reinterpret_cast<const char*>(p), size));
     case ft::kCString: {
       const void* end = std::memchr(p, 0, size);
       size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) : size;
@@ -192,8 +201,8 @@ bool SetField(const vdb::VdbField& f, uint32_t element, uint8_t* record, const s
     case ft::kPString: {
       size_t room = f.type == ft::kString ? size : (size ? size - 1 : 0);
       if (text.size() > room) {
-        *why = "the text for " + name + " is longer than its " + std::to_string(room) +
-               " characters";
+        *why =
+            "the text for " + name + " is longer than its " + std::to_string(room) + " characters";
         return false;
       }
       if (f.type == ft::kString) {
@@ -283,8 +292,8 @@ std::string ColumnText(const vdb::VdbTable& table, const Column& column, const u
   return FieldText(f, column.element, record);
 }
 
-bool SetColumn(vdb::VdbTable& table, const Column& column, uint8_t* record,
-               const std::string& text, std::string* why) {
+bool SetColumn(vdb::VdbTable& table, const Column& column, uint8_t* record, const std::string& text,
+               std::string* why) {
   if (column.memo >= 0) {
     vdb::VdbMemo& m = table.memos[column.memo];
     if (text.size() > m.size) {

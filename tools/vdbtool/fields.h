@@ -21,7 +21,7 @@ struct Column {
   int field = -1;        // index into the table's fields, or -1 for a memo
   uint32_t element = 0;  // array element
   int memo = -1;
-  bool date = false;     // a day number shown as a date
+  bool date = false;  // a day number shown as a date
 };
 
 // The columns of `table`; `song` marks the song table's release date as a date.
@@ -40,8 +40,8 @@ std::string ColumnText(const vdb::VdbTable& table, const Column& column, const u
 
 // Stores `text` (ANSI) into a column of `record`; false with `why` when it does not fit
 // or does not read.
-bool SetColumn(vdb::VdbTable& table, const Column& column, uint8_t* record,
-               const std::string& text, std::string* why);
+bool SetColumn(vdb::VdbTable& table, const Column& column, uint8_t* record, const std::string& text,
+               std::string* why);
 
 // Reads a date: a day number, YYYY-MM-DD or MM/DD/YYYY; empty and 0 are no date (0).
 // False when the text is none of these or names a day outside 1801-2099.

@@ -44,7 +44,9 @@ constexpr Command kCommands[] = {
      "Reads every page and record. Every key value is built again from its record under\n"
      "the file's character set and collation, so keys built under another set are found.\n"
      "Exit code 0 when the file is sound, 1 with one line per problem otherwise."},
-    {"export", "FILE [--key LABEL | --physical] [--filter EXPR] [--order LIST] [--dates iso|day] [--output CSV]",
+    {"export",
+     "FILE [--key LABEL | --physical] [--filter EXPR] [--order LIST]\n"
+     "                      [--dates iso|day] [--output CSV]",
      1, 11, RunExport, "write a table as CSV (UTF-8)",
      "  --key LABEL      in the order of that key (default: physical order)\n"
      "  --filter EXPR    only the records the expression accepts\n"
@@ -110,17 +112,29 @@ void StopOnFatal(std::string_view caption, std::string_view text) {
   std::_Exit(kExitDataError);
 }
 
+// Takes the general option at argv[*at] (and its value); true with *at past it.
+bool TakeGeneralOption(int argc, char** argv, int* at) {
+  const std::string a = argv[*at];
+  if (a == "--quiet") {
+    options.quiet = true;
+  } else if (a == "--oem") {
+    options.charset = CharsetChoice::kOem;
+  } else if (a == "--ansi") {
+    options.charset = CharsetChoice::kAnsi;
+  } else if (a == "--env" && *at + 1 < argc) {
+    options.env_file = argv[++*at];
+  } else {
+    return false;
+  }
+  ++*at;
+  return true;
+}
+
 int Run(int argc, char** argv) {
   values::SetStopBoxHandler(StopOnFatal);
   int first = 1;
   // Options before the command.
-  for (; first < argc; ++first) {
-    std::string a = argv[first];
-    if (a == "--quiet") options.quiet = true;
-    else if (a == "--oem") options.charset = CharsetChoice::kOem;
-    else if (a == "--ansi") options.charset = CharsetChoice::kAnsi;
-    else if (a == "--env" && first + 1 < argc) options.env_file = argv[++first];
-    else break;
+  while (first < argc && TakeGeneralOption(argc, argv, &first)) {
   }
   if (first >= argc) {
     PrintUsage(stderr);
@@ -150,11 +164,9 @@ int Run(int argc, char** argv) {
         return kExitDone;
       }
       // The general options may follow the command too (not inside an expression).
-      if (!eval) {
-        if (a == "--quiet") { options.quiet = true; continue; }
-        if (a == "--oem") { options.charset = CharsetChoice::kOem; continue; }
-        if (a == "--ansi") { options.charset = CharsetChoice::kAnsi; continue; }
-        if (a == "--env" && i + 1 < argc) { options.env_file = argv[++i]; continue; }
+      if (!eval && TakeGeneralOption(argc, argv, &i)) {
+        --i;  // the loop steps past it
+        continue;
       }
       args.push_back(platform::Utf8ToAnsi(a));
     }
@@ -189,7 +201,9 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-const ToolOptions& Options() { return options; }
+const ToolOptions& Options() {
+  return options;
+}
 
 CommandResult Fail(std::string message) {
   return CommandResult{kExitUsage, std::string(), std::move(message)};
@@ -203,4 +217,6 @@ CommandResult Line(std::string line) {
 
 }  // namespace cantaro::tools
 
-int main(int argc, char** argv) { return cantaro::tools::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return cantaro::tools::Run(argc, argv);
+}

@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 
 #include "platform/path.h"
 #include "tools/vdbtool/command.h"
@@ -51,18 +51,19 @@ bool Output::Open(const std::string& path, std::string* error) {
   }
   path_ = path;
   std::string dir = platform::DirectoryPart(path);
-  std::string pattern = (dir.empty() ? std::string(".") : dir) + "/." +
-                        platform::FileNamePart(path) + ".XXXXXX";
+  std::string pattern =
+      (dir.empty() ? std::string(".") : dir) + "/." + platform::FileNamePart(path) + ".XXXXXX";
   int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     *error = "cannot write in the folder of " + path + ": " + std::strerror(errno);
     return false;
   }
-  ::fchmod(fd, 0666 & ~[] {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-  }());
+  ::fchmod(
+      fd, 0666 & ~[] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return mask;
+      }());
   file_ = ::fdopen(fd, "wb");
   if (file_ == nullptr) {
     ::close(fd);
@@ -123,7 +124,9 @@ Progress::Progress(std::string what, std::string unit, uint64_t total)
   start_ms_ = last_ms_ = NowMs();
 }
 
-Progress::~Progress() { Finish(); }
+Progress::~Progress() {
+  Finish();
+}
 
 void Progress::Update(uint64_t done, uint64_t part, uint64_t whole) {
   done_ = done;
