@@ -63,6 +63,8 @@ struct ToolOptions {
   std::string env_file;                          // --env FILE
 };
 const ToolOptions& Options();
+// The options as main.cpp (or a benchmark) sets them.
+ToolOptions& MutableOptions();
 
 // cmd_values.cpp: pictures, dates and times.
 CommandResult RunFormat(const CommandArgs& args);

@@ -29,7 +29,7 @@ CommandResult RunEval(const CommandArgs& args);
 
 namespace {
 
-ToolOptions options;
+ToolOptions& options = MutableOptions();
 
 // One row per command; a new command is one row here and a cmd_*.cpp file.
 constexpr Command kCommands[] = {
@@ -200,20 +200,6 @@ int Run(int argc, char** argv) {
 }
 
 }  // namespace
-
-const ToolOptions& Options() {
-  return options;
-}
-
-CommandResult Fail(std::string message) {
-  return CommandResult{kExitUsage, std::string(), std::move(message)};
-}
-CommandResult Failure(std::string message) {
-  return CommandResult{kExitDataError, std::string(), std::move(message)};
-}
-CommandResult Line(std::string line) {
-  return CommandResult{0, std::move(line), std::string(), /*print_empty=*/true};
-}
 
 }  // namespace cantaro::tools
 
