@@ -31,13 +31,11 @@ Status FailOpen(VdbTable& table, Status status) {
 
 // 46 when a key that add, change and delete keep up to date is known to be incomplete
 // without reading its entries: an interrupted or deferred build left its build point
-// above 0, or its counter record is missing.
+// above 0. (Only that: the question this answers is followed by a build that resumes at
+// the build point, and it must be able to complete the key.)
 Status CheckKeysBuilt(VdbTable& table) {
   for (const VdbKey& key : table.keys) {
     if (key.runtime_index || key.Index()) continue;
-    Result<bool> counted = HasCounterRecord(table, key.number);
-    if (!counted.ok()) return counted.status();
-    if (!*counted) return Status::Error(46);
     Result<uint32_t> point = BuildPointOf(table, key.number);
     if (!point.ok()) return point.status();
     if (*point != 0) return Status::Error(46);
