@@ -8,6 +8,7 @@
 #include "vdb/driver_call.h"
 #include "vdb/driver_ops.h"
 #include "vdb/driver_preconditions.h"
+#include "vdb/format.h"
 #include "vdb/index_store.h"
 #include "vdb/table.h"
 
@@ -87,6 +88,41 @@ int ErrorOf(const Status& status) {
     return 7;  // only reached during shutdown
   }
   return status.code();
+}
+
+// Operations that change nothing in the file: reads, counts, tests, positioning and the
+// open (which only reads the header, the table's name and its definition).
+bool ChangesNothing(int32_t op) {
+  switch (op) {
+    case kOpTestStart: case kOpTestDuplicate: case kOpTestEnd: case kOpGetByKey:
+    case kOpGetByPointer: case kOpGetByKeyPointer: case kOpReadNext: case kOpOpenFile:
+    case kOpOpenFile2: case kOpReadPrevious: case kOpCountRecords: case kOpCountKeyEntries:
+    case kOpSetFileStart: case kOpSetFileAtKey: case kOpSetFileAtPointer: case kOpSetKeyStart:
+    case kOpSetKeyAtValue: case kOpSetKeyAtPointer: case kOpSetKeyAtValuePointer:
+    case kOpSkipRecords: case kOpGetRecordBytes: case kOpTestKeyDuplicate:
+    case kOpGetFilePosition: case kOpGetKeyPosition: case kOpResetFilePosition:
+    case kOpResetKeyPosition: case kOpGetAtFilePosition: case kOpGetAtKeyPosition:
+    case kOpGetMemoSlice: case kOpGetMemoSize: case kOpGetMemoProperty:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The checks that fail on what a page or the header holds: the file is damaged.
+bool IsDamage(int check) {
+  return (check >= kCheckShortRead && check <= kCheckRecordOrder) || check == kCheckTreeShape ||
+         check == kCheckUnits;
+}
+
+// Damage met by an operation that changes nothing is the file's fault, not the engine's:
+// it is posted as 36 (the file is not a valid data file, its name as the error file), so
+// that the caller can say so and go on, rather than stopping the program. An operation
+// that changes the file still stops it, since its changes may rest on the damaged page.
+Status DamageAsFileError(int32_t op, Status status) {
+  if (status.IsInternal() && IsDamage(status.code()) && ChangesNothing(op))
+    return Status::Error(36);
+  return status;
 }
 
 Status Perform(DriverCall& call, bool& discard_after) {
@@ -174,10 +210,10 @@ int32_t VantorEntry(int32_t op, FileDecl* decl, const DriverArg* args, int arg_c
     }
   }
   if (check.kind == PreconditionResult::kRun) {
-    Status status = Perform(call, discard);
+    Status status = DamageAsFileError(op, Perform(call, discard));
     error = ErrorOf(status);
     if (table->IsOpen()) {
-      int finish = ErrorOf(FinishOperation(*table));
+      int finish = ErrorOf(DamageAsFileError(op, FinishOperation(*table)));
       if (error == 0) error = finish;
     }
   } else if (check.kind == PreconditionResult::kError) {

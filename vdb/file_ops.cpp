@@ -29,6 +29,20 @@ Status FailOpen(VdbTable& table, Status status) {
   return status;
 }
 
+// 46 when a key that add, change and delete keep up to date is known to be incomplete
+// without reading its entries: an interrupted or deferred build left its build point
+// above 0. (Only that: the question this answers is followed by a build that resumes at
+// the build point, and it must be able to complete the key.)
+Status CheckKeysBuilt(VdbTable& table) {
+  for (const VdbKey& key : table.keys) {
+    if (key.runtime_index || key.Index()) continue;
+    Result<uint32_t> point = BuildPointOf(table, key.number);
+    if (!point.ok()) return point.status();
+    if (*point != 0) return Status::Error(46);
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
 bool SplitFileName(const std::string& name, SplitName* out) {
@@ -42,7 +56,7 @@ bool SplitFileName(const std::string& name, SplitName* out) {
   return true;
 }
 
-Status OpenTable(VdbTable& table, unsigned mode, bool for_create) {
+Status OpenTable(VdbTable& table, unsigned mode, bool for_create, bool refuse_unbuilt_keys) {
   SplitName split;
   if (!table.name_text || !SplitFileName(*table.name_text, &split)) return Status::Error(45);
   if (Status s = AttachFile(table, split.path, mode); !s.ok()) return FailOpen(table, s);
@@ -66,6 +80,10 @@ Status OpenTable(VdbTable& table, unsigned mode, bool for_create) {
     if (*id == 0) return FailOpen(table, Status::Error(2));
     table.table_id = *id;
     if (Status s = CompareStoredDefinition(table); !s.ok()) return FailOpen(table, s);
+    const unsigned sharing = mode & 0x70;
+    if (refuse_unbuilt_keys && (sharing == 0x00 || sharing == 0x40)) {
+      if (Status s = CheckKeysBuilt(table); !s.ok()) return FailOpen(table, s);
+    }
   }
   table.full_name = split.path;
   if (split.table != "UNNAMED") table.full_name += "\\!" + split.table;
@@ -170,7 +188,9 @@ Status PerformFileOperation(DriverCall& call) {
   }
   switch (call.operation) {
     case kOpOpenFile:
-    case kOpOpenFile2: return OpenTable(t, static_cast<unsigned>(call.Number(0)) & 0xFF);
+    case kOpOpenFile2:
+      return OpenTable(t, static_cast<unsigned>(call.Number(0)) & 0xFF, false,
+                       /*refuse_unbuilt_keys=*/true);
     case kOpCreateTable: return CreateTable(t);
     case kOpCloseFile: return CloseTable(t);
     case kOpAddRecord: return AddRecord(t, false);

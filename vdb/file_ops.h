@@ -27,8 +27,15 @@ struct SplitName {
 };
 [[nodiscard]] bool SplitFileName(const std::string& name, SplitName* out);  // false: empty
 
-// OpenFile (25, 48) with access `mode`; `delete_name` removes the table as it opens (create).
-Status OpenTable(VdbTable& table, unsigned mode, bool for_create = false);
+// OpenFile (25, 48) with access `mode`; `for_create` makes the table anew as it opens.
+// With `refuse_unbuilt_keys` (the driver's own OpenFile), a key whose build is unfinished
+// (its build point is not 0) fails an open that shares the file (sharing 0x00 or 0x40, as
+// the program opens its song file) with 46, so that the caller can rebuild the keys before
+// it reads through them. An open that denies others (0x10 to 0x30) is how a builder or a
+// maintenance tool opens the file, and it is let through. Keys declared as index are
+// built on request and are not asked about.
+Status OpenTable(VdbTable& table, unsigned mode, bool for_create = false,
+                 bool refuse_unbuilt_keys = false);
 // CreateTable (10): needs the create attribute (54); makes the table empty in its file.
 Status CreateTable(VdbTable& table);
 // CloseFile (7).

@@ -1,4 +1,5 @@
-"""The real program's browse through AT-SPI, on a song file of three songs: Browse opens the
+"""The real program's browse through AT-SPI, on a song file of five songs (two of them
+accented, imported by vdbtool): Browse opens the
 window "Browse Cantaro Pro Database" with its tabs and buttons; its list is a table whose
 headers are the columns' and whose rows are the songs in artist order, each cell as drawn
 (the release date through @d2); choosing the second row moves the highlight as a click
@@ -32,12 +33,14 @@ def main():
     if node.queryTable().nColumns == 0:
         table_skipped = True
         return
-    wait_until(lambda: node.queryTable().nRows == 3, f"the page holds {node.queryTable().nRows} rows, not 3")
+    wait_until(lambda: node.queryTable().nRows == 5, f"the page holds {node.queryTable().nRows} rows, not 5")
     table = node.queryTable()
     headers = [table.getColumnDescription(c) for c in range(table.nColumns)]
     check(headers == ["Artist", "Title", "Album", "Media", "File Number", "Release Date"], f"headers {headers}")
-    artists = [cells(table, r)[0] for r in range(3)]
-    check(artists == ["Abba", "Beatles", "Cream"], f"the artists read {artists}")
+    artists = [cells(table, r)[0] for r in range(5)]
+    # In the song file's OEM order the code of "Ä" follows every unaccented letter.
+    check(artists == ["Abba", "Beatles", "Björk", "Cream", "Ärzte"], f"the artists read {artists}")
+    check(cells(table, 2)[:3] == ["Björk", "Jóga", "Homogenic"], f"the third row reads {cells(table, 2)}")
     check(cells(table, 0) == ["Abba", "Waterloo", "Waterloo", "CD", "F100", "1/06/1974"],
           f"the first row reads {cells(table, 0)}")
     check(table.addRowSelection(1), "the second row could not be chosen")

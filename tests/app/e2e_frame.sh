@@ -8,7 +8,7 @@
 # in $CANTARO_E2E_SHOTS (default: the test's temporary folder, printed at the end).
 # Exit 77 (skipped) when Xvfb, xdotool, xwd or python3 are missing.
 set -uo pipefail
-program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO [frame|damaged]}")
+program=$(realpath "${1:?usage: e2e_frame.sh PATH_TO_CANTARO [frame|damaged|key_repair MAKER]}")
 part=${2:-frame}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/e2e_common.sh"
@@ -18,6 +18,44 @@ colours() {  # colours DUMP X Y W H: distinct colours in a box of the dump
 new_window() {  # a top-level window that was not there when $before_set was taken
   comm -13 <(echo "$before_set") <(top_windows) | head -1
 }
+
+# Part "key_repair": a song file whose keys wait for a build (made by the program given as
+# the third argument). Browse asks "Invalid Key"; Yes rebuilds the keys and the browse
+# opens on the songs; the file is then complete (opened again without a question).
+if [ "$part" = key_repair ]; then
+  maker=$(realpath "${3:?usage: e2e_frame.sh PATH_TO_CANTARO key_repair PATH_TO_UNBUILT_SONG_FILE}")
+  "$maker" || fail "the song file could not be made"
+  for round in ask repaired; do
+    "$program" >"$work/out.txt" 2>&1 &
+    pid=$!
+    wait_for 'frame=$(xdotool search --onlyvisible --name "^Cantaro Pro$" 2>/dev/null | head -1); [ -n "$frame" ]' 150 ||
+      fail "the frame \"Cantaro Pro\" did not appear"
+    before_set=$(top_windows)
+    choose_menu "$frame" b Return
+    if [ "$round" = ask ]; then
+      wait_for 'box_window=$(xdotool search --all --onlyvisible --pid "$pid" --name "^Invalid Key\$" 2>/dev/null | head -1); [ -n "$box_window" ]' 50 ||
+        fail "no question \"Invalid Key\" for keys that wait for a build"
+      sleep 1
+      xwd -root -silent >"$work/question.xwd" && python3 "$here/xwd_tool.py" png "$work/question.xwd" "$shots/key_question.png"
+      xdotool windowfocus --sync "$box_window" 2>/dev/null
+      xdotool key Return  # Yes, the default button
+      wait_for '! top_windows | grep -qx "$box_window"' 50 || fail "Yes did not close the question"
+    fi
+    sleep 1.5
+    xwd -root -silent >"$work/browse.xwd" && python3 "$here/xwd_tool.py" png "$work/browse.xwd" "$shots/key_repaired_$round.png"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended ($round): $(cat "$work/out.txt")"
+    [ -z "$(comm -13 <(echo "$before_set") <(top_windows))" ] ||
+      fail "a message is shown after the browse opened ($round)"
+    choose_menu "$frame" f x
+    wait_for '! kill -0 "$pid" 2>/dev/null' 100 || fail "File > Exit did not end the program"
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "the program ended with status $status ($round)"
+  done
+  echo "screenshots: $shots/key_question.png $shots/key_repaired_ask.png $shots/key_repaired_repaired.png"
+  echo "PASSED"
+  exit 0
+fi
 
 # Part "damaged": a song file that is not one. Browse shows "File Access Error"; after
 # its OK the program halts with "Disk Error" and ends with status 1.

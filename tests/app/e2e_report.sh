@@ -18,7 +18,9 @@ export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 {
   echo "SNG:ARTIST,SNG:TITLE,SNG:ALBUM,SNG:MEDIA,SNG:FILENUMBER,SNG:RELEASEDATE"
-  for ((i = 1; i <= 60; i++)); do echo "Artist $((61 - i)),Title $i,Album $((i % 7)),CD,F$i,63196"; done
+  # Accented names among them, as a real catalogue has.
+  names=("Ärzte" "Björk" "Sigur Rós" "Artist")
+  for ((i = 1; i <= 60; i++)); do echo "${names[i % 4]} $((61 - i)),Títle $i,Album $((i % 7)),CD,F$i,63196"; done
 } >"$work/songs.csv"
 "$vdbtool" import krd "$work/songs.csv" --songs >"$work/import.txt" 2>&1 ||
   fail "the songs could not be imported: $(cat "$work/import.txt")"

@@ -260,7 +260,11 @@ TEST_F(SongFileTest, BuildKeyIndexesAppendedRecordsOnce) {
   // PackFile on a table that is not open opens it for the build and closes it again.
   Call(kOpPackFile);
   EXPECT_EQ(Error(), 40);  // the duplicate is still there
+  // The key's build stays unfinished at the duplicate: an open that shares the file is
+  // refused with 46 (the keys must be rebuilt), an exclusive one is let through to mend it.
   Call(kOpOpenFile, {0x42});
+  EXPECT_EQ(Error(), 46);
+  Call(kOpOpenFile, {0x22});
   EXPECT_EQ(Error(), 0);
 }
 

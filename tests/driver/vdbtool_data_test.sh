@@ -6,11 +6,11 @@ dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-printf 'SNG:TITLE,SNG:ARTIST,SNG:RELEASEDATE,SNG:NOTES\r\nWaterloo,Abba,72020,"Eurovision, 1974"\r\nPeaches,Zappa,,\r\n"Army of ""Me""",Bjork,1,x\r\n' > "$dir/in.csv"
+printf 'SNG:TITLE,SNG:ARTIST,SNG:RELEASEDATE,SNG:NOTES\r\nWaterloo,Abba,72020,"Eurovision, 1974"\r\nPeaches,Zappa,,\r\n"Army of ""Me""",Björk,4,x\r\n' > "$dir/in.csv"
 "$vdbtool" import "$dir/songs" "$dir/in.csv" --songs --transaction-size 2 || fail "import"
 "$vdbtool" check "$dir/songs" || fail "check after import"
 "$vdbtool" export "$dir/songs" --key SNG:SONGSBYTITLE > "$dir/out.csv" || fail "export"
-printf 'SNG:ARTIST,SNG:TITLE,SNG:ALBUM,SNG:MEDIA,SNG:FILENUMBER,SNG:RELEASEDATE,SNG:NOTES\r\nBjork,"Army of ""Me""",,,,1,x\r\nZappa,Peaches,,,,0,\r\nAbba,Waterloo,,,,72020,"Eurovision, 1974"\r\n' > "$dir/expected.csv"
+printf 'SNG:ARTIST,SNG:TITLE,SNG:ALBUM,SNG:MEDIA,SNG:FILENUMBER,SNG:RELEASEDATE,SNG:NOTES\r\nBjörk,"Army of ""Me""",,,,1801-01-01,x\r\nZappa,Peaches,,,,,\r\nAbba,Waterloo,,,,1998-03-05,"Eurovision, 1974"\r\n' > "$dir/expected.csv"
 cmp "$dir/out.csv" "$dir/expected.csv" || fail "export differs"
 
 # A bad row stops the import: the batch it is in is rolled back, earlier batches stay.
@@ -25,10 +25,10 @@ printf 'SNG:TITLE,SNG:RELEASEDATE\r\nx,12y\r\n' > "$dir/nan.csv"
 "$vdbtool" import "$dir/songs" "$dir/nan.csv" 2>/dev/null && fail "a number that does not read was accepted"
 
 # A header the song table cannot place is refused before a file is made for it.
-printf 'ARTIST,TITLE\r\nAbba,Waterloo\r\n' > "$dir/unprefixed.csv"
+printf 'ARTIST,LYRICS\r\nAbba,Waterloo\r\n' > "$dir/unprefixed.csv"
 out=$("$vdbtool" import "$dir/fresh" "$dir/unprefixed.csv" --songs 2>&1) &&
   fail "unknown column accepted"
-echo "$out" | grep -q "no column ARTIST" || fail "unknown column not named: $out"
+echo "$out" | grep -q "no column LYRICS" || fail "unknown column not named: $out"
 [ ! -e "$dir/fresh.VDB" ] || fail "a refused import left a file behind"
 "$vdbtool" import "$dir/songs\\!EXTRA" "$dir/unprefixed.csv" --songs > /dev/null 2>&1 &&
   fail "unknown column accepted for a new table"
@@ -42,5 +42,5 @@ printf '\377\377\377\377' | dd of="$dir/damaged.VDB" bs=1 seek=600 conv=notrunc 
 # Not a VDB file at all: a clear error, no crash.
 head -c 3000 /dev/urandom > "$dir/garbage.VDB"
 "$vdbtool" check "$dir/garbage" > /dev/null 2>&1; [ $? -eq 1 ] || fail "garbage not reported by check"
-"$vdbtool" export "$dir/garbage" > /dev/null 2>&1; [ $? -eq 2 ] || fail "garbage not refused by export"
+"$vdbtool" export "$dir/garbage" > /dev/null 2>&1; [ $? -eq 1 ] || fail "garbage not refused by export"
 echo "ok"

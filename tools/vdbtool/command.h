@@ -1,5 +1,10 @@
 // The commands of vdbtool. Each command lives in a file of its own (cmd_*.cpp) and is
 // listed once in the table of main.cpp.
+//
+// Exit codes: 0 the command did what it was asked; 1 a data or file error (a file that
+// cannot be read or written, a damaged file, a CSV row that is refused, output that
+// cannot be written); 2 a usage error (unknown command or option, a missing or malformed
+// argument).
 #pragma once
 
 #include <string>
@@ -7,12 +12,19 @@
 
 namespace cantaro::tools {
 
-// What a command prints: exactly one line of ANSI text (converted to UTF-8 on output).
-// A command that fails sets `error` to a message for standard error and returns 2.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitDataError = 1;
+inline constexpr int kExitUsage = 2;
+
+// What a command prints. `line` is ANSI text (converted to UTF-8 on output) printed with
+// a newline when the command succeeds and `line` is not empty or `print_empty` is set; a
+// command that writes its own output (export) returns an empty line. A command that fails
+// sets `error` to a message for standard error.
 struct CommandResult {
-  int exit_code = 0;
+  int exit_code = kExitDone;
   std::string line;
   std::string error;
+  bool print_empty = false;
 };
 
 // The arguments after the command name, already converted from UTF-8 to ANSI.
@@ -24,13 +36,35 @@ struct Command {
   const char* name;
   const char* usage;  // the arguments, for the help text
   int min_args;
-  int max_args;       // -1: no limit
+  int max_args;  // -1: no limit
   CommandFunction run;
+  const char* summary = nullptr;  // one line for "vdbtool --help"
+  const char* help = nullptr;     // the options and what the command does, for COMMAND --help
 };
 
-// A failed command's result: exit code 2 and the message.
+// A usage error (exit code 2) with its message.
 CommandResult Fail(std::string message);
+inline CommandResult Usage(std::string message) {
+  return Fail(std::move(message));
+}
+// A data or file error (exit code 1) with its message.
+CommandResult Failure(std::string message);
 CommandResult Line(std::string line);
+// Success after the command wrote its own output.
+inline CommandResult Done() {
+  return CommandResult{};
+}
+
+// Options every data command takes; main.cpp takes them out of the arguments.
+enum class CharsetChoice { kAuto, kOem, kAnsi };
+struct ToolOptions {
+  bool quiet = false;                            // --quiet: no progress line
+  CharsetChoice charset = CharsetChoice::kAuto;  // --oem, --ansi
+  std::string env_file;                          // --env FILE
+};
+const ToolOptions& Options();
+// The options as main.cpp (or a benchmark) sets them.
+ToolOptions& MutableOptions();
 
 // cmd_values.cpp: pictures, dates and times.
 CommandResult RunFormat(const CommandArgs& args);

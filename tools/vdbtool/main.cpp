@@ -1,87 +1,208 @@
-// vdbtool: inspect VDB files and try pictures, dates and expressions from the command line.
+// vdbtool: inspect, check, export, import, repair and pack VDB files, and try pictures,
+// dates and expressions from the command line.
 //
-// Usage: vdbtool COMMAND ARGUMENTS...  Arguments are UTF-8 and converted to the program's
-// ANSI text; the result is converted back. Exit code 0 on success, 2 on bad arguments
-// (with a message on standard error).
+// Usage: vdbtool [--quiet] [--oem | --ansi] [--env FILE] COMMAND ARGUMENTS...  Arguments
+// are UTF-8 and converted to the program's ANSI text; the result is converted back.
+// Exit codes: 0 done, 1 a data or file error, 2 a usage error (command.h).
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/charset.h"
 #include "tools/vdbtool/command.h"
+#include "tools/vdbtool/output.h"
+#include "values/fatal.h"
 
 namespace cantaro::tools {
 
-// cmd_data.cpp: VDB files.
+// The data commands (cmd_info.cpp, cmd_check.cpp, cmd_export.cpp, cmd_import.cpp,
+// cmd_repair.cpp) and expressions (cmd_eval.cpp).
 CommandResult RunInfo(const CommandArgs& args);
 CommandResult RunCheck(const CommandArgs& args);
 CommandResult RunExport(const CommandArgs& args);
 CommandResult RunImport(const CommandArgs& args);
 CommandResult RunDump(const CommandArgs& args);
-CommandResult RunEval(const CommandArgs& args);  // cmd_eval.cpp: expressions
+CommandResult RunRebuild(const CommandArgs& args);
+CommandResult RunPack(const CommandArgs& args);
+CommandResult RunEval(const CommandArgs& args);
 
 namespace {
 
+ToolOptions& options = MutableOptions();
+
 // One row per command; a new command is one row here and a cmd_*.cpp file.
 constexpr Command kCommands[] = {
-    {"format", "PICTURE VALUE", 2, 2, RunFormat},
-    {"deformat", "PICTURE TEXT", 2, 2, RunDeformat},
-    {"day", "YEAR MONTH DAY", 3, 3, RunDay},
-    {"date", "DAYNUMBER", 1, 1, RunDate},
-    {"time", "HOURS MINUTES SECONDS HUNDREDTHS", 4, 4, RunTime},
-    {"clock", "VALUE", 1, 1, RunClock},
-    {"info", "FILE", 1, 1, RunInfo},
-    {"check", "FILE", 1, 1, RunCheck},
-    {"export", "FILE [--key LABEL | --physical] [--filter EXPR] [--order LIST]", 1, 6, RunExport},
-    {"import", "FILE CSV [--songs] [--transaction-size N]", 2, 5, RunImport},
-    {"dump", "FILE", 1, 1, RunDump},
-    {"eval", "[--bind NAME=VALUE]... EXPRESSION", 1, -1, RunEval},
+    {"format", "PICTURE VALUE", 2, 2, RunFormat, "format a value through a display picture"},
+    {"deformat", "PICTURE TEXT", 2, 2, RunDeformat, "read typed text back through a picture"},
+    {"day", "YEAR MONTH DAY", 3, 3, RunDay, "the day number of a date"},
+    {"date", "DAYNUMBER", 1, 1, RunDate, "the date of a day number"},
+    {"time", "HOURS MINUTES SECONDS HUNDREDTHS", 4, 4, RunTime, "the time value of a time"},
+    {"clock", "VALUE", 1, 1, RunClock, "the time of a time value"},
+    {"info", "FILE", 1, 1, RunInfo, "the file's header, tables, fields, keys and memos"},
+    {"check", "FILE", 1, 1, RunCheck, "check the file: header, pages, tree, records and keys",
+     "Reads every page and record. Every key value is built again from its record under\n"
+     "the file's character set and collation, so keys built under another set are found.\n"
+     "Exit code 0 when the file is sound, 1 with one line per problem otherwise."},
+    {"export",
+     "FILE [--key LABEL | --physical] [--filter EXPR] [--order LIST]\n"
+     "                      [--dates iso|day] [--output CSV]",
+     1, 11, RunExport, "write a table as CSV (UTF-8)",
+     "  --key LABEL      in the order of that key (default: physical order)\n"
+     "  --filter EXPR    only the records the expression accepts\n"
+     "  --order LIST     sorted by the fields listed (\"-\" before a field: descending)\n"
+     "  --dates iso|day  a song file's release date as YYYY-MM-DD (default) or day number\n"
+     "  --output CSV     write to CSV (a temporary file renamed when complete), not stdout\n"
+     "A physical-order export that meets a damaged file, or finds fewer records than the\n"
+     "table counts, says so and ends with exit code 1."},
+    {"import", "FILE CSV [--songs] [--transaction-size N] [--replace]", 2, 6, RunImport,
+     "add the rows of a CSV file (UTF-8) to a table",
+     "  --songs               create the file (song table) when it is missing\n"
+     "  --transaction-size N  commit every N rows (default 1000; 0: no transactions)\n"
+     "  --replace             store \"?\" for a character the file cannot hold\n"
+     "The header names the columns: field labels matched without case, with or without\n"
+     "the prefix (\"SNG:ARTIST\", \"artist\"), or the song form's labels (\"File Number\").\n"
+     "A song file's release date reads as a day number, YYYY-MM-DD or MM/DD/YYYY.\n"
+     "A row that cannot be stored as given (bad UTF-8, a character outside the file's set,\n"
+     "a text too long, a date out of range) stops the import with its row and column;\n"
+     "its transaction is rolled back, earlier ones stay."},
+    {"dump", "FILE", 1, 1, RunDump, "every record of the file's tree, decoded"},
+    {"rebuild", "FILE", 1, 1, RunRebuild, "repair every key of every table from its records",
+     "Rebuilds each key from the data records whatever its build point says (missing,\n"
+     "stale and extra entries, wrong counters) and counts the records again. Needs the\n"
+     "file to itself: no other program may have it open."},
+    {"pack", "FILE", 1, 1, RunPack, "finish unfinished key builds and cut the file to its length"},
+    {"eval", "[--bind NAME=VALUE]... EXPRESSION", 1, -1, RunEval, "evaluate an expression"},
 };
 
+constexpr const char* kGeneralOptions =
+    "Options for every data command:\n"
+    "  --quiet      no progress line on standard error\n"
+    "  --oem        the file's texts are in the OEM character set\n"
+    "  --ansi       the file's texts are in the ANSI character set\n"
+    "               (default: the song file as the program declares it, OEM; other files ANSI)\n"
+    "  --env FILE   the environment file whose collation the keys are built with\n"
+    "               (default: cantaro.ENV beside vdbtool, when there is one)\n"
+    "FILE is a VDB file (\".VDB\" is added when the name has none), optionally followed by\n"
+    "\\!TABLE for one of its tables.\n"
+    "Exit codes: 0 done, 1 a data or file error, 2 a usage error.\n";
+
 void PrintUsage(std::FILE* to) {
-  std::fprintf(to, "usage: vdbtool COMMAND ARGUMENTS...\n");
-  for (const Command& command : kCommands) std::fprintf(to, "  vdbtool %s %s\n", command.name, command.usage);
+  std::fprintf(to, "usage: vdbtool [OPTIONS] COMMAND ARGUMENTS...\n\nCommands:\n");
+  for (const Command& command : kCommands)
+    std::fprintf(to, "  %-9s %s\n", command.name, command.summary ? command.summary : "");
+  std::fprintf(to, "\n%s\"vdbtool COMMAND --help\" describes a command.\n", kGeneralOptions);
+}
+
+void PrintCommandHelp(const Command& command) {
+  std::printf("usage: vdbtool %s %s\n%s\n", command.name, command.usage,
+              command.summary ? command.summary : "");
+  if (command.help) std::printf("\n%s\n", command.help);
+  std::printf("\n%s", kGeneralOptions);
+}
+
+// The fatal stop of the engine (a damaged file met while writing): the message on
+// standard error, no temporary output left behind, exit code 1.
+void StopOnFatal(std::string_view caption, std::string_view text) {
+  RemoveTemporaryOutput();
+  std::fprintf(stderr, "vdbtool: %.*s: %.*s (the file is damaged: see \"vdbtool check\")\n",
+               static_cast<int>(caption.size()), caption.data(), static_cast<int>(text.size()),
+               text.data());
+  std::fflush(stderr);
+  std::_Exit(kExitDataError);
+}
+
+// Takes the general option at argv[*at] (and its value); true with *at past it.
+bool TakeGeneralOption(int argc, char** argv, int* at) {
+  const std::string a = argv[*at];
+  if (a == "--quiet") {
+    options.quiet = true;
+  } else if (a == "--oem") {
+    options.charset = CharsetChoice::kOem;
+  } else if (a == "--ansi") {
+    options.charset = CharsetChoice::kAnsi;
+  } else if (a == "--env" && *at + 1 < argc) {
+    options.env_file = argv[++*at];
+  } else {
+    return false;
+  }
+  ++*at;
+  return true;
 }
 
 int Run(int argc, char** argv) {
-  if (argc < 2) {
-    PrintUsage(stderr);
-    return 2;
+  values::SetStopBoxHandler(StopOnFatal);
+  int first = 1;
+  // Options before the command.
+  while (first < argc && TakeGeneralOption(argc, argv, &first)) {
   }
-  if (std::strcmp(argv[1], "help") == 0 || std::strcmp(argv[1], "--help") == 0) {
+  if (first >= argc) {
+    PrintUsage(stderr);
+    return kExitUsage;
+  }
+  const char* name = argv[first];
+  if (std::strcmp(name, "help") == 0 || std::strcmp(name, "--help") == 0 ||
+      std::strcmp(name, "-h") == 0) {
+    if (first + 1 < argc) {
+      for (const Command& command : kCommands)
+        if (std::strcmp(argv[first + 1], command.name) == 0) {
+          PrintCommandHelp(command);
+          return kExitDone;
+        }
+    }
     PrintUsage(stdout);
-    return 0;
+    return kExitDone;
   }
   for (const Command& command : kCommands) {
-    if (std::strcmp(argv[1], command.name) != 0) continue;
-    const int count = argc - 2;
+    if (std::strcmp(name, command.name) != 0) continue;
+    CommandArgs args;
+    const bool eval = std::strcmp(name, "eval") == 0;
+    for (int i = first + 1; i < argc; ++i) {
+      std::string a = argv[i];
+      if (a == "--help" || a == "-h") {
+        PrintCommandHelp(command);
+        return kExitDone;
+      }
+      // The general options may follow the command too (not inside an expression).
+      if (!eval && TakeGeneralOption(argc, argv, &i)) {
+        --i;  // the loop steps past it
+        continue;
+      }
+      args.push_back(platform::Utf8ToAnsi(a));
+    }
+    const int count = static_cast<int>(args.size());
     if (count < command.min_args || (command.max_args >= 0 && count > command.max_args)) {
       std::fprintf(stderr, "vdbtool %s: expected %s\n", command.name, command.usage);
-      return 2;
+      return kExitUsage;
     }
-    CommandArgs args;
-    for (int i = 2; i < argc; ++i) args.push_back(platform::Utf8ToAnsi(argv[i]));
     const CommandResult result = command.run(args);
     if (result.exit_code != 0) {
+      std::fflush(stdout);
       std::fprintf(stderr, "vdbtool %s: %s\n", command.name,
                    platform::AnsiToUtf8(result.error).c_str());
       return result.exit_code;
     }
-    const std::string line = platform::AnsiToUtf8(result.line);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    return 0;
+    if (!result.line.empty() || result.print_empty) {
+      const std::string line = platform::AnsiToUtf8(result.line);
+      std::fwrite(line.data(), 1, line.size(), stdout);
+      std::fputc('\n', stdout);
+    }
+    std::string error;
+    if (!FlushStandardOutput(&error)) {
+      std::fprintf(stderr, "vdbtool %s: %s\n", command.name, error.c_str());
+      return kExitDataError;
+    }
+    return kExitDone;
   }
-  std::fprintf(stderr, "vdbtool: unknown command \"%s\"\n", argv[1]);
+  std::fprintf(stderr, "vdbtool: unknown command \"%s\"\n", name);
   PrintUsage(stderr);
-  return 2;
+  return kExitUsage;
 }
 
 }  // namespace
 
-CommandResult Fail(std::string message) { return CommandResult{2, std::string(), std::move(message)}; }
-CommandResult Line(std::string line) { return CommandResult{0, std::move(line), std::string()}; }
-
 }  // namespace cantaro::tools
 
-int main(int argc, char** argv) { return cantaro::tools::Run(argc, argv); }
+int main(int argc, char** argv) {
+  return cantaro::tools::Run(argc, argv);
+}

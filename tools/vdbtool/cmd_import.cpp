@@ -1,0 +1,209 @@
+// vdbtool import: the rows of a CSV file (UTF-8) added to a table, in transactions of
+// --transaction-size rows. Nothing is stored other than as given: a row with text the
+// file cannot hold, a value that does not read or fit, stops the import with its row and
+// column; the transaction it is in is rolled back, earlier ones stay. An import that
+// made the table (or the file) and committed nothing removes it again, so that a refused
+// CSV leaves nothing behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "access/call.h"
+#include "access/clear.h"
+#include "access/transaction.h"
+#include "app/song_file.h"
+#include "platform/charset.h"
+#include "platform/file.h"
+#include "tools/vdbtool/command.h"
+#include "tools/vdbtool/csv.h"
+#include "tools/vdbtool/data_file.h"
+#include "tools/vdbtool/fields.h"
+#include "tools/vdbtool/output.h"
+#include "values/error.h"
+#include "vdb/driver.h"
+
+namespace cantaro::tools {
+
+CommandResult RunImport(const CommandArgs& args);
+
+namespace {
+
+int64_t SizeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+// Reads the stored tables of `path` (none when the file does not exist).
+bool ReadTables(const std::string& path, RawFile* raw, std::string* error) {
+  *raw = RawFile{};
+  if (!platform::FileExists(path)) return true;
+  if (auto s = OpenRaw(path, kReadShared, raw); !s.ok()) {
+    *error = path + ": " + Describe(s);
+    return false;
+  }
+  raw->file.reset();
+  return true;
+}
+
+}  // namespace
+
+CommandResult RunImport(const CommandArgs& args) {
+  Target target;
+  if (!ParseTarget(args[0], &target)) return Usage("no file name");
+  const std::string csv_path = platform::AnsiToUtf8(args[1]);
+  bool songs = false, replace = false;
+  long batch = 1000;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if (args[i] == "--songs") {
+      songs = true;
+    } else if (args[i] == "--replace") {
+      replace = true;
+    } else if (args[i] == "--transaction-size" && i + 1 < args.size()) {
+      char* end = nullptr;
+      batch = std::strtol(args[++i].c_str(), &end, 10);
+      if (*end != '\0' || batch < 0) return Usage("--transaction-size needs a number of rows");
+    } else {
+      return Usage("unknown option " + args[i]);
+    }
+  }
+  std::string error;
+  if (!StartDataLocale(&error)) return Failure(error);
+  std::ifstream in(csv_path, std::ios::binary);
+  if (!in) return Failure("cannot read " + csv_path + ": " + std::strerror(errno));
+  const int64_t csv_size = SizeOf(csv_path);
+
+  RawFile raw;
+  const bool file_existed = platform::FileExists(target.path);
+  if (!ReadTables(target.path, &raw, &error)) return Failure(error);
+  // A file this import made and nothing was committed to goes again, whole; so does a
+  // 0-byte file that a failed create left.
+  bool created = false;
+  auto remove_made = [&](DriverTable* table) {
+    if (!created) return;
+    if (table && table->declared.decl && table->declared.decl->file.driver_object) {
+      access::CallFile(vdb::kOpCloseFile, table->file());
+      access::CallFile(vdb::kOpRemoveTable, table->file());  // the file goes with its last table
+    }
+    // What a create that failed half-way left of a file that was not there before.
+    if (!file_existed && SizeOf(target.path) >= 0) {
+      RawFile left;
+      std::string ignored;
+      if (table == nullptr || SizeOf(target.path) == 0 ||
+          (ReadTables(target.path, &left, &ignored) && left.tables.empty()))
+        ::unlink(target.path.c_str());
+    }
+  };
+  if (!raw.Find(target.table)) {
+    if (!songs)
+      return Failure("the file holds no table " + target.table + " (use --songs to create it)");
+    created = true;
+    auto song = access::CopyDeclaration(*app::SongFile(), target.name, vdb::kFileThread);
+    access::CallFile(vdb::kOpCreateTable, &song->file);
+    if (values::GetErrorCode() != 0) {
+      std::string why = "creating " + target.path + " failed: " + PostedError();
+      access::CallFile(vdb::kOpCloseFile, &song->file);  // discards the driver's state
+      remove_made(nullptr);
+      return Failure(why);
+    }
+    if (!ReadTables(target.path, &raw, &error)) return Failure(error);
+  }
+  const StoredTable* stored = raw.Find(target.table);
+  if (!stored) return Failure("the table was not created");
+  DriverTable table;
+  if (!OpenThroughDriver(target, *stored, kWriteShared, &table, &error)) {
+    remove_made(&table);
+    return Failure(target.path + ": " + error);
+  }
+  access::FileDecl* file = table.file();
+  vdb::VdbTable* t = table.table();
+  const std::vector<Column> columns = Columns(*t, table.declared.song);
+  const TextSet set = table.declared.oem ? TextSet::kOem : TextSet::kAnsi;
+
+  auto refuse = [&](const std::string& why) {
+    remove_made(&table);
+    return Failure(why);
+  };
+  CsvReader reader(in);
+  std::vector<std::string> header;
+  if (!reader.Next(&header, &error))
+    return refuse(error.empty() ? "the CSV has no header row" : "the header row: " + error);
+  std::vector<int> column_of(header.size(), -1);
+  for (size_t h = 0; h < header.size(); ++h) {
+    std::string name;
+    if (!TextFromUtf8(header[h], TextSet::kAnsi, false, &name, &error))
+      return refuse("the header's column " + std::to_string(h + 1) + ": " + error);
+    column_of[h] = ColumnNamed(columns, name);
+    if (column_of[h] < 0) return refuse("the table has no column " + header[h]);
+    for (size_t before = 0; before < h; ++before)
+      if (column_of[before] == column_of[h])
+        return refuse("the header names " + columns[column_of[h]].label + " twice (columns " +
+                      std::to_string(before + 1) + " and " + std::to_string(h + 1) + ")");
+  }
+  long committed = 0, in_batch = 0, row = 0;
+  auto fail_row = [&](const std::string& why) {
+    if (access::TransactionActive()) access::Rollback();
+    std::string text = "row " + std::to_string(row) + ": " + why + "; " +
+                       std::to_string(committed) + " rows committed before it";
+    if (committed == 0) remove_made(&table);
+    return Failure(text);
+  };
+  Progress progress("import", "rows", 0);
+  std::vector<std::string> fields;
+  std::string text, why;
+  for (;;) {
+    error.clear();
+    if (!reader.Next(&fields, &error)) {
+      if (!error.empty()) {
+        ++row;
+        return fail_row(error);
+      }
+      break;
+    }
+    ++row;
+    if (fields.size() != header.size())
+      return fail_row(std::to_string(fields.size()) + " columns where the header has " +
+                      std::to_string(header.size()));
+    if (!access::ClearRecord(file->record, file->record_length,
+                             table.declared.decl->field_list.data()))
+      return fail_row("the record cannot be cleared");
+    for (vdb::VdbMemo& m : t->memos) {
+      std::fill(m.buffer.begin(), m.buffer.end(), m.Blob() ? '\0' : ' ');
+      m.length = 0;
+    }
+    for (size_t h = 0; h < fields.size(); ++h) {
+      const Column& col = columns[column_of[h]];
+      if (!TextFromUtf8(fields[h], set, replace, &text, &why) ||
+          !SetColumn(*t, col, file->record, text, &why))
+        return fail_row("column " + col.label + ": " + why);
+    }
+    if (batch > 0 && in_batch == 0) {
+      access::Logout(1, {file});
+      if (values::GetErrorCode() != 0) return fail_row("LOGOUT failed: " + PostedError());
+    }
+    access::CallFile(vdb::kOpAddRecord, file);
+    if (values::GetErrorCode() != 0) return fail_row("adding the record failed: " + PostedError());
+    ++in_batch;
+    if (batch == 0 || in_batch == batch) {
+      if (batch > 0) access::Commit();
+      if (values::GetErrorCode() != 0) return fail_row("commit failed: " + PostedError());
+      committed += in_batch;
+      in_batch = 0;
+    }
+    progress.Update(static_cast<uint64_t>(row), reader.Consumed(),
+                    csv_size > 0 ? static_cast<uint64_t>(csv_size) : 0);
+  }
+  if (in_batch > 0) {
+    access::Commit();
+    if (values::GetErrorCode() != 0) return fail_row("commit failed: " + PostedError());
+    committed += in_batch;
+  }
+  progress.Finish();
+  return Line(std::to_string(committed) + " rows imported");
+}
+
+}  // namespace cantaro::tools

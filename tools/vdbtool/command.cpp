@@ -1,0 +1,24 @@
+#include "tools/vdbtool/command.h"
+
+namespace cantaro::tools {
+
+ToolOptions& MutableOptions() {
+  static ToolOptions options;
+  return options;
+}
+
+const ToolOptions& Options() { return MutableOptions(); }
+
+CommandResult Fail(std::string message) {
+  return CommandResult{kExitUsage, std::string(), std::move(message)};
+}
+
+CommandResult Failure(std::string message) {
+  return CommandResult{kExitDataError, std::string(), std::move(message)};
+}
+
+CommandResult Line(std::string line) {
+  return CommandResult{kExitDone, std::move(line), std::string(), /*print_empty=*/true};
+}
+
+}  // namespace cantaro::tools

@@ -1,0 +1,58 @@
+// CSV as vdbtool reads and writes it (RFC 4180, UTF-8), and the text of its fields in
+// the table's character set.
+//
+// Reading is strict where the input is malformed and tolerant where it is merely usual:
+// a quote that is not closed, text after a closing quote and an empty line between rows
+// are refused; a UTF-8 byte-order mark before the header, empty lines at the end and a
+// quote inside a field that does not begin with one (7" Single) are accepted; rows end
+// with CRLF, LF or CR.
+#pragma once
+
+#include <cstdio>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cantaro::tools {
+
+class CsvReader {
+ public:
+  explicit CsvReader(std::istream& in) : in_(in) {}
+  // Reads the next record into `fields`. False at the end of the input, or with `error`
+  // set when the input is malformed.
+  bool Next(std::vector<std::string>* fields, std::string* error);
+  // Bytes consumed so far (for progress).
+  uint64_t Consumed() const { return consumed_; }
+
+ private:
+  int Get();
+  int Peek() { return in_.peek(); }
+  bool ReadRecord(std::vector<std::string>* fields, std::string* error);
+
+  std::istream& in_;
+  uint64_t consumed_ = 0;
+  bool first_ = true;
+  bool blank_line_ = false;   // the record read was a line without any character
+  size_t pending_empty_ = 0;  // empty lines read and not yet known to be at the end
+};
+
+// One CSV field: quoted when it holds a comma, a quote, CR or LF.
+std::string CsvField(std::string_view utf8);
+// Appends the ANSI text `ansi` to `row` as one CSV field in UTF-8 (as CsvField of its
+// UTF-8 form), without a conversion of its own for the common all-ASCII text.
+void AppendCsvField(std::string& row, std::string_view ansi);
+
+// The set a table's texts are stored in.
+enum class TextSet { kAnsi, kOem };
+
+// Converts a CSV field (UTF-8) to the program's ANSI text, refusing what cannot be stored
+// as given: malformed UTF-8 (stray or missing continuation bytes, overlong forms,
+// surrogates, code points above U+10FFFF), NUL, and characters the file's set lacks (any
+// character outside the ANSI set; for an OEM file also the ANSI characters the OEM set
+// lacks). With `replace` each such character is stored as "?" instead. False with
+// `why` naming the character and its position (1-based, in characters).
+bool TextFromUtf8(std::string_view utf8, TextSet set, bool replace, std::string* ansi,
+                  std::string* why);
+
+}  // namespace cantaro::tools
