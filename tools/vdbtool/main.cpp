@@ -19,6 +19,7 @@ CommandResult RunExport(const CommandArgs& args);
 CommandResult RunImport(const CommandArgs& args);
 CommandResult RunDump(const CommandArgs& args);
 CommandResult RunEval(const CommandArgs& args);  // cmd_eval.cpp: expressions
+CommandResult RunImportAudio(const CommandArgs& args);  // cmd_import_audio.cpp
 
 namespace {
 
@@ -36,6 +37,7 @@ constexpr Command kCommands[] = {
     {"import", "FILE CSV [--songs] [--transaction-size N]", 2, 5, RunImport},
     {"dump", "FILE", 1, 1, RunDump},
     {"eval", "[--bind NAME=VALUE]... EXPRESSION", 1, -1, RunEval},
+    {"import-audio", "FILE DIR... [--songs] [--dry-run]", 2, -1, RunImportAudio},
 };
 
 void PrintUsage(std::FILE* to) {
