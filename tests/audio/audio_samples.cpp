@@ -16,6 +16,13 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
 
+// GCC 12 at -O2 reports overflows in the growth of these small byte vectors that cannot
+// happen (its known -Wstringop-overflow false positive on inlined vector inserts).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
+
 namespace cantaro::test {
 namespace {
 
@@ -36,6 +43,7 @@ void Zeros(Bytes& b, size_t n) { b.insert(b.end(), n, 0); }
 // A box of an MP4 file: 32-bit size, type, payload.
 Bytes Box(std::string_view type, const Bytes& payload) {
   Bytes b;
+  b.reserve(payload.size() + 8);
   Be(b, payload.size() + 8, 4);
   Text(b, type);
   b.insert(b.end(), payload.begin(), payload.end());
@@ -144,6 +152,7 @@ Bytes OggPage(uint8_t flags, uint64_t granule, uint32_t sequence, const std::vec
     body.insert(body.end(), p.begin(), p.end());
   }
   Bytes page;
+  page.reserve(27 + lacing.size() + body.size());
   Text(page, "OggS");
   page.push_back(0);
   page.push_back(flags);
