@@ -97,13 +97,16 @@ void ImportSongs(const std::string&) {
         if (scan.files.empty()) finish();
         break;
       case w::kEventTimer: {
-        if (!started || !error.empty() || next >= scan.files.size()) break;
+        if (!started || cancelled || !error.empty() || next >= scan.files.size()) break;
         const auto until =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kImportSliceMs);
         while (next < scan.files.size() && std::chrono::steady_clock::now() < until) {
           if (!importer.ImportFile(scan.files[next], &error)) break;
           ++next;
         }
+        // The transaction ends with the slice: while this thread waits for its next event
+        // another one may start a transaction of its own (the flag is one per process).
+        if (error.empty()) importer.Finish(&error);
         const uint8_t value = static_cast<uint8_t>(next * 100 / scan.files.size());
         if (value != progress_value || next == scan.files.size()) {
           progress_value = value;

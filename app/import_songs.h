@@ -6,9 +6,11 @@
 //
 // The window is KRD16 "IMPORTSONGS$PROGRESSWINDOW" (resources/windows/krd010.rsc). The
 // work is spread over the window's timer events, as the reports print: each event reads
-// files for at most kImportSliceMs, so that the program's other windows stay responsive.
-// Cancel keeps the songs added so far (the open transaction is committed: every song in
-// it is whole) and says so in the summary.
+// files for at most kImportSliceMs, so that the program's other windows stay responsive,
+// and commits what it added before the event ends (a transaction never stays open while
+// the thread waits, when another thread could want one of its own).
+// Cancel keeps the songs added so far (every slice committed its own, each song whole) and
+// the summary says so.
 #pragma once
 
 #include <cstddef>

@@ -3,10 +3,12 @@ through AT-SPI: with a browse open, the folder typed into the desktop's folder c
 imported under the progress window; the closing message gives the summary and names the
 damaged and non-audio files; the open browse then shows the new songs, with their
 accented names, in each of its four orders. A second import of the same folder adds
-nothing, and vdbtool agrees that every file is present.
+nothing, and vdbtool agrees that every file is present. A long import shows its percentage
+and stops at Cancel with the songs added so far, each whole.
 
 Needs MAKE_AUDIO_SAMPLES (the program that writes the tagged test files) and VDBTOOL."""
 import os
+import re
 import subprocess
 
 import pyatspi
@@ -15,6 +17,7 @@ from a11y_driver import Program, check, do_action, fail, name_of, run, wait_unti
 
 SUMMARY = "9 added, 1 skipped as present, 3 skipped as unreadable, 1 clipped"
 AGAIN = "0 added, 10 skipped as present, 3 skipped as unreadable, 0 clipped"
+MANY = 6000
 
 # (artist, title, album) of each song in the order of each tab. The media are all
 # "Other", so by media is by title. "Hjartað" loses its eth and "Takk…" its ellipsis to
@@ -101,10 +104,34 @@ def main():
     check(rows(p, browse) == BY_ARTIST, f"after the second import the browse shows {rows(p, browse)}")
 
     # vdbtool reads the file the program wrote as its own.
-    out = subprocess.run([os.environ["VDBTOOL"], "import-audio", os.path.join(os.readlink(f"/proc/{p.pid}/cwd"), "krd"),
-                          music, "--dry-run"], capture_output=True, text=True)
+    song_file = os.path.join(os.readlink(f"/proc/{p.pid}/cwd"), "krd")
+    out = subprocess.run([os.environ["VDBTOOL"], "import-audio", song_file, music, "--dry-run"],
+                         capture_output=True, text=True)
     check(out.returncode == 0 and "0 would be added, 10 skipped as present" in out.stdout,
           f"vdbtool says {out.stdout!r} {out.stderr!r}")
+
+    # A long import shows its percentage; Cancel stops it and keeps whole songs only.
+    many = os.path.join(work, "many")
+    os.makedirs(many)
+    subprocess.run([os.environ["MAKE_AUDIO_SAMPLES"], "--many", many, str(MANY)], check=True)
+    choose_menu_item(p, frame, "f", "Import Songs from Folder")
+    dialog = p.find("dialog", "Import Songs from Folder", timeout=15)
+    wait_until(lambda: p.find_all("text", root=dialog), "the folder chooser has no text field")
+    xdotool("type", "--delay", "20", many)
+    xdotool("key", "Return")
+    progress = p.find(None, "Importing Songs", timeout=30)
+    p.find("label", "% Completed", root=progress, contains=True)
+    click(p.find("push button", "Cancel", root=progress))
+    box = p.find("alert", "Import Songs from Folder", timeout=60)
+    text = box.description
+    do_action(p.find("push button", "OK", root=box))
+    check("The import was cancelled" in text, f"the cancelled import's message reads {text!r}")
+    added = int(re.search(r"(\d+) added", text).group(1))
+    check(0 < added < MANY, f"the cancelled import added {added} of {MANY} songs")
+    out = subprocess.run([os.environ["VDBTOOL"], "import-audio", song_file, many, "--dry-run"],
+                         capture_output=True, text=True)
+    check(f"{MANY - added} would be added, {added} skipped as present" in out.stdout,
+          f"after {added} added vdbtool says {out.stdout!r}")
 
 
 run(main)
