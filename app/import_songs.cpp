@@ -46,8 +46,10 @@ std::string Shown(const std::string& path, const std::string& folder) {
 std::string SummaryText(const SongImporter& importer, const std::string& folder, bool cancelled,
                         const std::string& error) {
   std::string text;
-  if (!error.empty()) text = "The import stopped: " + platform::Utf8ToAnsi(error) + "||";
-  else if (cancelled) text = "The import was cancelled; the songs added so far are kept.||";
+  if (!error.empty())
+    text = "The import stopped: " + platform::Utf8ToAnsi(error) + "||";
+  else if (cancelled)
+    text = "The import was cancelled; the songs added so far are kept.||";
   text += importer.summary().Line() + ".";
   const auto& skipped = importer.skipped();
   if (!skipped.empty()) text += "||Skipped:";

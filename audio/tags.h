@@ -38,14 +38,14 @@ std::optional<Format> FormatOfName(std::string_view path);
 struct Tags {
   // Texts in UTF-8, as the tags hold them (several values joined by TagLib's rule);
   // empty when the tag is missing.
-  std::string artist;        // the track artist
+  std::string artist;  // the track artist
   std::string album_artist;
   std::string title;
   std::string album;
-  std::string date;          // the date text as tagged: "1999", "1999-05-01", ...
+  std::string date;  // the date text as tagged: "1999", "1999-05-01", ...
   std::string comment;
   Format format = Format::kMp3;
-  int64_t duration_ms = 0;   // 0 when the stream does not say
+  int64_t duration_ms = 0;  // 0 when the stream does not say
 };
 
 struct ReadResult {

@@ -1,7 +1,6 @@
-#include "window/folder_dialog.h"
-
 #include "platform/gui/folder_dialog.h"
 #include "window/engine_state.h"
+#include "window/folder_dialog.h"
 
 namespace cantaro::window {
 

@@ -58,11 +58,13 @@ const std::vector<std::string>& Files() {
         const fs::path folder = dir / ("Album " + std::to_string(i / 100));
         fs::create_directories(folder);
         const std::string n = std::to_string(i);
-        cantaro::test::WriteSample((folder / ("Song " + n + cantaro::test::SampleExtension(format))).string(),
-                                   format,
-                                   {.artist = "Björk " + std::to_string(i % 97), .title = "Jóga " + n,
-                                    .album = "Homogenic " + std::to_string(i / 100),
-                                    .date = "1997-09-22", .comment = "Bench file " + n});
+        cantaro::test::WriteSample(
+            (folder / ("Song " + n + cantaro::test::SampleExtension(format))).string(), format,
+            {.artist = "Björk " + std::to_string(i % 97),
+             .title = "Jóga " + n,
+             .album = "Homogenic " + std::to_string(i / 100),
+             .date = "1997-09-22",
+             .comment = "Bench file " + n});
       }
       std::ofstream(done) << "done\n";
     }
@@ -77,7 +79,8 @@ class NewSongFile {
   NewSongFile() {
     path_ = TempDir() + "/cantaro_bench_import.VDB";
     fs::remove(path_);
-    decl_ = cantaro::access::CopyDeclaration(*cantaro::app::SongFile(), path_, cantaro::vdb::kFileThread);
+    decl_ = cantaro::access::CopyDeclaration(*cantaro::app::SongFile(), path_,
+                                             cantaro::vdb::kFileThread);
     cantaro::access::CallFile(cantaro::vdb::kOpCreateTable, &decl_->file);
     cantaro::access::CallFile(cantaro::vdb::kOpOpenFile, &decl_->file, {0x42});
     if (cantaro::values::GetErrorCode() != 0) std::abort();

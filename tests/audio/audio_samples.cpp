@@ -1,10 +1,5 @@
 #include "tests/audio/audio_samples.h"
 
-#include <cstdint>
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include <taglib/aifffile.h>
 #include <taglib/asffile.h>
 #include <taglib/flacfile.h>
@@ -15,6 +10,11 @@
 #include <taglib/tpropertymap.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
 
 // GCC 12 at -O2 reports overflows in the growth of these small byte vectors that cannot
 // happen (its known -Wstringop-overflow false positive on inlined vector inserts).
@@ -37,8 +37,12 @@ void Le(Bytes& b, uint64_t v, int n) {
 void Be(Bytes& b, uint64_t v, int n) {
   for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void Text(Bytes& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
-void Zeros(Bytes& b, size_t n) { b.insert(b.end(), n, 0); }
+void Text(Bytes& b, std::string_view s) {
+  b.insert(b.end(), s.begin(), s.end());
+}
+void Zeros(Bytes& b, size_t n) {
+  b.insert(b.end(), n, 0);
+}
 
 // A box of an MP4 file: 32-bit size, type, payload.
 Bytes Box(std::string_view type, const Bytes& payload) {
@@ -61,8 +65,8 @@ Bytes Wav() {
   Le(b, 4 + 24 + 8 + kRate, 4);
   Text(b, "WAVEfmt ");
   Le(b, 16, 4);
-  Le(b, 1, 2);      // PCM
-  Le(b, 1, 2);      // mono
+  Le(b, 1, 2);  // PCM
+  Le(b, 1, 2);  // mono
   Le(b, kRate, 4);
   Le(b, kRate, 4);  // bytes per second
   Le(b, 1, 2);      // block align
@@ -139,7 +143,8 @@ uint32_t OggCrc(const Bytes& page) {
 }
 
 // One Ogg page holding whole packets (each below 255 * 255 bytes).
-Bytes OggPage(uint8_t flags, uint64_t granule, uint32_t sequence, const std::vector<Bytes>& packets) {
+Bytes OggPage(uint8_t flags, uint64_t granule, uint32_t sequence,
+              const std::vector<Bytes>& packets) {
   Bytes lacing;
   Bytes body;
   for (const Bytes& p : packets) {
@@ -159,7 +164,7 @@ Bytes OggPage(uint8_t flags, uint64_t granule, uint32_t sequence, const std::vec
   Le(page, granule, 8);
   Le(page, 0x43414E54, 4);  // stream serial number
   Le(page, sequence, 4);
-  Le(page, 0, 4);           // CRC, filled below
+  Le(page, 0, 4);  // CRC, filled below
   page.push_back(static_cast<uint8_t>(lacing.size()));
   page.insert(page.end(), lacing.begin(), lacing.end());
   page.insert(page.end(), body.begin(), body.end());
@@ -201,7 +206,7 @@ Bytes Opus() {
   Text(head, "OpusHead");
   head.push_back(1);
   head.push_back(1);
-  Le(head, 0, 2);      // pre-skip
+  Le(head, 0, 2);  // pre-skip
   Le(head, 48000, 4);
   Le(head, 0, 2);
   head.push_back(0);
@@ -211,8 +216,8 @@ Bytes Opus() {
   Text(tags, "test");
   Le(tags, 0, 4);
   Bytes audio(40, 0);
-  return Concat({OggPage(0x02, 0, 0, {head}), OggPage(0, 0, 1, {tags}),
-                 OggPage(0x04, 48000, 2, {audio})});
+  return Concat(
+      {OggPage(0x02, 0, 0, {head}), OggPage(0, 0, 1, {tags}), OggPage(0x04, 48000, 2, {audio})});
 }
 
 Bytes Mp4() {
@@ -259,9 +264,10 @@ Bytes Mp4() {
   Be(stsd, 1, 4);
   stsd = Concat({stsd, Box("mp4a", mp4a)});
   const Bytes moov = Box(
-      "moov", Concat({Box("mvhd", mvhd),
-                      Box("trak", Box("mdia", Concat({Box("mdhd", mdhd), Box("hdlr", hdlr),
-                                                       Box("minf", Box("stbl", Box("stsd", stsd)))})))}));
+      "moov",
+      Concat({Box("mvhd", mvhd),
+              Box("trak", Box("mdia", Concat({Box("mdhd", mdhd), Box("hdlr", hdlr),
+                                              Box("minf", Box("stbl", Box("stsd", stsd)))})))}));
   return Concat({Box("ftyp", ftyp), moov, Box("mdat", Bytes(32, 0))});
 }
 
@@ -281,14 +287,14 @@ Bytes Wma() {
   Bytes file_properties;
   Guid(file_properties, "8CABDCA1-A947-11CF-8EE4-00C00C205365");
   Le(file_properties, 24 + 80, 8);
-  Zeros(file_properties, 16);               // file id
-  Le(file_properties, 0, 8);                // file size
-  Le(file_properties, 0, 8);                // creation date
-  Le(file_properties, 1, 8);                // data packets
+  Zeros(file_properties, 16);                       // file id
+  Le(file_properties, 0, 8);                        // file size
+  Le(file_properties, 0, 8);                        // creation date
+  Le(file_properties, 1, 8);                        // data packets
   Le(file_properties, 10'000'000 + 30'000'000, 8);  // play duration, 100 ns (with preroll)
-  Le(file_properties, 10'000'000, 8);       // send duration
-  Le(file_properties, 3000, 8);             // preroll, ms
-  Le(file_properties, 2, 4);                // seekable
+  Le(file_properties, 10'000'000, 8);               // send duration
+  Le(file_properties, 3000, 8);                     // preroll, ms
+  Le(file_properties, 2, 4);                        // seekable
   Le(file_properties, 64, 4);
   Le(file_properties, 64, 4);
   Le(file_properties, 8000, 4);
@@ -329,19 +335,29 @@ Bytes Wma() {
 
 Bytes Stream(Format format) {
   switch (format) {
-    case Format::kMp3: return Mp3();
-    case Format::kFlac: return Flac();
-    case Format::kOggVorbis: return Vorbis();
-    case Format::kOpus: return Opus();
-    case Format::kMp4: return Mp4();
-    case Format::kWav: return Wav();
-    case Format::kAiff: return Aiff();
-    case Format::kWma: return Wma();
+    case Format::kMp3:
+      return Mp3();
+    case Format::kFlac:
+      return Flac();
+    case Format::kOggVorbis:
+      return Vorbis();
+    case Format::kOpus:
+      return Opus();
+    case Format::kMp4:
+      return Mp4();
+    case Format::kWav:
+      return Wav();
+    case Format::kAiff:
+      return Aiff();
+    case Format::kWma:
+      return Wma();
   }
   return {};
 }
 
-TagLib::String Utf8(const std::string& text) { return TagLib::String(text, TagLib::String::UTF8); }
+TagLib::String Utf8(const std::string& text) {
+  return TagLib::String(text, TagLib::String::UTF8);
+}
 
 void Put(TagLib::PropertyMap& map, const char* key, const std::string& value) {
   if (!value.empty()) map.replace(key, TagLib::StringList(Utf8(value)));
@@ -370,14 +386,22 @@ bool Tag(const std::string& path, const SampleTags& tags) {
 
 const char* SampleExtension(Format format) {
   switch (format) {
-    case Format::kMp3: return ".mp3";
-    case Format::kFlac: return ".flac";
-    case Format::kOggVorbis: return ".ogg";
-    case Format::kOpus: return ".opus";
-    case Format::kMp4: return ".m4a";
-    case Format::kWav: return ".wav";
-    case Format::kAiff: return ".aiff";
-    case Format::kWma: return ".wma";
+    case Format::kMp3:
+      return ".mp3";
+    case Format::kFlac:
+      return ".flac";
+    case Format::kOggVorbis:
+      return ".ogg";
+    case Format::kOpus:
+      return ".opus";
+    case Format::kMp4:
+      return ".m4a";
+    case Format::kWav:
+      return ".wav";
+    case Format::kAiff:
+      return ".aiff";
+    case Format::kWma:
+      return ".wma";
   }
   return "";
 }
@@ -385,7 +409,8 @@ const char* SampleExtension(Format format) {
 bool WriteSilence(const std::string& path, Format format) {
   const Bytes bytes = Stream(format);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out.flush());
 }
 
@@ -404,16 +429,24 @@ bool WriteSample(const std::string& path, Format format, const SampleTags& tags)
       v1->setTitle(Utf8(tags.title));
       v1->setAlbum(Utf8(tags.album));
       v1->setComment(Utf8(tags.comment));
-      v1->setYear(tags.date.empty() ? 0 : static_cast<unsigned>(std::stoul(tags.date.substr(0, 4))));
+      v1->setYear(tags.date.empty() ? 0
+                                    : static_cast<unsigned>(std::stoul(tags.date.substr(0, 4))));
       return file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripOthers);
     }
-    case Format::kFlac: return Tag<TagLib::FLAC::File>(path, tags);
-    case Format::kOggVorbis: return Tag<TagLib::Ogg::Vorbis::File>(path, tags);
-    case Format::kOpus: return Tag<TagLib::Ogg::Opus::File>(path, tags);
-    case Format::kMp4: return Tag<TagLib::MP4::File>(path, tags);
-    case Format::kWav: return Tag<TagLib::RIFF::WAV::File>(path, tags);
-    case Format::kAiff: return Tag<TagLib::RIFF::AIFF::File>(path, tags);
-    case Format::kWma: return Tag<TagLib::ASF::File>(path, tags);
+    case Format::kFlac:
+      return Tag<TagLib::FLAC::File>(path, tags);
+    case Format::kOggVorbis:
+      return Tag<TagLib::Ogg::Vorbis::File>(path, tags);
+    case Format::kOpus:
+      return Tag<TagLib::Ogg::Opus::File>(path, tags);
+    case Format::kMp4:
+      return Tag<TagLib::MP4::File>(path, tags);
+    case Format::kWav:
+      return Tag<TagLib::RIFF::WAV::File>(path, tags);
+    case Format::kAiff:
+      return Tag<TagLib::RIFF::AIFF::File>(path, tags);
+    case Format::kWma:
+      return Tag<TagLib::ASF::File>(path, tags);
   }
   return false;
 }

@@ -32,25 +32,35 @@ bool Write(const fs::path& path, Format format, const SampleTags& tags) {
 int Fixture(const fs::path& dir) {
   bool ok = true;
   ok &= Write(dir / "Sigur Rós/Takk/01 Glósóli.flac", Format::kFlac,
-              {.artist = "Sigur Rós", .title = "Glósóli", .album = "Takk…",
-               .date = "2005-09-12", .comment = "Recorded in Álafoss"});
+              {.artist = "Sigur Rós",
+               .title = "Glósóli",
+               .album = "Takk…",
+               .date = "2005-09-12",
+               .comment = "Recorded in Álafoss"});
   ok &= Write(dir / "Björk/Homogenic/Jóga.mp3", Format::kMp3,
               {.artist = "Björk", .title = "Jóga", .album = "Homogenic", .date = "1997-09-22"});
-  ok &= Write(dir / "Die Ärzte/Geräusch/Unrockbar.ogg", Format::kOggVorbis,
-              {.album_artist = "Die Ärzte", .title = "Unrockbar", .album = "Geräusch", .date = "2003"});
-  ok &= Write(dir / "Hjaltalín/Hjartað.opus", Format::kOpus,
-              {.artist = "Hjaltalín", .title = "Hjartað", .album = "Enter 4", .date = "2012-11-01"});
+  ok &= Write(
+      dir / "Die Ärzte/Geräusch/Unrockbar.ogg", Format::kOggVorbis,
+      {.album_artist = "Die Ärzte", .title = "Unrockbar", .album = "Geräusch", .date = "2003"});
+  ok &=
+      Write(dir / "Hjaltalín/Hjartað.opus", Format::kOpus,
+            {.artist = "Hjaltalín", .title = "Hjartað", .album = "Enter 4", .date = "2012-11-01"});
   ok &= Write(dir / "Motörhead/Ace of Spades.m4a", Format::kMp4,
-              {.artist = "Motörhead", .title = "Ace of Spades", .album = "Ace of Spades",
+              {.artist = "Motörhead",
+               .title = "Ace of Spades",
+               .album = "Ace of Spades",
                .date = "1980-11-08T00:00:00Z"});
   ok &= Write(dir / "untagged/Noise Études.wav", Format::kWav, {});
   ok &= Write(dir / "Ärzte/Lang.aiff", Format::kAiff,
-              {.artist = "Die Ärzte", .title = "Eine sehr lange Überschrift für einen Titel",
+              {.artist = "Die Ärzte",
+               .title = "Eine sehr lange Überschrift für einen Titel",
                .album = "Jazz ist anders"});
-  ok &= Write(dir / "Café Tacvba/Eres.wma", Format::kWma,
-              {.artist = "Café Tacvba", .title = "Eres", .album = "Cuatro Caminos", .date = "2003-07-01"});
-  ok &= Write(dir / "old/Alt.mp3", Format::kMp3,
-              {.artist = "Trio", .title = "Da Da Da", .album = "Trio", .date = "1982", .id3v1_only = true});
+  ok &= Write(
+      dir / "Café Tacvba/Eres.wma", Format::kWma,
+      {.artist = "Café Tacvba", .title = "Eres", .album = "Cuatro Caminos", .date = "2003-07-01"});
+  ok &= Write(
+      dir / "old/Alt.mp3", Format::kMp3,
+      {.artist = "Trio", .title = "Da Da Da", .album = "Trio", .date = "1982", .id3v1_only = true});
   // The same song again, under another name: present, not added twice.
   ok &= Write(dir / "old/copy/Da Da Da (copy).flac", Format::kFlac,
               {.artist = "TRIO", .title = "da da da", .album = "Trio"});
@@ -73,8 +83,10 @@ int Many(const fs::path& dir, long count) {
     const fs::path path = dir / ("folder " + std::to_string(i / 100)) /
                           ("Song " + n + cantaro::test::SampleExtension(format));
     if (!Write(path, format,
-               {.artist = "Björk " + std::to_string(i % 97), .title = "Song " + n,
-                .album = "Album " + std::to_string(i / 10), .date = "1997-09-22",
+               {.artist = "Björk " + std::to_string(i % 97),
+                .title = "Song " + n,
+                .album = "Album " + std::to_string(i / 10),
+                .date = "1997-09-22",
                 .comment = "Test file " + n}))
       return 1;
   }

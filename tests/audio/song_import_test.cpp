@@ -1,10 +1,10 @@
 #include "app/song_import.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/charset.h"
 #include "tests/audio/audio_samples.h"
@@ -22,7 +22,9 @@ std::string Field(const char* field, size_t size) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 // Program text for a UTF-8 literal.
-std::string Ansi(const std::string& utf8) { return platform::Utf8ToAnsi(utf8); }
+std::string Ansi(const std::string& utf8) {
+  return platform::Utf8ToAnsi(utf8);
+}
 
 TEST(SongFromTags, FillsTheSongAsTheTagsSay) {
   audio::Tags tags;
@@ -64,7 +66,8 @@ TEST(SongFromTags, LongTextsAreClippedAtAWordAndCounted) {
   };
   const Case cases[] = {
       {"Ace of Spades", 30, "Ace of Spades"},
-      {Ansi("Eine sehr lange Überschrift für einen Titel"), 30, Ansi("Eine sehr lange Überschrift")},
+      {Ansi("Eine sehr lange Überschrift für einen Titel"), 30,
+       Ansi("Eine sehr lange Überschrift")},
       {"Supercalifragilisticexpialidocious", 30, "Supercalifragilisticexpialidoc"},
       {"a Supercalifragilisticexpialidocious", 30, "a Supercalifragilisticexpialid"},
       {"twenty-nine characters long x yz", 30, "twenty-nine characters long x"},
@@ -88,10 +91,21 @@ TEST(SongFromTags, LongTextsAreClippedAtAWordAndCounted) {
 TEST(SongFromTags, OnlyAWholeDateTheFileCanHoldIsAReleaseDate) {
   const int32_t day = values::DateToDay(1997, 9, 22);
   const std::pair<const char*, int32_t> cases[] = {
-      {"1997-09-22", day}, {"1997/09/22", day}, {"1997-09-22T10:00:00Z", day},
-      {" 1997-09-22 ", day}, {"1997-09-22 10:00", day}, {"1997", 0}, {"1997-09", 0},
-      {"1997-9-22", 0}, {"22.09.1997", 0}, {"1997-02-30", 0}, {"1700-01-01", 0},
-      {"2100-01-01", 0}, {"1997-09-22x", 0}, {"", 0}, {"1997-09/22", 0},
+      {"1997-09-22", day},
+      {"1997/09/22", day},
+      {"1997-09-22T10:00:00Z", day},
+      {" 1997-09-22 ", day},
+      {"1997-09-22 10:00", day},
+      {"1997", 0},
+      {"1997-09", 0},
+      {"1997-9-22", 0},
+      {"22.09.1997", 0},
+      {"1997-02-30", 0},
+      {"1700-01-01", 0},
+      {"2100-01-01", 0},
+      {"1997-09-22x", 0},
+      {"", 0},
+      {"1997-09/22", 0},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(ReleaseDateOf(text), expected) << text;
 }
@@ -109,7 +123,8 @@ class SongImportTest : public testing::SongFileTest {
     EXPECT_TRUE(importer.LoadPresent(&error)) << error;
     const FolderScan scan = ScanFolders({Music()});
     for (const SkippedFile& s : scan.skipped) importer.NoteSkipped(s);
-    for (const std::string& path : scan.files) EXPECT_TRUE(importer.ImportFile(path, &error)) << error;
+    for (const std::string& path : scan.files)
+      EXPECT_TRUE(importer.ImportFile(path, &error)) << error;
     EXPECT_TRUE(importer.Finish(&error)) << error;
     skipped_ = importer.skipped();
     return importer.summary();
@@ -121,7 +136,8 @@ class SongImportTest : public testing::SongFileTest {
 
 TEST_F(SongImportTest, ImportsEachFileOnceAndStoresTheTextsInTheFilesSet) {
   CreateAndOpen();
-  Sample("Björk/Jóga.mp3", Format::kMp3, {.artist = "Björk", .title = "Jóga", .album = "Homogenic"});
+  Sample("Björk/Jóga.mp3", Format::kMp3,
+         {.artist = "Björk", .title = "Jóga", .album = "Homogenic"});
   Sample("Ärzte/Lied.ogg", Format::kOggVorbis, {.artist = "Die Ärzte", .title = "Lied"});
   Sample("Ärzte/again/Lied.flac", Format::kFlac, {.artist = "DIE ÄRZTE", .title = "lied"});
   Sample("Hjaltalín/Hjartað.opus", Format::kOpus, {.artist = "Hjaltalín", .title = "Hjartað"});

@@ -1,5 +1,6 @@
 #include "audio/tags.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,8 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/audio/audio_samples.h"
 
@@ -62,8 +61,9 @@ TEST_F(TagsTest, EveryFormatGivesBackItsTagsAndPlayingTime) {
 }
 
 TEST_F(TagsTest, Id3v1GivesTheYearAndOpusIsFoundInAnOggFile) {
-  ASSERT_TRUE(test::WriteSample(Path("old.MP3"), Format::kMp3,
-                                {.artist = "Ärzte", .title = "Old", .date = "1999", .id3v1_only = true}));
+  ASSERT_TRUE(
+      test::WriteSample(Path("old.MP3"), Format::kMp3,
+                        {.artist = "Ärzte", .title = "Old", .date = "1999", .id3v1_only = true}));
   ReadResult read = ReadTags(Path("old.MP3"));
   ASSERT_TRUE(read.ok) << read.error;
   EXPECT_EQ(read.tags.artist, "Ärzte");  // ID3v1 holds Latin-1

@@ -49,7 +49,8 @@ class Progress {
     const auto now = std::chrono::steady_clock::now();
     if (done < total_ && now - last_ < std::chrono::milliseconds(100)) return;
     last_ = now;
-    std::fprintf(stderr, "\r%zu of %zu files (%zu%%)", done, total_, total_ ? done * 100 / total_ : 100);
+    std::fprintf(stderr, "\r%zu of %zu files (%zu%%)", done, total_,
+                 total_ ? done * 100 / total_ : 100);
     std::fflush(stderr);
     visible_ = true;
   }
@@ -79,10 +80,14 @@ CommandResult RunImportAudio(const CommandArgs& args) {
   bool songs = false, dry_run = false;
   std::vector<std::string> folders;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--songs") songs = true;
-    else if (args[i] == "--dry-run") dry_run = true;
-    else if (args[i].starts_with("--")) return Fail("unknown option " + args[i]);
-    else folders.push_back(platform::AnsiToUtf8(args[i]));  // file names are UTF-8
+    if (args[i] == "--songs")
+      songs = true;
+    else if (args[i] == "--dry-run")
+      dry_run = true;
+    else if (args[i].starts_with("--"))
+      return Fail("unknown option " + args[i]);
+    else
+      folders.push_back(platform::AnsiToUtf8(args[i]));  // file names are UTF-8
   }
   if (folders.empty()) return Fail("no folder to import from");
 
