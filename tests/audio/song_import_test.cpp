@@ -168,6 +168,10 @@ TEST_F(SongImportTest, ImportsEachFileOnceAndStoresTheTextsInTheFilesSet) {
 
   // Again: every file is present, by its path or by its artist, title and album.
   EXPECT_EQ(Import().Line(), "0 added, 4 skipped as present, 1 skipped as unreadable, 0 clipped");
+  // Retagged in place: present by its path. Moved: present by its tags.
+  Sample("Björk/Jóga.mp3", Format::kMp3, {.artist = "Björk", .title = "Jóga (live)"});
+  EXPECT_EQ(Import().present, 4);
+  Sample("Björk/Jóga.mp3", Format::kMp3, {.artist = "Björk", .title = "Jóga", .album = "Homogenic"});
   fs::rename(Music() + "/Björk", Music() + "/Bjork");
   EXPECT_EQ(Import().present, 4);
   EXPECT_EQ(Count(), 3);
