@@ -82,7 +82,7 @@ void ImportSongs(const std::string&) {
   SongImporter importer(SongFile(), false);
   FolderScan scan;
   size_t next = 0;
-  bool started = false, cancelled = false;
+  bool started = false, stopping = false;
   std::string error;
   auto finish = [&] { w::Post(w::kEventCloseWindow); };
   for (w::AcceptLoop loop; loop.Next();) {
@@ -99,7 +99,7 @@ void ImportSongs(const std::string&) {
         if (scan.files.empty()) finish();
         break;
       case w::kEventTimer: {
-        if (!started || cancelled || !error.empty() || next >= scan.files.size()) break;
+        if (!started || stopping || !error.empty() || next >= scan.files.size()) break;
         const auto until =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kImportSliceMs);
         while (next < scan.files.size() && std::chrono::steady_clock::now() < until) {
@@ -120,13 +120,15 @@ void ImportSongs(const std::string&) {
       }
       default:
         if (w::Accepted() == kCancel) {
-          cancelled = next < scan.files.size();
+          stopping = true;
           finish();
         }
         break;
     }
   }
   if (error.empty()) importer.Finish(&error);
+  // Cancel, or the window closed by its close box, before every file was read.
+  const bool cancelled = error.empty() && next < scan.files.size();
   w::CloseWindow(window);
   procedure.set_response(error.empty() && !cancelled ? kResponseCompleted : kResponseCancelled);
   if (importer.summary().added > 0) RefreshOpenBrowses();
