@@ -84,7 +84,11 @@ void ImportSongs(const std::string&) {
   size_t next = 0;
   bool started = false, stopping = false;
   std::string error;
-  auto finish = [&] { w::Post(w::kEventCloseWindow); };
+  bool ended_here = false;  // the loop ends because this procedure asked it to
+  auto finish = [&] {
+    ended_here = true;
+    w::Post(w::kEventCloseWindow);
+  };
   for (w::AcceptLoop loop; loop.Next();) {
     switch (w::Event()) {
       case w::kEventOpenWindow:
@@ -97,6 +101,10 @@ void ImportSongs(const std::string&) {
         scan = ScanFolders({folder});
         for (const SkippedFile& skipped : scan.skipped) importer.NoteSkipped(skipped);
         if (scan.files.empty()) finish();
+        break;
+      case w::kEventCloseWindow:
+      case w::kEventCloseDown:
+        stopping = true;  // closed from outside, or after finish: no more files
         break;
       case w::kEventTimer: {
         if (!started || stopping || !error.empty() || next >= scan.files.size()) break;
@@ -132,6 +140,9 @@ void ImportSongs(const std::string&) {
   w::CloseWindow(window);
   procedure.set_response(error.empty() && !cancelled ? kResponseCompleted : kResponseCancelled);
   if (importer.summary().added > 0) RefreshOpenBrowses();
+  // A window closed from outside (its close box, or the program ending) gets no message:
+  // at the program's end a box would hold the shutdown up.
+  if (!ended_here) return;
   w::Message(SummaryText(importer, folder, cancelled, error), kCaption,
              error.empty() ? w::InformationIconName() : w::ExclamationIconName());
 }
