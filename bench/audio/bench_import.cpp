@@ -7,6 +7,7 @@
 //   BM_ImportFolder the whole import into a new song file: the walk, the reads and the
 //                   writes (files per second; the counters split its time between
 //                   reading tags and writing songs)
+// Rates are per second of wall-clock time: the commits wait for the disk.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -153,9 +154,9 @@ void BM_ImportFolder(benchmark::State& state) {
   state.counters["write_s"] = benchmark::Counter(writing / static_cast<double>(state.iterations()));
 }
 
-BENCHMARK(BM_ReadTags)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_WriteSongs)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_ImportFolder)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ReadTags)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_WriteSongs)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_ImportFolder)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 }  // namespace
 
