@@ -7,6 +7,7 @@
 #include "app/browse_logic.h"
 #include "app/browse_view_reader.h"
 #include "app/file_warning.h"
+#include "app/open_browses.h"
 #include "app/procedure.h"
 #include "app/thread_data.h"
 #include "app/update_cantaro.h"
@@ -119,6 +120,7 @@ void BrowseCantaro(const std::string&) {
   Procedure procedure(Procedure::SongFileUse::kUses);
   ClearPendingRightClick();
   if (!w::OpenWindow(window)) return;
+  const OpenBrowse open_browse;  // an import elsewhere has this browse show its songs
   procedure.WindowOpened([&window, &reader] {
     reader.Close();
     w::CloseWindow(window);

@@ -2,6 +2,7 @@
 // own and never waits for it; the standard actions (print setup, exit, clipboard, window
 // arrangement) are the engine's.
 #include "app/browse_cantaro.h"
+#include "app/import_songs.h"
 #include "app/procedures.h"
 #include "app/song_reports.h"
 #include "app/window_steps.h"
@@ -21,6 +22,7 @@ constexpr int32_t kItemPrintByTitle = -9;
 constexpr int32_t kItemPrintByAlbum = -10;
 constexpr int32_t kItemPrintByMedia = -11;
 constexpr int32_t kItemAbout = -15;
+constexpr int32_t kItemImportSongs = -16;
 
 }  // namespace
 
@@ -53,6 +55,9 @@ void Main() {
         break;
       case kItemAbout:
         w::Start(About, kAboutStack);
+        break;
+      case kItemImportSongs:
+        w::Start(ImportSongs, kImportStack);
         break;
       default:
         continue;  // the standard actions need nothing from the procedure

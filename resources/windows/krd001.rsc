@@ -16,6 +16,8 @@ window {
       text "&File"
       item { field -1 text "&Print Setup ..." message "Setup printer" action 0x10 }
       item { attr 0x10 }
+      item { field -16 text "&Import Songs from Folder\x85" message "Add a song for every audio file of a folder" }
+      item { attr 0x10 }
       item { field -2 text "E&xit" message "Exit this application" action 0x0f }
     }
     menu {

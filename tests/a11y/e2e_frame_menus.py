@@ -6,7 +6,7 @@ import pyatspi
 from a11y_driver import Program, check, do_action, has_state, name_of, run, wait_until
 
 MENUS = {
-    "File": ["Print Setup ...", "Exit"],
+    "File": ["Print Setup ...", "Import Songs from Folder…", "Exit"],
     "Edit": ["Cut", "Copy", "Paste"],
     "Browse": ["Browse Cantaro Pro Database"],
     "Reports": ["Print By Artist", "Print By Title", "Print By Album", "Print By Media"],

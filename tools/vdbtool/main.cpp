@@ -26,6 +26,7 @@ CommandResult RunDump(const CommandArgs& args);
 CommandResult RunRebuild(const CommandArgs& args);
 CommandResult RunPack(const CommandArgs& args);
 CommandResult RunEval(const CommandArgs& args);
+CommandResult RunImportAudio(const CommandArgs& args);  // cmd_import_audio.cpp
 
 namespace {
 
@@ -73,6 +74,13 @@ constexpr Command kCommands[] = {
      "file to itself: no other program may have it open."},
     {"pack", "FILE", 1, 1, RunPack, "finish unfinished key builds and cut the file to its length"},
     {"eval", "[--bind NAME=VALUE]... EXPRESSION", 1, -1, RunEval, "evaluate an expression"},
+    {"import-audio", "FILE DIR... [--songs] [--dry-run]", 2, -1, RunImportAudio,
+     "add a song for every audio file under the folders (tags read with TagLib)",
+     "  --songs    create the song file when it is missing\n"
+     "  --dry-run  read and report, write nothing\n"
+     "MP3, FLAC, Ogg Vorbis, Opus, MP4/M4A, WAV, AIFF and WMA files are read; every file\n"
+     "skipped is listed with its reason on standard error. A file already in the catalogue\n"
+     "(by its path, or by artist, title and album) is skipped, so a second import adds nothing."},
 };
 
 constexpr const char* kGeneralOptions =
