@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "access/declarations.h"
+#include "access/view.h"
 #include "access/view_order.h"
 #include "access/view_range.h"
 #include "access/view_sort.h"
@@ -24,10 +25,11 @@
 
 namespace cantaro::access {
 
-// The filter stage: AND terms, each tested in turn.
+// The filter stage: AND terms, each tested in turn, then the match in code (if any).
 struct ViewFilter {
   std::vector<std::unique_ptr<values::Expression>> terms;
   std::vector<FieldBinding> bindings;  // the fields as bound when the terms were compiled
+  std::shared_ptr<ViewMatch> match;
   bool Passes() const;
 };
 

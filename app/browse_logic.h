@@ -17,12 +17,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/browse_page.h"
 #include "app/browse_reader.h"
 #include "app/marks.h"
+#include "app/song_find.h"
 
 namespace cantaro::app {
 
@@ -64,6 +66,15 @@ class BrowseHost {
   virtual void Warn(int kind, std::string_view a) = 0;
   // Calls the song form with ThreadRequest = `request`; returns ThreadResponse.
   virtual int RunForm(int request) = 0;
+  // Asked now and then while a find passes over songs that do not match: false (the
+  // user pressed Escape) stops it.
+  virtual bool KeepReading() { return true; }
+  // Shows what the list holds: the find's text and its count of songs (-1 while not
+  // counted), or the whole catalogue (`text` empty).
+  virtual void ShowFind(std::string_view text, long count) {
+    (void)text;
+    (void)count;
+  }
 };
 
 class BrowseLogic {
@@ -84,6 +95,21 @@ class BrowseLogic {
   void OnAlertKey(int key_code, char key_char);
   // EVENT:Accepted of a button (4 Add ... 8 Close; Close posts close-window).
   void OnButton(int32_t control);
+
+  // Find (browse_find.cpp): from now on the list holds only the songs whose `fields`
+  // (kFind...) contain `text`, in the current order, from the first of them; the rest of
+  // the browse (tabs, scrolls, the thumb, the form) works on them as on the whole file,
+  // and the find holds until ShowAll. The songs are then counted. An empty text is
+  // ShowAll; a text longer than every field looked in shows an empty list at once.
+  void Find(std::string_view text, unsigned fields);
+  // Back to the whole catalogue, with the highlighted song (or, when the find showed
+  // nothing, the song highlighted before it) highlighted. Nothing without a find.
+  void ShowAll();
+  // After each event: a find whose reading was stopped (KeepReading false) ends, as
+  // ShowAll. True when it did.
+  bool EndStoppedFind();
+  const SongFind* find() const { return find_.get(); }
+  long find_count() const { return find_count_; }
 
   // State, for the window and for tests.
   const BrowsePage& page() const { return page_; }
@@ -110,6 +136,10 @@ class BrowseLogic {
   void CopyRowToRecord(int row);
   PageEntry RowFromRecord();
   bool ReadFailed(int error);
+  bool KeepReading();
+  void EndScan();
+  void ShowEmptyPage();
+  void CountFind();
 
   BrowseReader& reader_;
   BrowseHost& host_;
@@ -130,6 +160,13 @@ class BrowseLogic {
   std::array<std::string, kOrderCount + 1> low_{}, high_{};
   std::array<Marks, kOrderCount + 1> marks_{};
   std::string popup_text_;
+  // The find: what it looks for (null: none), the songs counted (-1 not yet), the
+  // position of the song highlighted when it began, and whether a scan of it shows the
+  // busy cursor.
+  std::shared_ptr<const SongFind> find_;
+  long find_count_ = -1;
+  std::string before_find_;
+  bool scan_cursor_ = false;
 };
 
 }  // namespace cantaro::app
