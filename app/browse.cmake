@@ -17,6 +17,7 @@ cantaro_warnings(cantaro_browse_core)
 if(TARGET cantaro_app)
   target_sources(cantaro_app PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/browse_cantaro.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/find_dialog.cpp
     ${CMAKE_CURRENT_LIST_DIR}/update_cantaro.cpp)
   target_link_libraries(cantaro_app PUBLIC cantaro_browse_core)
 endif()
