@@ -151,6 +151,12 @@ int ViewObject::Read(bool forward) {
   }
   current_ = false;
   int e = reader_->Read(forward);
+  if (e == 33 && reader_->StoppedByMatch()) {
+    // Stopped by the match: the record it stopped at stays current, so that its
+    // position resumes the reading.
+    current_ = true;
+    return e;
+  }
   if (e == 33) {
     (void)reader_->Start();  // the following read begins again at the first record
     values::ClearError();

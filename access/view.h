@@ -113,8 +113,9 @@ class ViewMatch {
   // their memos.
   virtual bool NeedsMemos() const { return true; }
   // Asked once every kViewMatchPoll records a read passes over: false stops the read,
-  // which then ends as at the end of the records (33; the following read starts over).
-  // The match itself remembers that it stopped the read.
+  // which then answers 33 as at the end of the records; the record it stopped at stays
+  // the current one, so that its position (61) resumes the reading from there, and the
+  // read after it goes on from there.
   virtual bool KeepReading() { return true; }
 };
 

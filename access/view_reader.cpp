@@ -69,8 +69,12 @@ class BaseReader final : public ViewReader {
     bool jumped = false;
     ViewMatch* match = filter_ ? filter_->match.get() : nullptr;
     const bool without_memos = without_memos_ || (match && !match->NeedsMemos());
+    stopped_ = false;
     for (int passed = 0;; ++passed) {
-      if (match && passed > 0 && passed % kViewMatchPoll == 0 && !match->KeepReading()) return 33;
+      if (match && passed > 0 && passed % kViewMatchPoll == 0 && !match->KeepReading()) {
+        stopped_ = true;
+        return 33;
+      }
       if (without_memos) CallFile(vdb::kOpNoMemoNext, file_);
       CallFile(forward ? vdb::kOpReadNext : vdb::kOpReadPrevious, file_);
       if (int e = Error(); e != 0) return e;
@@ -90,6 +94,8 @@ class BaseReader final : public ViewReader {
       if (filter_ == nullptr || filter_->Passes()) return 0;
     }
   }
+
+  bool StoppedByMatch() const override { return stopped_; }
 
   std::string Position() override {
     std::string out(1, key_ ? 'K' : 'F');
@@ -128,6 +134,7 @@ class BaseReader final : public ViewReader {
   const ViewFilter* filter_;
   bool without_memos_;
   KeyRange range_;
+  bool stopped_ = false;
 };
 
 uint32_t NextGeneration() {

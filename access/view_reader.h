@@ -46,6 +46,9 @@ class ViewReader {
   // made by another kind of reader (the view's order changed since) is found by its
   // record number.
   virtual int SetAt(std::string_view position) = 0;
+  // Whether the last read ended because the filter's match asked to stop (it then
+  // answered 33, and the record it stopped at is the file's current one).
+  virtual bool StoppedByMatch() const { return false; }
   // The next read forwards returns the first record whose first `count` order values are
   // not below `values`, backwards the last one not above them. Only the sort stage
   // knows order values; the others go to their start.

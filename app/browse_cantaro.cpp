@@ -47,6 +47,7 @@ constexpr int kCtrlF = w::kKeyCtrl | 'F';
 constexpr int kEscape = 0x1B;
 constexpr int kFindKeySlot = 1;      // of the window
 constexpr int kEscapeKeySlot = 200;  // of the list
+constexpr int kCountSliceMs = 40;    // a find's count per timer tick
 
 // 1234567 as "1,234,567".
 std::string WithThousands(long n) {
@@ -185,9 +186,22 @@ void BrowseCantaro(const std::string&) {
     logic.Refresh();
     if (first) w::Select(kBrowseList);
   };
-  for (w::AcceptLoop loop; loop.Next(); logic.EndStoppedFind()) {
+  // A find's count runs a slice per timer tick, so that the browse answers meanwhile.
+  bool timer_on = false;
+  auto after_event = [&] {
+    logic.EndStoppedFind();
+    if (logic.counting() != timer_on) {
+      timer_on = logic.counting();
+      w::SetProperty(0, w::prop::kTimer, timer_on ? "1" : "0");
+    }
+  };
+  for (w::AcceptLoop loop; loop.Next(); after_event()) {
     const int event = w::Event();
     host.escape.Restart();
+    if (event == w::kEventTimer) {
+      (void)logic.CountStep(kCountSliceMs);
+      continue;
+    }
     if (event == w::kEventAlertKey && (w::KeyCode() == kCtrlF || w::KeyCode() == kEscape)) {
       if (w::KeyCode() == kCtrlF)
         find();

@@ -11,6 +11,7 @@
 // thumb then costs no reading at all, and dragging it locates the first match at or
 // after the mark through the same view.
 #include <algorithm>
+#include <chrono>
 
 #include "app/browse_logic.h"
 
@@ -25,13 +26,19 @@ constexpr int kLocateOnEdit = 3;
 }  // namespace
 
 bool BrowseLogic::KeepReading() {
-  // Called only while a read passes over many songs that do not match: that is when
-  // the user should see that the browse is busy.
+  if (!host_.KeepReading()) {
+    user_stopped_ = true;
+    return false;
+  }
+  // A count goes on in slices, without the busy cursor: the browse answers meanwhile.
+  if (in_slice_) return std::chrono::steady_clock::now() < slice_end_;
+  // Otherwise this is asked only while a read passes over many songs that do not
+  // match: that is when the user should see that the browse is busy.
   if (!scan_cursor_) {
     scan_cursor_ = true;
     host_.WaitCursor(true);
   }
-  return host_.KeepReading();
+  return true;
 }
 
 void BrowseLogic::EndScan() {
@@ -48,17 +55,57 @@ void BrowseLogic::ShowEmptyPage() {
   host_.EnableChangeAndDelete(false);
 }
 
-void BrowseLogic::CountFind() {
+void BrowseLogic::StartCount() {
+  counting_ = find_ != nullptr;
+  counted_ = 0;
+  count_resume_.clear();
+  resume_counted_ = false;
+  count_order_ = order_;
+  find_count_ = -1;
+  if (find_) host_.ShowFind(find_->text(), -1);
+}
+
+bool BrowseLogic::CountStep(int budget_ms) {
+  if (!find_ || !counting_) return false;
+  if (count_order_ != order_) StartCount();  // positions of another order do not go on
   // Every match is read once; the record buffer keeps the highlighted song.
   const SongRecord kept = reader_.Record();
-  ResetView();
-  long count = 0;
-  int error = 0;
-  while ((error = reader_.Read(true)) == 0) ++count;
-  EndScan();
+  slice_end_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget_ms);
+  in_slice_ = true;
+  if (count_resume_.empty()) {
+    ResetView();
+  } else {
+    (void)reader_.ResetTo(count_resume_);
+  }
+  bool skip = resume_counted_;  // the first read returns the song counted last
+  for (;;) {
+    const int error = reader_.Read(true);
+    if (error == 0) {
+      if (skip) {
+        skip = false;
+        continue;
+      }
+      ++counted_;
+      count_resume_ = reader_.Position();
+      resume_counted_ = true;
+      if (std::chrono::steady_clock::now() >= slice_end_) break;
+      continue;
+    }
+    if (error == 33 && reader_.Stopped() && !user_stopped_) {
+      // The slice is over amid songs that do not match: go on from the one it stopped at.
+      count_resume_ = reader_.Position();
+      resume_counted_ = false;
+      if (!count_resume_.empty()) break;
+    }
+    counting_ = false;
+    const bool failed = ReadFailed(error);
+    find_count_ = failed || user_stopped_ ? -1 : counted_;
+    if (!failed) host_.ShowFind(find_->text(), find_count_);
+    break;
+  }
+  in_slice_ = false;
   reader_.Record() = kept;
-  find_count_ = ReadFailed(error) || reader_.Stopped() ? -1 : count;
-  host_.ShowFind(find_->text(), find_count_);
+  return counting_;
 }
 
 void BrowseLogic::Find(std::string_view text, unsigned fields) {
@@ -71,6 +118,8 @@ void BrowseLogic::Find(std::string_view text, unsigned fields) {
   if (!find_) before_find_ = page_.empty() ? std::string() : page_.Row(current_row_).position;
   find_ = std::move(find);
   find_count_ = -1;
+  counting_ = false;
+  user_stopped_ = false;
   reader_.SetFind(find_, [this] { return KeepReading(); });
   host_.ShowFind(find_->text(), -1);
   ResetView();
@@ -88,8 +137,7 @@ void BrowseLogic::Find(std::string_view text, unsigned fields) {
   host_.SelectList();
   Refresh();
   if (find_->CanMatch()) {
-    CountFind();
-    if (EndStoppedFind()) return;
+    StartCount();
   } else {
     find_count_ = 0;
     host_.ShowFind(find_->text(), 0);
@@ -113,6 +161,8 @@ void BrowseLogic::ShowAll() {
   }
   find_.reset();
   find_count_ = -1;
+  counting_ = false;
+  user_stopped_ = false;
   before_find_.clear();
   reader_.SetFind(nullptr);
   EndScan();
@@ -137,7 +187,7 @@ void BrowseLogic::ShowAll() {
 }
 
 bool BrowseLogic::EndStoppedFind() {
-  if (!find_ || !reader_.Stopped()) return false;
+  if (!find_ || !user_stopped_) return false;
   ShowAll();
   return true;
 }

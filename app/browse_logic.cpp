@@ -422,7 +422,7 @@ void BrowseLogic::CallForm(int request) {
     Rebuild(kOnPage);
   }
   ComputeOrderMarks();
-  if (find_ && response == kResponseCompleted) CountFind();
+  if (find_ && response == kResponseCompleted) StartCount();
   PostNewSelection();
   host_.SelectList();
   Refresh();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -99,9 +100,14 @@ class BrowseLogic {
   // Find (browse_find.cpp): from now on the list holds only the songs whose `fields`
   // (kFind...) contain `text`, in the current order, from the first of them; the rest of
   // the browse (tabs, scrolls, the thumb, the form) works on them as on the whole file,
-  // and the find holds until ShowAll. The songs are then counted. An empty text is
-  // ShowAll; a text longer than every field looked in shows an empty list at once.
+  // and the find holds until ShowAll. An empty text is ShowAll; a text longer than every
+  // field looked in shows an empty list at once. The songs are then counted by CountStep,
+  // a slice at a time, so that the browse answers the user meanwhile.
   void Find(std::string_view text, unsigned fields);
+  // Counts on for about `budget_ms` milliseconds; false once the count is done (the host
+  // was shown it) or there is none to make. A tab change or a form starts it over.
+  bool CountStep(int budget_ms);
+  bool counting() const { return counting_; }
   // Back to the whole catalogue, with the highlighted song (or, when the find showed
   // nothing, the song highlighted before it) highlighted. Nothing without a find.
   void ShowAll();
@@ -139,7 +145,7 @@ class BrowseLogic {
   bool KeepReading();
   void EndScan();
   void ShowEmptyPage();
-  void CountFind();
+  void StartCount();
 
   BrowseReader& reader_;
   BrowseHost& host_;
@@ -167,6 +173,17 @@ class BrowseLogic {
   long find_count_ = -1;
   std::string before_find_;
   bool scan_cursor_ = false;
+  bool user_stopped_ = false;  // the user stopped a reading of the find (Escape)
+  // The count under way: songs counted so far, where it goes on (the position of the
+  // last song counted, or of the song a slice stopped at), the order it runs in and
+  // when the slice ends.
+  bool counting_ = false;
+  long counted_ = 0;
+  std::string count_resume_;
+  bool resume_counted_ = false;
+  int count_order_ = 0;
+  std::chrono::steady_clock::time_point slice_end_{};
+  bool in_slice_ = false;  // CountStep is reading
 };
 
 }  // namespace cantaro::app

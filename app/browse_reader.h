@@ -56,8 +56,9 @@ class BrowseReader {
   // Limits the view to the songs `find` matches (null: every song), from the next open
   // of the view on and until it is set again. Reads then pass over the songs that do not
   // match; `keep_reading` is asked now and then while they do, and when it answers false
-  // the read ends as at the end of the order (33) and Stopped() is true until the next
-  // SetFind. Without it a read passes over as many songs as it must.
+  // the read ends (33) with Stopped() true: Position() then names the song it stopped
+  // at, and ResetTo that position goes on from there. Stopped() holds until the next
+  // read. Without `keep_reading` a read passes over as many songs as it must.
   virtual void SetFind(std::shared_ptr<const SongFind> find,
                        std::function<bool()> keep_reading = {}) = 0;
   virtual bool Stopped() const = 0;

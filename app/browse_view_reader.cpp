@@ -48,6 +48,7 @@ class SongViewReader::Match : public access::ViewMatch {
     return !stopped_;
   }
   bool stopped() const { return stopped_; }
+  void ClearStop() { stopped_ = false; }
 
  private:
   std::shared_ptr<const SongFind> find_;
@@ -141,6 +142,7 @@ int SongViewReader::ResetTo(std::string_view position) {
 
 int SongViewReader::Read(bool forward) {
   ++reads_;
+  if (match_) match_->ClearStop();
   access::CallView(forward ? vdb::kOpReadNext : vdb::kOpReadPrevious, &view_);
   return Error();
 }

@@ -127,6 +127,7 @@ class FakeReader : public BrowseReader {
     }
     // A find passes over the songs it does not match, asking now and then whether to
     // go on, as the view does.
+    stopped_ = false;
     long passed = 0;
     while (find_ && index >= 0 && index < static_cast<int>(sorted.size()) &&
            !find_->Matches(sorted[static_cast<size_t>(index)].song,
@@ -134,7 +135,7 @@ class FakeReader : public BrowseReader {
       ++scanned;
       if (++passed % kPoll == 0 && keep_reading_ && !keep_reading_()) stopped_ = true;
       if (stopped_) {
-        cursor_ = -1;
+        cursor_ = sorted[static_cast<size_t>(index)].id;  // where it stopped
         return 33;
       }
       index += forward ? 1 : -1;

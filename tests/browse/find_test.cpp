@@ -145,6 +145,11 @@ class FindTest : public ::testing::Test {
     action();
     return reader_.reads - before;
   }
+  // The count the browse makes between the user's events.
+  void Count() {
+    while (logic_.CountStep(1000)) {
+    }
+  }
 
   FakeReader reader_;
   FakeHost host_;
@@ -155,6 +160,9 @@ TEST_F(FindTest, TheMatchesInEachOrderAndPageMovesReadAPage) {
   logic_.Refresh();
   logic_.Find("love", kFindEverywhere);
   EXPECT_EQ(host_.find_text, "love");
+  EXPECT_EQ(host_.find_count, -1);  // not counted yet
+  EXPECT_TRUE(logic_.counting());
+  Count();
   EXPECT_EQ(host_.find_count, 7);
   EXPECT_EQ(logic_.find_count(), 7);
   ASSERT_EQ(logic_.page().size(), 5);
@@ -197,6 +205,7 @@ TEST_F(FindTest, ShowAllKeepsTheHighlightedSongAndAnEmptyTextIsShowAll) {
   EXPECT_EQ(ArtistOf(logic_.page().Row(1).song), "Filler 40");  // the whole file again
 
   logic_.Find("love", kFindArtist);  // no artist holds it
+  Count();
   EXPECT_TRUE(logic_.page().empty());
   EXPECT_FALSE(host_.change_delete_enabled);
   EXPECT_EQ(host_.find_count, 0);
@@ -222,6 +231,7 @@ TEST_F(FindTest, TheFindHoldsAcrossTheForm) {
     return kResponseCompleted;
   };
   logic_.OnButton(kBrowseChange);
+  Count();
   EXPECT_EQ(host_.find_count, 6);
   EXPECT_EQ(Listed(), Expected(4));
   // A new song that matches appears in its place, highlighted.
@@ -231,10 +241,31 @@ TEST_F(FindTest, TheFindHoldsAcrossTheForm) {
     return kResponseCompleted;
   };
   logic_.OnButton(kBrowseAdd);
+  Count();
   EXPECT_EQ(Highlighted(), "Carpenters");
   EXPECT_EQ(host_.find_count, 7);
   EXPECT_EQ(Listed(), Expected(4));
   EXPECT_TRUE(host_.warnings.empty());
+}
+
+TEST_F(FindTest, TheCountGoesOnInSlicesBetweenEventsAndSurvivesATabChange) {
+  logic_.Refresh();
+  logic_.Find("love", kFindEverywhere);
+  int cursors = host_.wait_cursors;
+  int steps = 0;
+  for (; logic_.CountStep(0); ++steps) {
+    if (steps == 3) {  // the user changes the tab meanwhile: the count starts over
+      host_.tab = 3;
+      logic_.Refresh();
+      cursors = host_.wait_cursors;
+    }
+    ASSERT_LT(steps, 1000);
+    EXPECT_EQ(host_.find_count, -1);
+  }
+  EXPECT_GT(steps, 3);
+  EXPECT_EQ(host_.find_count, 7);
+  EXPECT_EQ(host_.wait_cursors, cursors);  // counting shows no busy cursor
+  EXPECT_EQ(Listed(), Expected(2));
 }
 
 TEST_F(FindTest, TheBusyCursorShowsOnlyWhereTheFindMustScan) {

@@ -86,6 +86,10 @@ class RealFindTest : public SongFolderTest {
     action();
     return reader_->reads() - before;
   }
+  void Count() {
+    while (logic_->CountStep(1000)) {
+    }
+  }
 
   std::filesystem::path old_cwd_;
   FakeHost host_;
@@ -96,6 +100,7 @@ class RealFindTest : public SongFolderTest {
 TEST_F(RealFindTest, ShowsWhatAPlainScanFindsAndPagesReadAPage) {
   logic_->Refresh();
   logic_->Find("love", kFindEverywhere);
+  Count();
   const std::vector<std::string> love = Scan("love", true);
   ASSERT_EQ(love.size(), 8u);
   EXPECT_EQ(host_.find_count, 8);
@@ -107,8 +112,10 @@ TEST_F(RealFindTest, ShowsWhatAPlainScanFindsAndPagesReadAPage) {
   EXPECT_EQ(Artists(), std::vector<std::string>(love.begin(), love.begin() + 5));
   // The notes, and characters special to expressions taken as they are.
   logic_->Find("GIFT FOR BJ\xF6RK", kFindNotes);
+  Count();
   EXPECT_EQ(host_.find_count, static_cast<long>(Scan("gift for bj\xF6rk", true).size()));
   logic_->Find("GIFT", kFindArtist | kFindTitle | kFindAlbum);
+  Count();
   EXPECT_EQ(host_.find_count, 0);
   logic_->Find("'s 100% [live] &", kFindEverywhere);
   EXPECT_EQ(Artists(), std::vector<std::string>{"A30"});
