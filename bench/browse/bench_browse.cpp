@@ -511,8 +511,11 @@ void BM_Find(benchmark::State& state) {
     browse.host.first_redisplay = {};
     const auto start = Clock::now();
     browse.logic->Find(text, FindFields(state.range(0)));
-    const auto end = Clock::now();
     browse.Drain();
+    // The count, in the slices the window's timer gives it.
+    while (browse.logic->CountStep(40)) {
+    }
+    const auto end = Clock::now();
     if (browse.host.first_redisplay == Clock::time_point{})
       state.SkipWithError("the find did not redisplay its first page");
     state.SetIterationTime(
