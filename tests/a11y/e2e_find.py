@@ -53,6 +53,16 @@ def expected(text, tab):
     return [(skeleton(s["SNG:ARTIST"]), skeleton(s["SNG:TITLE"])) for s in found]
 
 
+def focus(title):
+    """Gives the keyboard to the program's top-level window whose title starts so."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", os.environ["CANTARO_PID"],
+                            "--name", "^" + title], capture_output=True, text=True).stdout.split()
+    if not found:
+        fail(f"no window titled {title!r} to type into")
+    subprocess.run(["xdotool", "windowfocus", "--sync", found[0]], check=False)
+    time.sleep(0.2)
+
+
 def keys(*names):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
     time.sleep(0.3)
@@ -72,8 +82,10 @@ def rows(table_node):
 
 
 def find(p, browse, text):
+    focus("Cantaro Pro")
     keys("ctrl+f")
     dialog = p.find(None, "Find Songs", timeout=15, showing=True)
+    focus("Find Songs")
     entry = p.find("text", root=dialog)
     check(entry is not None, "the dialog has no entry")
     keys("ctrl+a")
@@ -110,6 +122,7 @@ def main():
     click(table.queryTable().getAccessibleAt(2, 0))
     highlighted = want[2]
     wait_until(lambda: list(table.queryTable().getSelectedRows()) == [2], "the click did not highlight")
+    focus("Cantaro Pro")
     keys("Escape")
     browse = p.find("frame", TITLE, timeout=20)
     wait_until(lambda: len(rows(table)) > len(want), "Escape did not show every song again")
