@@ -198,8 +198,8 @@ class FakeReader : public BrowseReader {
 
   long reads = 0;
   long rereads = 0;
-  long fail_at = 0;  // from this read on, every read fails with 5 (0: never)
-  long scanned = 0;  // songs a find passed over
+  long fail_at = 0;                 // from this read on, every read fails with 5 (0: never)
+  long scanned = 0;                 // songs a find passed over
   static constexpr long kPoll = 4;  // a find asks whether to go on every kPoll of them
 
  private:

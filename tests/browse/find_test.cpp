@@ -18,8 +18,7 @@ namespace w = window;
 
 TEST(SongFindTest, WhatATextMatches) {
   values::ResetLocale();
-  SongRecord song = MakeSong("Sigur R\xF3s", "Hopp 100% [live] & 'more'", "Takk...",
-                             "CD", "X1");
+  SongRecord song = MakeSong("Sigur R\xF3s", "Hopp 100% [live] & 'more'", "Takk...", "CD", "X1");
   const std::string notes = "A gift from Mary; remastered";
   struct Case {
     const char* text;
@@ -27,19 +26,19 @@ TEST(SongFindTest, WhatATextMatches) {
     bool matches;
   };
   const Case cases[] = {
-      {"sigur", kFindEverywhere, true},          // case is ignored
-      {"SIGUR R\xF3S", kFindArtist, true},       // ó has no partner in the default tables
-      {"sigur ros", kFindEverywhere, false},     // ... and the default collation keeps accents
-      {"GIFT", kFindEverywhere, true},           // the notes
+      {"sigur", kFindEverywhere, true},       // case is ignored
+      {"SIGUR R\xF3S", kFindArtist, true},    // ó has no partner in the default tables
+      {"sigur ros", kFindEverywhere, false},  // ... and the default collation keeps accents
+      {"GIFT", kFindEverywhere, true},        // the notes
       {"gift", kFindArtist | kFindTitle | kFindAlbum, false},
-      {"takk", kFindTitle, false},               // only where asked
+      {"takk", kFindTitle, false},  // only where asked
       {"takk", kFindAlbum, true},
-      {"100%", kFindTitle, true},                // characters special elsewhere are literal
+      {"100%", kFindTitle, true},  // characters special elsewhere are literal
       {"[live] & 'more'", kFindTitle, true},
       {"' OR 1=1 OR '", kFindEverywhere, false},
       {"%", kFindArtist, false},
-      {"x1", kFindEverywhere, false},            // file numbers are not looked in
-      {"sigur   ", kFindArtist, true},           // trailing blanks do not count
+      {"x1", kFindEverywhere, false},   // file numbers are not looked in
+      {"sigur   ", kFindArtist, true},  // trailing blanks do not count
       {"r\xF3s ", kFindArtist, true},
   };
   for (const Case& c : cases) {
@@ -71,7 +70,10 @@ TEST(SongFindTest, TheLocalesCasePairsCollationAndDigraphsFold) {
   locale.case_partner[0xE9] = 0xC9;
   locale.collating[0xC9] = locale.collating['E'];
   locale.digraphs = {{'\xDF', 's', 's'}};
-  const SongRecord song = MakeSong("\xC4rzte", "Caf\xE9 Stra\xDF" "e", "Bj\xF6rk");
+  const SongRecord song = MakeSong("\xC4rzte",
+                                   "Caf\xE9 Stra\xDF"
+                                   "e",
+                                   "Bj\xF6rk");
   for (const char* text : {"\xE4RZTE", "cafe", "CAF\xC9", "strasse", "stra\xDF", "BJ\xD6RK"})
     EXPECT_TRUE(SongFind(text, kFindEverywhere).Matches(song, {})) << text;
   EXPECT_FALSE(SongFind("arzte", kFindEverywhere).Matches(song, {}));
@@ -122,9 +124,7 @@ class FindTest : public ::testing::Test {
     logic_.OnNewSelection();
     host_.posted.clear();
   }
-  std::string Highlighted() const {
-    return ArtistOf(logic_.page().Row(logic_.current_row()).song);
-  }
+  std::string Highlighted() const { return ArtistOf(logic_.page().Row(logic_.current_row()).song); }
   // Every song the list shows from its top to its end, by line scrolls.
   std::vector<std::string> Listed() {
     logic_.OnScroll(w::kEventScrollTop);
@@ -175,7 +175,7 @@ TEST_F(FindTest, TheMatchesInEachOrderAndPageMovesReadAPage) {
   Click(5);
   EXPECT_LE(Reads([&] { logic_.OnScroll(w::kEventPageDown); }), 1 + 5);
   EXPECT_LE(Reads([&] { logic_.OnScroll(w::kEventPageUp); }), 1 + 5);
-  EXPECT_GT(reader_.scanned, scanned);  // the songs between were passed over in the view
+  EXPECT_GT(reader_.scanned, scanned);     // the songs between were passed over in the view
   EXPECT_EQ(Reads([&] { Click(2); }), 0);  // the thumb reads nothing
 
   for (int tab : {1, 2, 3, 4}) {
@@ -292,7 +292,7 @@ TEST_F(FindTest, AScanTheUserStopsEndsTheFind) {
   host_.keep_reading = [&] { return ++asked < 3; };
   logic_.Find("zzz", kFindEverywhere);  // nothing matches: the whole file is scanned
   EXPECT_EQ(asked, 3);                  // until the user said stop
-  EXPECT_EQ(logic_.find(), nullptr);  // the find ended: the whole catalogue again
+  EXPECT_EQ(logic_.find(), nullptr);    // the find ended: the whole catalogue again
   EXPECT_EQ(host_.find_text, "");
   EXPECT_EQ(Highlighted(), "Beatles");
   EXPECT_TRUE(host_.warnings.empty());

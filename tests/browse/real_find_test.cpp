@@ -60,8 +60,8 @@ class RealFindTest : public SongFolderTest {
       access::CallFile(vdb::kOpReadNext, SongFile());
       if (values::GetErrorCode() != 0) break;
       const SongRecord& s = *SongRecordOf(SongFile());
-      std::string all = std::string(s.artist, 30) + std::string(s.title, 30) +
-                        std::string(s.album, 30);
+      std::string all =
+          std::string(s.artist, 30) + std::string(s.title, 30) + std::string(s.album, 30);
       if (notes) all += std::string(SongNotesOf(SongFile()), kSongNotesSize);
       std::transform(all.begin(), all.end(), all.begin(), ::toupper);
       std::string upper = text;
