@@ -543,7 +543,6 @@ void BM_FindPageDown(benchmark::State& state) {
       browse.Drain();
     }
   }
-  state.counters["matches"] = static_cast<double>(browse.logic->find_count());
   Finish(state);
 }
 
