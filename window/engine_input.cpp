@@ -478,7 +478,15 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
       w.menu_text.clear();
       int32_t field = 0;
       int action = 0;
-      if (event.command != 0) (void)FindCommand(w, event.command, field, action, &w.menu_text);
+      if (event.command != 0 && !FindCommand(w, event.command, field, action, &w.menu_text)) {
+        // A merged item of the active MDI child: its message text is the child's.
+        for (uint64_t id : w.children) {
+          EngineWindow* child = FindWindow(id);
+          if (child && !child->merged_menus.empty() &&
+              FindCommand(*child, event.command, field, action, &w.menu_text))
+            break;
+        }
+      }
       ShowMessageText(w);
       return;
     }

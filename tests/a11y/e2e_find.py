@@ -136,6 +136,20 @@ def main():
     browse = p.find("frame", f"{TITLE} - Find: 100% \u2014 1 song", timeout=20)
     wait_until(lambda: rows(table) == [("Mogwai", "Hoppipolla100live")],
                f"100% shows {rows(table)}")
+    # The browse's items on the frame's Browse menu tell their message text in the frame's
+    # status bar when highlighted.
+    focus("Cantaro Pro")
+    keys("alt+b")
+    keys("Down")
+    wanted = "Show only the songs that contain a text"
+    deadline = time.time() + 10
+    while not p.find_all(None, wanted, root=frame):
+        if time.time() > deadline:
+            texts = [name_of(n) for n in p.find_all("status bar", root=frame)]
+            fail(f"the status bar does not say {wanted!r} ({texts})")
+        time.sleep(0.2)
+    keys("Escape")
+    keys("Escape")
     show_all = p.find("menu item", "Show All", root=bar)
     do_action(show_all)
     p.find("frame", TITLE, timeout=20)
