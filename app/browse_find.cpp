@@ -26,12 +26,13 @@ constexpr int kLocateOnEdit = 3;
 }  // namespace
 
 bool BrowseLogic::KeepReading() {
+  // A count goes on in slices, without the busy cursor, and the browse answers the user
+  // between them (Escape in the list then comes as an event of its own).
+  if (in_slice_) return std::chrono::steady_clock::now() < slice_end_;
   if (!host_.KeepReading()) {
     user_stopped_ = true;
     return false;
   }
-  // A count goes on in slices, without the busy cursor: the browse answers meanwhile.
-  if (in_slice_) return std::chrono::steady_clock::now() < slice_end_;
   // Otherwise this is asked only while a read passes over many songs that do not
   // match: that is when the user should see that the browse is busy.
   if (!scan_cursor_) {
