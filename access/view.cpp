@@ -45,6 +45,10 @@ class ViewObject {
 
   // Runs `op`; answers the operation's value and sets *error.
   int32_t Perform(int32_t op, const DriverArg* args, int arg_count, int* error);
+  void SetMatch(std::shared_ptr<ViewMatch> match) {
+    reader_.reset();
+    filter_.match = std::move(match);
+  }
 
  private:
   FileDecl* Primary() const { return decl_->files[0]; }
@@ -115,7 +119,7 @@ KeyDecl* ViewObject::CurrentKey() const {
 
 int ViewObject::Build() {
   Bind();
-  const ViewFilter* filter = has_filter_ ? &filter_ : nullptr;
+  const ViewFilter* filter = has_filter_ || filter_.match ? &filter_ : nullptr;
   if (order_.empty()) {
     built_key_ = CurrentKey();
     reader_ = MakeBaseReader(Primary(), built_key_, filter);
@@ -147,6 +151,12 @@ int ViewObject::Read(bool forward) {
   }
   current_ = false;
   int e = reader_->Read(forward);
+  if (e == 33 && reader_->StoppedByMatch()) {
+    // Stopped by the match: the record it stopped at stays current, so that its
+    // position resumes the reading.
+    current_ = true;
+    return e;
+  }
   if (e == 33) {
     (void)reader_->Start();  // the following read begins again at the first record
     values::ClearError();
@@ -224,7 +234,7 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
       return 0;
     }
     case vdb::kOpCountRecords: {
-      if (has_filter_ || !order_.empty()) return -1;
+      if (has_filter_ || filter_.match || !order_.empty()) return -1;
       KeyDecl* key = CurrentKey();
       int32_t n =
           key ? CallKey(vdb::kOpCountKeyEntries, key) : CallFile(vdb::kOpCountRecords, Primary());
@@ -275,6 +285,14 @@ int32_t ViewEntry(int32_t operation, ViewDecl* view, const DriverArg* args, int 
   int32_t value = object->Perform(operation, args, arg_count, &error);
   if (error != 0) values::PostError(error);
   return value;
+}
+
+void SetViewMatch(ViewDecl* view, std::shared_ptr<ViewMatch> match) {
+  if (view == nullptr || view->files == nullptr || view->files[0] == nullptr) return;
+  auto key = std::make_pair(static_cast<const ViewDecl*>(view), CurrentThreadNumber());
+  std::unique_ptr<ViewObject>& object = Objects()[key];
+  if (!object) object = std::make_unique<ViewObject>(view);
+  object->SetMatch(std::move(match));
 }
 
 int32_t CallView(int32_t operation, ViewDecl* view, std::initializer_list<DriverArg> args) {

@@ -55,6 +55,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 #include "access/declarations.h"
 
@@ -98,5 +99,31 @@ size_t ViewSortMemory();
 
 // The number of sorted runs the last sort stage built on this thread wrote to disk.
 size_t LastViewSortRuns();
+
+// A test in code that a view applies after its filter: for tests that an expression
+// cannot say, and for tests on text that comes from outside (the user's), which is thus
+// never made part of an expression. It sees the record in the primary file's record
+// buffer and, when NeedsMemos, its memos.
+class ViewMatch {
+ public:
+  virtual ~ViewMatch() = default;
+  // Whether the record in the record buffer passes.
+  virtual bool Passes() = 0;
+  // False when the test looks at the fields only: the records are then read without
+  // their memos.
+  virtual bool NeedsMemos() const { return true; }
+  // Asked once every kViewMatchPoll records a read passes over: false stops the read,
+  // which then answers 33 as at the end of the records; the record it stopped at stays
+  // the current one, so that its position (61) resumes the reading from there, and the
+  // read after it goes on from there.
+  virtual bool KeepReading() { return true; }
+};
+
+inline constexpr int kViewMatchPoll = 4096;
+
+// Sets the match of the calling thread's object of `view` (null removes it). As a
+// property does, it discards the built reader; closing the view discards the match.
+// Views with an order set sort the records that pass it.
+void SetViewMatch(ViewDecl* view, std::shared_ptr<ViewMatch> match);
 
 }  // namespace cantaro::access

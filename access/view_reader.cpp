@@ -67,8 +67,15 @@ class BaseReader final : public ViewReader {
     // The records a filter passes over are read under one access of the file.
     vdb::AccessBracket bracket(file_);
     bool jumped = false;
-    for (;;) {
-      if (without_memos_) CallFile(vdb::kOpNoMemoNext, file_);
+    ViewMatch* match = filter_ ? filter_->match.get() : nullptr;
+    const bool without_memos = without_memos_ || (match && !match->NeedsMemos());
+    stopped_ = false;
+    for (int passed = 0;; ++passed) {
+      if (match && passed > 0 && passed % kViewMatchPoll == 0 && !match->KeepReading()) {
+        stopped_ = true;
+        return 33;
+      }
+      if (without_memos) CallFile(vdb::kOpNoMemoNext, file_);
       CallFile(forward ? vdb::kOpReadNext : vdb::kOpReadPrevious, file_);
       if (int e = Error(); e != 0) return e;
       if (range_.active) {
@@ -87,6 +94,8 @@ class BaseReader final : public ViewReader {
       if (filter_ == nullptr || filter_->Passes()) return 0;
     }
   }
+
+  bool StoppedByMatch() const override { return stopped_; }
 
   std::string Position() override {
     std::string out(1, key_ ? 'K' : 'F');
@@ -125,6 +134,7 @@ class BaseReader final : public ViewReader {
   const ViewFilter* filter_;
   bool without_memos_;
   KeyRange range_;
+  bool stopped_ = false;
 };
 
 uint32_t NextGeneration() {
@@ -279,7 +289,7 @@ class SortReader final : public ViewReader {
 bool ViewFilter::Passes() const {
   for (const auto& term : terms)
     if (!values::EvaluateBoolean(*term)) return false;
-  return true;
+  return match == nullptr || match->Passes();
 }
 
 uint32_t PositionRecordNumber(std::string_view position) {

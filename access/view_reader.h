@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "access/declarations.h"
+#include "access/view.h"
 #include "access/view_order.h"
 #include "access/view_range.h"
 #include "access/view_sort.h"
@@ -24,10 +25,11 @@
 
 namespace cantaro::access {
 
-// The filter stage: AND terms, each tested in turn.
+// The filter stage: AND terms, each tested in turn, then the match in code (if any).
 struct ViewFilter {
   std::vector<std::unique_ptr<values::Expression>> terms;
   std::vector<FieldBinding> bindings;  // the fields as bound when the terms were compiled
+  std::shared_ptr<ViewMatch> match;
   bool Passes() const;
 };
 
@@ -44,6 +46,9 @@ class ViewReader {
   // made by another kind of reader (the view's order changed since) is found by its
   // record number.
   virtual int SetAt(std::string_view position) = 0;
+  // Whether the last read ended because the filter's match asked to stop (it then
+  // answered 33, and the record it stopped at is the file's current one).
+  virtual bool StoppedByMatch() const { return false; }
   // The next read forwards returns the first record whose first `count` order values are
   // not below `values`, backwards the last one not above them. Only the sort stage
   // knows order values; the others go to their start.

@@ -7,6 +7,7 @@
 #include "app/browse_logic.h"
 #include "app/browse_view_reader.h"
 #include "app/file_warning.h"
+#include "app/find_dialog.h"
 #include "app/open_browses.h"
 #include "app/procedure.h"
 #include "app/thread_data.h"
@@ -18,6 +19,7 @@
 #include "window/engine.h"
 #include "window/event_codes.h"
 #include "window/event_keys.h"
+#include "window/key_watch.h"
 #include "window/message_box.h"
 #include "window/popup_menu.h"
 #include "window/property.h"
@@ -37,6 +39,24 @@ constexpr int kAlertSlots[][2] = {{255, w::kKeyInsert},
                                   {253, w::kKeyCtrl | w::kKeyEnter},
                                   {252, w::kKeyMouseLeft2}};
 constexpr int kFirstLetterSlot = 226;
+
+// Find: the Browse menu's items (merged into the frame's Browse menu), Ctrl+F on the
+// window, and Escape on the list for Show All.
+constexpr int32_t kFindItem = 11;
+constexpr int32_t kShowAllItem = 12;
+constexpr int kCtrlF = w::kKeyCtrl | 'F';
+constexpr int kEscape = 0x1B;
+constexpr int kFindKeySlot = 1;      // of the window
+constexpr int kEscapeKeySlot = 200;  // of the list
+constexpr int kCountSliceMs = 40;    // a find's count per timer tick
+
+// 1234567 as "1,234,567".
+std::string WithThousands(long n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
 
 std::string WaitCursorName() {
   return w::BuiltinIconName(1, 0x7F03);
@@ -94,8 +114,25 @@ class EngineBrowseHost : public BrowseHost {
     scroll_bar_ = Number(w::GetProperty(kBrowseList, w::prop::kVScroll)) != 0;
   }
 
+  // A find stops when the user pressed Escape since the current event began.
+  bool KeepReading() override { return !escape.Pressed(); }
+  // The caption names the find: "... - Find: love \x97 1,234 songs" once counted.
+  void ShowFind(std::string_view text, long count) override {
+    if (title_.empty()) title_ = w::GetProperty(0, w::prop::kText);
+    std::string caption = title_;
+    if (!text.empty()) {
+      caption += " - Find: ";
+      caption += text;
+      if (count >= 0)
+        caption += " \x97 " + WithThousands(count) + (count == 1 ? " song" : " songs");
+    }
+    w::SetProperty(0, w::prop::kText, caption);
+  }
+  w::KeyWatch escape;
+
  private:
   bool scroll_bar_ = false;
+  std::string title_;
 };
 
 bool IsListScroll(int event) {
@@ -132,6 +169,17 @@ void BrowseCantaro(const std::string&) {
     w::SetProperty(kBrowseList, w::prop::kAlertKey, std::to_string('A' + letter),
                    kFirstLetterSlot + letter);
   host.InitScrollBar();
+  w::SetProperty(0, w::prop::kAlertKey, std::to_string(kCtrlF), kFindKeySlot);
+  w::SetProperty(kBrowseList, w::prop::kAlertKey, std::to_string(kEscape), kEscapeKeySlot);
+  std::string find_text;
+  unsigned find_fields = kFindEverywhere;
+  auto find = [&] {
+    if (FindDialog(find_text, find_fields)) {
+      host.escape.Restart();
+      logic.Find(find_text, find_fields);
+    }
+    w::Select(kBrowseList);
+  };
 
   bool initialised = false;
   auto initialise_or_refresh = [&] {
@@ -140,8 +188,29 @@ void BrowseCantaro(const std::string&) {
     logic.Refresh();
     if (first) w::Select(kBrowseList);
   };
-  for (w::AcceptLoop loop; loop.Next();) {
+  // A find's count runs a slice per timer tick, so that the browse answers meanwhile.
+  bool timer_on = false;
+  auto after_event = [&] {
+    logic.EndStoppedFind();
+    if (logic.counting() != timer_on) {
+      timer_on = logic.counting();
+      w::SetProperty(0, w::prop::kTimer, timer_on ? "1" : "0");
+    }
+  };
+  for (w::AcceptLoop loop; loop.Next(); after_event()) {
     const int event = w::Event();
+    host.escape.Restart();
+    if (event == w::kEventTimer) {
+      (void)logic.CountStep(kCountSliceMs);
+      continue;
+    }
+    if (event == w::kEventAlertKey && (w::KeyCode() == kCtrlF || w::KeyCode() == kEscape)) {
+      if (w::KeyCode() == kCtrlF)
+        find();
+      else
+        logic.ShowAll();
+      continue;
+    }
     switch (event) {
       case w::kEventOpenWindow:
         if (!initialised) initialise_or_refresh();
@@ -176,6 +245,12 @@ void BrowseCantaro(const std::string&) {
         break;
       case kBrowseSheet:
         if (IsSheetRefresh(event)) logic.Refresh();
+        break;
+      case kFindItem:
+        if (event == w::kEventAccepted) find();
+        break;
+      case kShowAllItem:
+        if (event == w::kEventAccepted) logic.ShowAll();
         break;
       case kBrowseAdd:
       case kBrowseChange:

@@ -130,6 +130,7 @@ bool BrowseLogic::Fill() {
     --rows_to_fill_;
   }
   add_rows_ = true;
+  EndScan();
   return ok;
 }
 
@@ -350,9 +351,17 @@ void BrowseLogic::OnAlertKey(int key_code, char key_char) {
 // ---- Marks --------------------------------------------------------------------------------
 
 void BrowseLogic::ComputeOrderMarks() {
+  const size_t o = static_cast<size_t>(order_);
+  if (find_ && page_.size() < host_.Items()) {
+    // A find whose songs all fit on the page: its ends are there, nothing need be read.
+    if (page_.empty()) return;
+    low_[o] = FirstKeyValue(order_, page_.First().song);
+    high_[o] = FirstKeyValue(order_, page_.Last().song);
+    marks_[o] = ComputeMarks(low_[o], high_[o], FirstKeyWidth(order_), UpperCaseAlphabet());
+    return;
+  }
   // The reads below pass through the record buffer; the highlighted song stays in it.
   const SongRecord kept = reader_.Record();
-  const size_t o = static_cast<size_t>(order_);
   ResetView();
   int error = reader_.Read(false);
   if (error == 0) {
@@ -413,6 +422,7 @@ void BrowseLogic::CallForm(int request) {
     Rebuild(kOnPage);
   }
   ComputeOrderMarks();
+  if (find_ && response == kResponseCompleted) StartCount();
   PostNewSelection();
   host_.SelectList();
   Refresh();

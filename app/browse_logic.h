@@ -16,13 +16,16 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/browse_page.h"
 #include "app/browse_reader.h"
 #include "app/marks.h"
+#include "app/song_find.h"
 
 namespace cantaro::app {
 
@@ -64,6 +67,15 @@ class BrowseHost {
   virtual void Warn(int kind, std::string_view a) = 0;
   // Calls the song form with ThreadRequest = `request`; returns ThreadResponse.
   virtual int RunForm(int request) = 0;
+  // Asked now and then while a find passes over songs that do not match: false (the
+  // user pressed Escape) stops it.
+  virtual bool KeepReading() { return true; }
+  // Shows what the list holds: the find's text and its count of songs (-1 while not
+  // counted), or the whole catalogue (`text` empty).
+  virtual void ShowFind(std::string_view text, long count) {
+    (void)text;
+    (void)count;
+  }
 };
 
 class BrowseLogic {
@@ -84,6 +96,26 @@ class BrowseLogic {
   void OnAlertKey(int key_code, char key_char);
   // EVENT:Accepted of a button (4 Add ... 8 Close; Close posts close-window).
   void OnButton(int32_t control);
+
+  // Find (browse_find.cpp): from now on the list holds only the songs whose `fields`
+  // (kFind...) contain `text`, in the current order, from the first of them; the rest of
+  // the browse (tabs, scrolls, the thumb, the form) works on them as on the whole file,
+  // and the find holds until ShowAll. An empty text is ShowAll; a text longer than every
+  // field looked in shows an empty list at once. The songs are then counted by CountStep,
+  // a slice at a time, so that the browse answers the user meanwhile.
+  void Find(std::string_view text, unsigned fields);
+  // Counts on for about `budget_ms` milliseconds; false once the count is done (the host
+  // was shown it) or there is none to make. A tab change or a form starts it over.
+  bool CountStep(int budget_ms);
+  bool counting() const { return counting_; }
+  // Back to the whole catalogue, with the highlighted song (or, when the find showed
+  // nothing, the song highlighted before it) highlighted. Nothing without a find.
+  void ShowAll();
+  // After each event: a find whose reading was stopped (KeepReading false) ends, as
+  // ShowAll. True when it did.
+  bool EndStoppedFind();
+  const SongFind* find() const { return find_.get(); }
+  long find_count() const { return find_count_; }
 
   // State, for the window and for tests.
   const BrowsePage& page() const { return page_; }
@@ -110,6 +142,10 @@ class BrowseLogic {
   void CopyRowToRecord(int row);
   PageEntry RowFromRecord();
   bool ReadFailed(int error);
+  bool KeepReading();
+  void EndScan();
+  void ShowEmptyPage();
+  void StartCount();
 
   BrowseReader& reader_;
   BrowseHost& host_;
@@ -130,6 +166,24 @@ class BrowseLogic {
   std::array<std::string, kOrderCount + 1> low_{}, high_{};
   std::array<Marks, kOrderCount + 1> marks_{};
   std::string popup_text_;
+  // The find: what it looks for (null: none), the songs counted (-1 not yet), the
+  // position of the song highlighted when it began, and whether a scan of it shows the
+  // busy cursor.
+  std::shared_ptr<const SongFind> find_;
+  long find_count_ = -1;
+  std::string before_find_;
+  bool scan_cursor_ = false;
+  bool user_stopped_ = false;  // the user stopped a reading of the find (Escape)
+  // The count under way: songs counted so far, where it goes on (the position of the
+  // last song counted, or of the song a slice stopped at), the order it runs in and
+  // when the slice ends.
+  bool counting_ = false;
+  long counted_ = 0;
+  std::string count_resume_;
+  bool resume_counted_ = false;
+  int count_order_ = 0;
+  std::chrono::steady_clock::time_point slice_end_{};
+  bool in_slice_ = false;  // CountStep is reading
 };
 
 }  // namespace cantaro::app

@@ -6,10 +6,13 @@
 // read starts over), anything else a failure.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "app/song_file.h"
+#include "app/song_find.h"
 
 namespace cantaro::app {
 
@@ -49,6 +52,16 @@ class BrowseReader {
   // Reads the record of `position` again, under a watch, so that writing it back fails
   // (89) when another station changed it meanwhile.
   virtual int RereadWatched(std::string_view position) = 0;
+
+  // Limits the view to the songs `find` matches (null: every song), from the next open
+  // of the view on and until it is set again. Reads then pass over the songs that do not
+  // match; `keep_reading` is asked now and then while they do, and when it answers false
+  // the read ends (33) with Stopped() true: Position() then names the song it stopped
+  // at, and ResetTo that position goes on from there. Stopped() holds until the next
+  // read. Without `keep_reading` a read passes over as many songs as it must.
+  virtual void SetFind(std::shared_ptr<const SongFind> find,
+                       std::function<bool()> keep_reading = {}) = 0;
+  virtual bool Stopped() const = 0;
 };
 
 }  // namespace cantaro::app

@@ -32,6 +32,30 @@ void ClearSongRecordAndNotes() {
   if (char* notes = SongNotesOf(SongFile())) std::memset(notes, ' ', kSongNotesSize);
 }
 
+// The find as the view's match: the record and memo of this thread's song file.
+class SongViewReader::Match : public access::ViewMatch {
+ public:
+  Match(std::shared_ptr<const SongFind> find, std::function<bool()> keep_reading)
+      : find_(std::move(find)), keep_reading_(std::move(keep_reading)) {}
+  bool Passes() override {
+    const char* notes = SongNotesOf(SongFile());
+    return find_->Matches(*SongRecordOf(SongFile()),
+                          notes ? std::string_view(notes, kSongNotesSize) : std::string_view());
+  }
+  bool NeedsMemos() const override { return (find_->fields() & kFindNotes) != 0; }
+  bool KeepReading() override {
+    if (!stopped_ && keep_reading_ && !keep_reading_()) stopped_ = true;
+    return !stopped_;
+  }
+  bool stopped() const { return stopped_; }
+  void ClearStop() { stopped_ = false; }
+
+ private:
+  std::shared_ptr<const SongFind> find_;
+  std::function<bool()> keep_reading_;
+  bool stopped_ = false;
+};
+
 SongViewReader::SongViewReader() {
   files_[0] = SongFile();
   view_.driver = &access::ViewEntry;
@@ -71,7 +95,20 @@ void SongViewReader::Close() {
 
 int SongViewReader::Open() {
   access::CallView(vdb::kOpOpenFile, &view_, {kViewOpenMode});
-  return Error();
+  const int error = Error();
+  // Closing the view let its match go; the find holds until it is set again.
+  if (match_) access::SetViewMatch(&view_, match_);
+  return error;
+}
+
+void SongViewReader::SetFind(std::shared_ptr<const SongFind> find,
+                             std::function<bool()> keep_reading) {
+  match_ = find ? std::make_shared<Match>(std::move(find), std::move(keep_reading)) : nullptr;
+  access::SetViewMatch(&view_, match_);
+}
+
+bool SongViewReader::Stopped() const {
+  return match_ && match_->stopped();
 }
 
 int SongViewReader::PositionKeyAtStart(int order) {
@@ -105,6 +142,7 @@ int SongViewReader::ResetTo(std::string_view position) {
 
 int SongViewReader::Read(bool forward) {
   ++reads_;
+  if (match_) match_->ClearStop();
   access::CallView(forward ? vdb::kOpReadNext : vdb::kOpReadPrevious, &view_);
   return Error();
 }

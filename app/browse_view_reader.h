@@ -33,6 +33,9 @@ class SongViewReader : public BrowseReader {
   int RereadWatched(std::string_view position) override;
   void BeginPageRead() override;
   void EndPageRead() override;
+  void SetFind(std::shared_ptr<const SongFind> find,
+               std::function<bool()> keep_reading = {}) override;
+  bool Stopped() const override;
 
   // Every read of the view (next and previous) made through this reader.
   long reads() const { return reads_; }
@@ -42,6 +45,8 @@ class SongViewReader : public BrowseReader {
   access::FileDecl* files_[1] = {};
   long reads_ = 0;
   std::optional<vdb::AccessBracket> page_access_;
+  class Match;
+  std::shared_ptr<Match> match_;
 };
 
 // Clears the calling thread's song record and memo.

@@ -359,7 +359,21 @@ void MergeMenus(EngineWindow& child) {
     gui::DestroyNativeWindow(MenuBarOf(child));
     child.own_bar_removed = true;
   }
-  AppendMenus(bar, l.menus, child.merged_menus);
+  for (const MenuLayout& menu : l.menus) {
+    // A menu titled like one of the frame's joins it (after a separator) instead of
+    // standing beside it: the browse's "Browse" items go under the frame's "Browse".
+    gui::WindowHandle same = gui::kNoWindow;
+    if (menu.record->type == f::kMenu)
+      for (const MenuLayout& own : frame->object->layout().menus)
+        if (own.record->type == f::kMenu && own.record->text == menu.record->text)
+          same = frame->object->MenuOf(own.field);
+    if (same == gui::kNoWindow) {
+      AppendMenus(bar, {menu}, child.merged_menus);
+      continue;
+    }
+    child.merged_menus.push_back(gui::AppendMenuItem(same, gui::MenuItemSpec::Separator()));
+    AppendMenus(same, menu.items, child.merged_menus);
+  }
 }
 
 void UnmergeMenus(EngineWindow& child) {
@@ -449,6 +463,10 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
     }
     case gui::NativeEventType::kActivate:
       e.active_slot = w.slot;
+      MergeMenus(w);
+      return;
+    case gui::NativeEventType::kDeactivate:
+      UnmergeMenus(w);
       return;
     case gui::NativeEventType::kResize:
     case gui::NativeEventType::kMove:
@@ -460,7 +478,15 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
       w.menu_text.clear();
       int32_t field = 0;
       int action = 0;
-      if (event.command != 0) (void)FindCommand(w, event.command, field, action, &w.menu_text);
+      if (event.command != 0 && !FindCommand(w, event.command, field, action, &w.menu_text)) {
+        // A merged item of the active MDI child: its message text is the child's.
+        for (uint64_t id : w.children) {
+          EngineWindow* child = FindWindow(id);
+          if (child && !child->merged_menus.empty() &&
+              FindCommand(*child, event.command, field, action, &w.menu_text))
+            break;
+        }
+      }
       ShowMessageText(w);
       return;
     }

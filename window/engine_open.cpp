@@ -126,6 +126,11 @@ bool OpenWindow(Window& window) {
     w.parent = frame->id;
     frame->children.push_back(w.id);
     RefreshWindowList();
+    // A new child opens active: its menus join the frame's, the others' leave (its
+    // first activation comes before the platform knows the child's window).
+    for (uint64_t id : frame->children)
+      if (EngineWindow* other = FindWindow(id); other && other != &w) UnmergeMenus(*other);
+    MergeMenus(w);
   }
   return true;
 }

@@ -279,6 +279,11 @@ void WindowObject::CreateMenus() {
   if (!l.has_menu_bar) return;
   gui::WindowHandle bar = gui::CreateMenuBar(native_);
   if (bar == gui::kNoWindow) return;
+  // An MDI child's menus join the frame's bar while it is active (MergeMenus): its own
+  // bar is never shown, so it takes no room from the child's controls.
+  if (kind_ == WindowObjectKind::kMdiChild && !l.window.menubar.empty() &&
+      !(l.window.menubar.front().attributes & 0x1))
+    gui::Show(bar, false);
   for (const MenuLayout& menu : l.menus) {
     if (menu.record->type == f::kItem) {
       menu_handles_.push_back({menu.field, gui::AppendMenuItem(bar, MenuItemSpecOf(menu))});

@@ -20,6 +20,13 @@
 //   PageDown        one page forward
 //   ThumbDrag50     the thumb dragged to 50 (located at mark 50 of the order)
 //   LocateLetter    an alert key typing a letter (A..Z in turn) in the artist order
+//   Find/N          Find of a text in all four fields (the notes included) in the artist
+//                   order, to the redisplay of its first page; N 0 dense ("remastered",
+//                   in every song's notes), 1 sparse ("velvet harbour", a few hundred
+//                   titles), 2 none ("zzqx"). The count that follows is the counter
+//                   count_ms, the songs found the counter matches.
+//                   3 none in the artist, title and album only (the notes not read).
+//   FindPageDown/N  one page forward in such a find (dense and sparse)
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -296,7 +303,10 @@ class BenchHost : public app::BrowseHost {
   void EnableChangeAndDelete(bool) override {}
   int SheetChoice() override { return tab; }
   bool AcceptingAll() override { return false; }
-  void Redisplay() override { ++redisplays; }
+  void Redisplay() override {
+    ++redisplays;
+    if (first_redisplay == Clock::time_point{}) first_redisplay = Clock::now();
+  }
   void WaitCursor(bool) override {}
   int PendingKeyCode() override { return 0; }
   int Popup(std::string_view) override { return 0; }
@@ -318,6 +328,7 @@ class BenchHost : public app::BrowseHost {
   bool scroll_bar = false;
   int tab = 1;
   long redisplays = 0;
+  Clock::time_point first_redisplay{};  // the first since it was reset
   std::deque<Event> posted;
 };
 
@@ -481,6 +492,63 @@ void BM_LocateLetter(benchmark::State& state) {
   Finish(state);
 }
 
+constexpr const char* kFindTexts[] = {"remastered", "velvet harbour", "zzqx", "zzqx"};
+// The fields looked in: everywhere, but without the notes for the fourth.
+unsigned FindFields(int64_t n) {
+  return n == 3 ? app::kFindArtist | app::kFindTitle | app::kFindAlbum : app::kFindEverywhere;
+}
+
+void BM_Find(benchmark::State& state) {
+  Prepare();
+  const char* text = kFindTexts[state.range(0)];
+  Browse browse;
+  browse.Open();
+  double count_ms = 0;
+  long matches = 0;
+  for (auto _ : state) {
+    browse.logic->ShowAll();
+    browse.Drain();
+    browse.host.first_redisplay = {};
+    const auto start = Clock::now();
+    browse.logic->Find(text, FindFields(state.range(0)));
+    browse.Drain();
+    // The count, in the slices the window's timer gives it.
+    while (browse.logic->CountStep(40)) {
+    }
+    const auto end = Clock::now();
+    if (browse.host.first_redisplay == Clock::time_point{})
+      state.SkipWithError("the find did not redisplay its first page");
+    state.SetIterationTime(
+        std::chrono::duration<double>(browse.host.first_redisplay - start).count());
+    count_ms = std::chrono::duration<double, std::milli>(end - browse.host.first_redisplay).count();
+    matches = browse.logic->find_count();
+  }
+  state.counters["count_ms"] = count_ms;
+  state.counters["matches"] = static_cast<double>(matches);
+  Finish(state);
+}
+
+void BM_FindPageDown(benchmark::State& state) {
+  Prepare();
+  const char* text = kFindTexts[state.range(0)];
+  Browse browse;
+  browse.Open();
+  browse.logic->Find(text, app::kFindEverywhere);
+  browse.Drain();
+  for (auto _ : state) {
+    const std::string last = browse.logic->page().Last().position;
+    Timed(state, browse, [&] { browse.logic->OnScroll(w::kEventPageDown); });
+    if (browse.logic->page().Last().position == last) {
+      browse.logic->OnScroll(w::kEventScrollTop);  // the end of the find: start over
+      browse.Drain();
+    }
+  }
+  Finish(state);
+}
+
+BENCHMARK(BM_Find)->DenseRange(0, 3)->Iterations(3)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(BM_FindPageDown)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBrowse)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBrowseAndFile)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TabChange)->DenseRange(1, 4)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -338,6 +338,10 @@ std::string GetClipboardText();                  // ANSI; empty when none
 // toggle key (Caps Lock, Num Lock) is on, and the modifier keys held.
 bool IsKeyDown(int virtual_key);
 std::uint32_t KeyModifiers();
+// How many times a virtual key has been pressed on our windows (repeats of a held key
+// not counted), from any thread: long work compares two readings to learn whether the
+// user pressed it meanwhile, however briefly.
+std::uint32_t KeyPresses(int virtual_key);
 
 // The system beep.
 void Beep();

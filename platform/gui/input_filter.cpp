@@ -20,6 +20,7 @@ namespace cantaro::platform::gui::detail {
 namespace {
 
 std::array<std::atomic<bool>, 256> g_keys_down{};
+std::array<std::atomic<std::uint32_t>, 256> g_key_presses{};
 
 class InputFilter : public QObject {
  public:
@@ -96,7 +97,10 @@ bool InputFilter::eventFilter(QObject* object, QEvent* event) {
 bool InputFilter::OnKey(QKeyEvent* event) {
   const int vk = VirtualKeyFromQt(event->key(), event->modifiers());
   const bool down = event->type() == QEvent::KeyPress;
-  if (vk > 0 && vk < 256) g_keys_down[static_cast<size_t>(vk)] = down;
+  if (vk > 0 && vk < 256) {
+    g_keys_down[static_cast<size_t>(vk)] = down;
+    if (down && !event->isAutoRepeat()) ++g_key_presses[static_cast<size_t>(vk)];
+  }
   QWidget* focus = QApplication::focusWidget();
   Registry& registry = Registry::Get();
   const WindowHandle handle = registry.HandleOf(focus != nullptr ? focus : nullptr);
@@ -245,6 +249,11 @@ void RemoveInputFilter() {
 bool KeyIsDown(int virtual_key) {
   if (virtual_key <= 0 || virtual_key >= 256) return false;
   return g_keys_down[static_cast<size_t>(virtual_key)].load();
+}
+
+std::uint32_t KeyPressCount(int virtual_key) {
+  if (virtual_key <= 0 || virtual_key >= 256) return 0;
+  return g_key_presses[static_cast<size_t>(virtual_key)].load();
 }
 
 }  // namespace cantaro::platform::gui::detail

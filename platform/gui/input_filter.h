@@ -3,6 +3,8 @@
 // the table of keys held down.
 #pragma once
 
+#include <cstdint>
+
 namespace cantaro::platform::gui::detail {
 
 void InstallInputFilter();
@@ -10,5 +12,7 @@ void RemoveInputFilter();
 
 // Whether a virtual key is held down, as last seen by the filter (any thread).
 bool KeyIsDown(int virtual_key);
+// How many times the filter saw the key pressed (repeats not counted).
+std::uint32_t KeyPressCount(int virtual_key);
 
 }  // namespace cantaro::platform::gui::detail

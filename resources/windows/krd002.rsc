@@ -11,6 +11,19 @@ window {
   icon "WINPYR.ICO"
   help "BrowseCantaro"
   frame 0x3004
+  menubar {
+    menu {
+      field 10
+      text "&Browse"
+      message "Find songs in this list"
+      item {
+        field 11
+        text "&Find\x85\tCtrl+F"
+        message "Show only the songs that contain a text"
+      }
+      item { field 12 text "Show &All" message "Show every song again" }
+    }
+  }
   list {
     field 1
     attr 0x803

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,21 @@ class FakeReader : public BrowseReader {
         if (sorted[i].id == cursor_) at = static_cast<int>(i);
       index = at + (forward ? 1 : -1);
     }
+    // A find passes over the songs it does not match, asking now and then whether to
+    // go on, as the view does.
+    stopped_ = false;
+    long passed = 0;
+    while (find_ && index >= 0 && index < static_cast<int>(sorted.size()) &&
+           !find_->Matches(sorted[static_cast<size_t>(index)].song,
+                           NotesOf(sorted[static_cast<size_t>(index)].id))) {
+      ++scanned;
+      if (++passed % kPoll == 0 && keep_reading_ && !keep_reading_()) stopped_ = true;
+      if (stopped_) {
+        cursor_ = sorted[static_cast<size_t>(index)].id;  // where it stopped
+        return 33;
+      }
+      index += forward ? 1 : -1;
+    }
     if (index < 0 || index >= static_cast<int>(sorted.size())) {
       cursor_ = -1;  // the next read starts over
       return 33;
@@ -133,6 +150,17 @@ class FakeReader : public BrowseReader {
     return 0;
   }
   std::string Position() override { return std::to_string(cursor_); }
+  void SetFind(std::shared_ptr<const SongFind> find, std::function<bool()> keep) override {
+    find_ = std::move(find);
+    keep_reading_ = std::move(keep);
+    stopped_ = false;
+  }
+  bool Stopped() const override { return stopped_; }
+  void SetNotes(int id, std::string_view notes) { notes_[id] = std::string(notes); }
+  std::string_view NotesOf(int id) const {
+    auto it = notes_.find(id);
+    return it == notes_.end() ? std::string_view() : std::string_view(it->second);
+  }
   int RereadWatched(std::string_view position) override {
     ++rereads;
     for (const Stored& s : songs_)
@@ -170,7 +198,9 @@ class FakeReader : public BrowseReader {
 
   long reads = 0;
   long rereads = 0;
-  long fail_at = 0;  // from this read on, every read fails with 5 (0: never)
+  long fail_at = 0;                 // from this read on, every read fails with 5 (0: never)
+  long scanned = 0;                 // songs a find passed over
+  static constexpr long kPoll = 4;  // a find asks whether to go on every kPoll of them
 
  private:
   static constexpr int kPastEnd = 1 << 30;
@@ -184,6 +214,10 @@ class FakeReader : public BrowseReader {
   int order_ = 4;
   int cursor_ = -1;
   int pending_ = -1;
+  std::shared_ptr<const SongFind> find_;
+  std::function<bool()> keep_reading_;
+  bool stopped_ = false;
+  std::map<int, std::string> notes_;
 };
 
 struct Posted {
@@ -205,7 +239,7 @@ class FakeHost : public BrowseHost {
   int SheetChoice() override { return tab; }
   bool AcceptingAll() override { return accepting_all; }
   void Redisplay() override { ++redisplays; }
-  void WaitCursor(bool) override {}
+  void WaitCursor(bool on) override { wait_cursors += on ? 1 : 0; }
   int PendingKeyCode() override { return key_code; }
   int Popup(std::string_view text) override {
     popups.emplace_back(text);
@@ -228,6 +262,7 @@ class FakeHost : public BrowseHost {
   int tab = 1;
   bool accepting_all = false;
   int redisplays = 0;
+  int wait_cursors = 0;  // times the wait cursor was shown
   int key_code = 0;
   int popup_answer = 0;
   std::vector<std::string> popups;
@@ -235,6 +270,14 @@ class FakeHost : public BrowseHost {
   std::vector<int> warnings;
   std::vector<int> requests;
   std::function<int(int)> form;
+  bool KeepReading() override { return keep_reading ? keep_reading() : true; }
+  void ShowFind(std::string_view text, long count) override {
+    find_text = text;
+    find_count = count;
+  }
+  std::function<bool()> keep_reading;
+  std::string find_text;
+  long find_count = -2;
 };
 
 }  // namespace cantaro::app::testing

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "access/transaction.h"
 #include "access/view_sort.h"
 #include "platform/file.h"
 #include "tests/driver/song_fixture.h"
@@ -489,6 +490,75 @@ TEST_F(ViewTest, TextEqualityOnTheLeadingFieldReadsTheKeyRange) {
     View(kOpCloseFile);
   }
   file_->driver = &vdb::VantorEntry;
+}
+
+}  // namespace
+}  // namespace cantaro::testing
+
+namespace cantaro::testing {
+namespace {
+
+// A match in code: the titles it is told, stopping a read at the first poll when asked.
+class TitleMatch : public access::ViewMatch {
+ public:
+  TitleMatch(std::function<std::string()> title, std::function<bool(const std::string&)> keep)
+      : title_(std::move(title)), keep_(std::move(keep)) {}
+  bool Passes() override { return keep_(title_()); }
+  bool NeedsMemos() const override { return false; }
+  bool KeepReading() override {
+    ++polls;
+    return !stop;
+  }
+  bool stop = false;
+  int polls = 0;
+
+ private:
+  std::function<std::string()> title_;
+  std::function<bool(const std::string&)> keep_;
+};
+
+TEST_F(ViewTest, AMatchInCodeJoinsTheFilterAndAStoppedReadGoesOnWhereItStopped) {
+  auto ends_in_5 = [](const std::string& t) { return !t.empty() && t.back() == '5'; };
+  auto match = std::make_shared<TitleMatch>([this] { return Title(); }, ends_in_5);
+  const std::vector<std::string> expected =
+      KeyWalk(1, [&](const ModelSong& s) { return s.media == "CD" && ends_in_5(s.title); });
+  ASSERT_FALSE(expected.empty());
+  CallKey(kOpSetKeyStart, 1);
+  View(kOpOpenFile, {0x42});
+  Property(access::kViewFilter, "SNG:MEDIA = 'CD'");
+  access::SetViewMatch(&view_, match);
+  EXPECT_EQ(ReadAll(kOpReadNext), expected);
+  EXPECT_EQ(View(kOpCountRecords), -1);  // not counted with a match
+  EXPECT_EQ(match->polls, 0);            // fewer songs passed over than a poll needs
+
+  // Enough songs that do not match for polls: a stop answers 33 at the song it stopped
+  // at, whose position goes on from there to the one match after them.
+  access::CallView(kOpCloseFile, &view_);
+  access::Logout(1, {file_});
+  ASSERT_EQ(Error(), 0);
+  for (int i = 0; i < 2 * access::kViewMatchPoll + 10; ++i) Add("Zz", "X" + std::to_string(i));
+  Add("Zzz", "Last 5");
+  access::Commit();
+  ASSERT_EQ(Error(), 0);
+  auto last = std::make_shared<TitleMatch>([this] { return Title(); },
+                                           [](const std::string& t) { return t == "Last 5"; });
+  last->stop = true;
+  CallKey(kOpSetKeyStart, 0);
+  View(kOpOpenFile, {0x42});
+  access::SetViewMatch(&view_, last);
+  View(kOpReadNext);
+  EXPECT_EQ(Error(), 33);
+  EXPECT_EQ(last->polls, 1);
+  View(kOpGetFilePosition);
+  ASSERT_EQ(Error(), 0);  // the record it stopped at is current
+  const std::string stopped_at = PopText();
+  last->stop = false;
+  values::PushCopy(stopped_at);
+  View(kOpResetFilePosition);
+  View(kOpReadNext);
+  EXPECT_EQ(Error(), 0);
+  EXPECT_EQ(Title(), "Last 5");
+  EXPECT_EQ(last->polls, 2);  // from where it stopped: one poll more, not two
 }
 
 }  // namespace

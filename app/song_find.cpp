@@ -1,0 +1,101 @@
+#include "app/song_find.h"
+
+#include "values/locale.h"
+
+namespace cantaro::app {
+namespace {
+
+std::string_view WithoutTrailingBlanks(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
+}
+
+}  // namespace
+
+SongFind::SongFind(std::string_view text, unsigned fields)
+    : text_(WithoutTrailingBlanks(text)), fields_(fields & kFindEverywhere) {
+  const values::LocaleTables& locale = values::Locale();
+  // One table from a character to its weight with the case folded, as the run-time's
+  // case-insensitive comparison weighs it.
+  for (int c = 0; c < 256; ++c) {
+    const auto code = static_cast<unsigned char>(c);
+    const unsigned char partner = locale.case_partner[code];
+    const unsigned char folded =
+        locale.char_class[code] == values::kClassLower && partner != 0 ? partner : code;
+    fold_[code] = static_cast<char>(locale.collating[folded]);
+  }
+  has_digraphs_ = !locale.digraphs.empty();
+  Fold(text_, pattern_);
+  // A digraph in a field makes its folded form at most twice as long.
+  const size_t reach = has_digraphs_ ? 2 : 1;
+  auto fits = [&](unsigned field, size_t width) {
+    return (fields_ & field) != 0 && pattern_.size() <= width * reach;
+  };
+  can_match_ = !pattern_.empty() &&
+               (fits(kFindArtist, sizeof SongRecord{}.artist) ||
+                fits(kFindTitle, sizeof SongRecord{}.title) ||
+                fits(kFindAlbum, sizeof SongRecord{}.album) || fits(kFindNotes, kSongNotesSize));
+}
+
+void SongFind::Fold(std::string_view text, std::string& out) const {
+  const values::LocaleTables& locale = values::Locale();
+  for (const char ch : WithoutTrailingBlanks(text)) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (has_digraphs_) {
+      // A character opens a digraph as it is or, when lower case, as its partner.
+      const unsigned char partner =
+          locale.char_class[c] == values::kClassLower ? locale.case_partner[c] : 0;
+      const values::Digraph* found = nullptr;
+      for (const unsigned char key : {c, partner}) {
+        for (const values::Digraph& d : locale.digraphs)
+          if (key != 0 && static_cast<unsigned char>(d.code) == key) {
+            found = &d;
+            break;
+          }
+        if (found != nullptr) break;
+      }
+      if (found != nullptr) {
+        out.push_back(fold_[static_cast<unsigned char>(found->first)]);
+        out.push_back(fold_[static_cast<unsigned char>(found->second)]);
+        continue;
+      }
+    }
+    out.push_back(fold_[c]);
+  }
+}
+
+bool SongFind::Contains(std::string_view field) const {
+  field = WithoutTrailingBlanks(field);
+  if (!has_digraphs_) {
+    // The common case needs no copy: the first character is looked for, then the rest
+    // compared in place.
+    const size_t m = pattern_.size();
+    if (field.size() < m) return false;
+    const char first = pattern_[0];
+    for (size_t i = 0; i + m <= field.size(); ++i) {
+      if (fold_[static_cast<unsigned char>(field[i])] != first) continue;
+      size_t j = 1;
+      while (j < m && fold_[static_cast<unsigned char>(field[i + j])] == pattern_[j]) ++j;
+      if (j == m) return true;
+    }
+    return false;
+  }
+  folded_.clear();
+  Fold(field, folded_);
+  return folded_.find(pattern_) != std::string::npos;
+}
+
+bool SongFind::Matches(const SongRecord& song, std::string_view notes) const {
+  if (pattern_.empty()) return true;
+  if (!can_match_) return false;
+  auto in = [&](unsigned field, const char* text, size_t size) {
+    return (fields_ & field) != 0 && Contains(std::string_view(text, size));
+  };
+  return in(kFindArtist, song.artist, sizeof song.artist) ||
+         in(kFindTitle, song.title, sizeof song.title) ||
+         in(kFindAlbum, song.album, sizeof song.album) ||
+         ((fields_ & kFindNotes) != 0 && Contains(notes));
+}
+
+}  // namespace cantaro::app
