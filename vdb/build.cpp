@@ -15,7 +15,15 @@
 namespace cantaro::vdb::build {
 namespace {
 
-constexpr size_t kWriteBackDirtyPages = 40;
+// A build writes back (storing its progress first) once its dirty pages could hold 16 MiB:
+// often enough that an interrupted build of a large file loses little and memory stays
+// bounded, rarely enough that the four flushes of a write-back are not paid for every few
+// dozen entries (every 40 dirty pages made a rebuild sync the disk thousands of times and
+// write the file many times over).
+constexpr size_t kWriteBackBudget = size_t{16} << 20;
+size_t write_back_budget = kWriteBackBudget;
+
+size_t WriteBackDirtyPages() { return std::max<size_t>(1, write_back_budget / kMaxPageSize); }
 
 std::string CounterHeader(uint32_t table_id, uint8_t index_byte) {
   std::string h = KindPrefix(table_id, kKindCounter);
@@ -118,7 +126,7 @@ class KeyBuild {
  private:
   // Fills `batch` with the entries of up to one batch of records; false at the end.
   Result<bool> GatherBatch(BTree& batch, uint32_t* batch_first);
-  // Merges the batch into the key's tree, writing back at 40 dirty pages.
+  // Merges the batch into the key's tree, writing back on the memory budget.
   Status Merge(BTree& batch, uint32_t batch_first);
   Status StoreProgress(uint32_t next_record);
 
@@ -216,7 +224,7 @@ Status KeyBuild::Merge(BTree& batch, uint32_t batch_first) {
     Result<bool> inserted = InsertByRule(*target_, key_, entry, look, &first_duplicate_);
     if (!inserted.ok()) return inserted.status();
     if (*inserted) ++count_;
-    if (runtime_ == nullptr && DirtyPageCount(table_) >= kWriteBackDirtyPages) {
+    if (runtime_ == nullptr && DirtyPageCount(table_) >= WriteBackDirtyPages()) {
       if (Status s = StoreProgress(batch_first); !s.ok()) return s;
     }
   }
@@ -229,6 +237,10 @@ Status KeyBuild::StoreProgress(uint32_t next_record) {
 }
 
 }  // namespace
+
+void SetWriteBackBudgetForTesting(size_t bytes) {
+  write_back_budget = bytes ? bytes : kWriteBackBudget;
+}
 
 uint32_t BuildBatchSize(uint32_t key_length) {
   return std::max<uint32_t>(1, 1000000u / (key_length + 38u));

@@ -113,7 +113,12 @@ TEST_F(BuildTest, DuplicateInAUniqueKeyStopsAtTheLaterRecordAndResumesThere) {
 }
 
 TEST_F(BuildTest, InterruptedBuildResumesFromItsBuildPoint) {
-  // 4000-byte names: 247 records a batch, and 40 dirty pages within a batch.
+  // 4000-byte names: 247 records a batch, and a write-back every 40 dirty pages, several
+  // within a batch.
+  build::SetWriteBackBudgetForTesting(40 * kMaxPageSize);
+  struct Restore {
+    ~Restore() { build::SetWriteBackBudgetForTesting(0); }
+  } restore;
   TableDecl* big = Declare("big", 4000);
   CreateAndOpen(big);
   Call(big, kOpBeginStream);
