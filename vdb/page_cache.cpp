@@ -160,6 +160,16 @@ void PageCache::PrefetchFinds(const int32_t* numbers, const std::string_view* he
     if (pages[i]) pages[i]->LandExact(ahead[i]);
 }
 
+namespace {
+size_t default_reserve_bytes = PageCache::kReserveBytes;
+}  // namespace
+
+void PageCache::SetDefaultReserveBytes(size_t bytes) {
+  default_reserve_bytes = bytes ? bytes : kReserveBytes;
+}
+
+size_t PageCache::DefaultReserveBytes() { return default_reserve_bytes; }
+
 Page* PageCache::Find(int32_t number) {
   Page* p = Peek(number);
   if (p) Stamp(p);

@@ -39,6 +39,7 @@
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
+#include "vdb/page_cache.h"
 #include "vdb/table.h"
 #include "vdb/table_definition.h"
 #include "vdb/table_headers.h"
@@ -53,6 +54,15 @@ CommandResult RunImport(const CommandArgs& args);
 CommandResult RunDump(const CommandArgs& args);
 
 namespace {
+
+// The import's memory (--memory): without --transaction-size it commits whenever the
+// changed pages of its transaction reach about five eighths of it, so that a CSV that fits is one
+// transaction and a larger one goes in the largest transactions that fit. A changed page
+// of the song file takes about 10 KiB with its records and bookkeeping (measured: 26,730
+// pages of 100,000 songs in one transaction, 282 MiB), and the pages are counted, not
+// weighed, so the figure is an estimate.
+constexpr long kImportMemoryMib = 48;
+constexpr size_t kChangedPageMemory = 10 << 10;
 
 using vdb::Record;
 using vdb::StoredDefinition;
@@ -594,7 +604,8 @@ CommandResult RunImport(const CommandArgs& args) {
   if (!ParseTarget(args[0], &target)) return Fail("no file name");
   std::string csv_path = args[1];
   bool songs = false;
-  long batch = 1000;
+  long batch = -1;  // as many rows as the memory allows
+  long memory_mib = kImportMemoryMib;
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--songs") {
       songs = true;
@@ -602,12 +613,23 @@ CommandResult RunImport(const CommandArgs& args) {
       char* end = nullptr;
       batch = std::strtol(args[++i].c_str(), &end, 10);
       if (*end != '\0' || batch < 0) return Fail("--transaction-size needs a number of rows");
+    } else if (args[i] == "--memory" && i + 1 < args.size()) {
+      char* end = nullptr;
+      memory_mib = std::strtol(args[++i].c_str(), &end, 10);
+      if (*end != '\0' || memory_mib < 4) return Fail("--memory needs a number of MiB, at least 4");
     } else {
       return Fail("unknown option " + args[i]);
     }
   }
   std::ifstream in(csv_path, std::ios::binary);
   if (!in) return Fail("cannot read " + csv_path);
+  // An eighth of the memory keeps pages read again, five eighths hold the changed pages of
+  // a transaction (the rest is the program's own). The larger the transactions, the fewer
+  // pages each commit writes again: 100,000 songs in 48 MiB take 6.1 s, with a quarter
+  // and a half 15.6 s (the reserve saves little re-reading, each commit rewrites much).
+  const size_t memory = static_cast<size_t>(memory_mib) << 20;
+  vdb::PageCache::SetDefaultReserveBytes(memory / 8);
+  const size_t changed_pages = memory * 5 / 8 / kChangedPageMemory;
 
   // Create the file with the song declaration when asked and it is missing.
   RawFile raw;
@@ -694,15 +716,16 @@ CommandResult RunImport(const CommandArgs& args) {
         if (!SetField(t->fields[col.field], col.element, file->record, text, &why)) return fail_row(why);
       }
     }
-    if (batch > 0 && in_batch == 0) {
+    if (batch != 0 && in_batch == 0) {
       access::Logout(1, {file});
       if (values::GetErrorCode() != 0) return fail_row(DriverError("LOGOUT"));
     }
     access::CallFile(vdb::kOpAddRecord, file);
     if (values::GetErrorCode() != 0) return fail_row(DriverError("adding the record"));
     ++in_batch;
-    if (batch == 0 || in_batch == batch) {
-      if (batch > 0) access::Commit();
+    const bool full = batch > 0 ? in_batch == batch : t->file->DirtyPageCount() >= changed_pages;
+    if (batch == 0 || full) {
+      if (batch != 0) access::Commit();
       if (values::GetErrorCode() != 0) return fail_row(DriverError("commit"));
       committed += in_batch;
       in_batch = 0;

@@ -33,7 +33,7 @@ constexpr Command kCommands[] = {
     {"info", "FILE", 1, 1, RunInfo},
     {"check", "FILE", 1, 1, RunCheck},
     {"export", "FILE [--key LABEL | --physical] [--filter EXPR] [--order LIST]", 1, 6, RunExport},
-    {"import", "FILE CSV [--songs] [--transaction-size N]", 2, 5, RunImport},
+    {"import", "FILE CSV [--songs] [--transaction-size N] [--memory MIB]", 2, 7, RunImport},
     {"dump", "FILE", 1, 1, RunDump},
     {"eval", "[--bind NAME=VALUE]... EXPRESSION", 1, -1, RunEval},
 };
