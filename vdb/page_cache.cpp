@@ -162,6 +162,7 @@ void PageCache::PrefetchFinds(const int32_t* numbers, const std::string_view* he
 
 namespace {
 size_t default_reserve_bytes = PageCache::kReserveBytes;
+bool leave_pages = false;
 }  // namespace
 
 void PageCache::SetDefaultReserveBytes(size_t bytes) {
@@ -169,6 +170,19 @@ void PageCache::SetDefaultReserveBytes(size_t bytes) {
 }
 
 size_t PageCache::DefaultReserveBytes() { return default_reserve_bytes; }
+
+void PageCache::LeavePagesAtDestruction() { leave_pages = true; }
+
+PageCache::~PageCache() {
+#ifndef __SANITIZE_ADDRESS__
+  if (leave_pages) {
+    for (auto& bucket : buckets_)
+      for (Slot& slot : bucket) (void)slot.page.release();
+    return;
+  }
+#endif
+  Clear();
+}
 
 Page* PageCache::Find(int32_t number) {
   Page* p = Peek(number);

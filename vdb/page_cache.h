@@ -59,9 +59,14 @@ class PageCache {
   // as a tool's that goes through a large file once and needs little.
   static void SetDefaultReserveBytes(size_t bytes);
   static size_t DefaultReserveBytes();
+  // From now on a cache that is destroyed leaves its pages to the operating system instead
+  // of freeing them one by one: for a process that ends once its files are closed (a
+  // tool), where freeing a large cache's pages page by page takes a tenth of its run.
+  // (Not under the address sanitizer, whose leak check would report the pages.)
+  static void LeavePagesAtDestruction();
   PageCache(const PageCache&) = delete;
   PageCache& operator=(const PageCache&) = delete;
-  ~PageCache() { Clear(); }
+  ~PageCache();
 
   // The cached page with `number`, stamped as used; nullptr when absent.
   Page* Find(int32_t number);

@@ -32,6 +32,7 @@
 #include "values/error.h"
 #include "values/string_stack.h"
 #include "vdb/driver.h"
+#include "vdb/page_cache.h"
 
 namespace {
 
@@ -166,6 +167,7 @@ int PageSyncs(const char* path, long count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  cantaro::vdb::PageCache::LeavePagesAtDestruction();  // as vdbtool, a process per command
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "csv" && argc == 4) return MakeCsv(std::atol(argv[2]), argv[3]);
   if (command == "rebuild" && argc == 3) return Build(argv[2], false);

@@ -9,6 +9,7 @@
 
 #include "platform/charset.h"
 #include "tools/vdbtool/command.h"
+#include "vdb/page_cache.h"
 
 namespace cantaro::tools {
 
@@ -84,4 +85,8 @@ CommandResult Line(std::string line) { return CommandResult{0, std::move(line), 
 
 }  // namespace cantaro::tools
 
-int main(int argc, char** argv) { return cantaro::tools::Run(argc, argv); }
+int main(int argc, char** argv) {
+  // The process ends when the command is done: its pages need not be freed one by one.
+  cantaro::vdb::PageCache::LeavePagesAtDestruction();
+  return cantaro::tools::Run(argc, argv);
+}
