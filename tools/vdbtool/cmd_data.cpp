@@ -61,7 +61,7 @@ namespace {
 // of the song file takes about 10 KiB with its records and bookkeeping (measured: 26,730
 // pages of 100,000 songs in one transaction, 282 MiB), and the pages are counted, not
 // weighed, so the figure is an estimate.
-constexpr long kImportMemoryMib = 48;
+constexpr long kImportMemoryMib = 44;
 constexpr size_t kChangedPageMemory = 10 << 10;
 
 using vdb::Record;
