@@ -408,25 +408,29 @@ std::string CsvField(const std::string& utf8) {
 
 // Reads one CSV record; false at the end of the input, `error` set for a broken quote.
 bool ReadCsvRecord(std::istream& in, std::vector<std::string>* fields, std::string* error) {
+  // Straight from the stream's buffer: a character through the stream itself costs a
+  // guard object each, which was a tenth of an import's time.
+  std::streambuf& buffer = *in.rdbuf();
+  constexpr int kEnd = std::char_traits<char>::eof();
   fields->clear();
   std::string field;
   bool quoted = false, any = false, was_quoted = false;
   for (;;) {
-    int c = in.get();
-    if (c == EOF) {
+    int c = buffer.sbumpc();
+    if (c == kEnd) {
       if (quoted) {
         *error = "a quoted field is not closed";
         return false;
       }
       if (!any) return false;
-      fields->push_back(field);
+      fields->push_back(std::move(field));
       return true;
     }
     any = true;
     if (quoted) {
       if (c == '"') {
-        if (in.peek() == '"') {
-          in.get();
+        if (buffer.sgetc() == '"') {
+          buffer.sbumpc();
           field += '"';
         } else {
           quoted = false;
@@ -439,12 +443,12 @@ bool ReadCsvRecord(std::istream& in, std::vector<std::string>* fields, std::stri
     if (c == '"' && field.empty() && !was_quoted) {
       quoted = was_quoted = true;
     } else if (c == ',') {
-      fields->push_back(field);
+      fields->push_back(std::move(field));
       field.clear();
       was_quoted = false;
     } else if (c == '\r' || c == '\n') {
-      if (c == '\r' && in.peek() == '\n') in.get();
-      fields->push_back(field);
+      if (c == '\r' && buffer.sgetc() == '\n') buffer.sbumpc();
+      fields->push_back(std::move(field));
       return true;
     } else {
       field += static_cast<char>(c);
