@@ -23,6 +23,9 @@ namespace {
 constexpr size_t kWriteBackBudget = size_t{16} << 20;
 size_t write_back_budget = kWriteBackBudget;
 
+// The bytes of entries and headers a batch holds (BuildBatchSize).
+constexpr size_t kBatchBytes = 1000000;
+
 size_t WriteBackDirtyPages() { return std::max<size_t>(1, write_back_budget / kMaxPageSize); }
 
 std::string CounterHeader(uint32_t table_id, uint8_t index_byte) {
@@ -182,17 +185,27 @@ Status KeyBuild::Run() {
     }
   }
   cursor_ = DataHeader(table_.table_id, start - 1);
-  for (;;) {
+  // Several batches are gathered before each merge, as many as an eighth of the memory
+  // budget of the write-back holds in entries: a merge touches every leaf its entries
+  // fall into, which for a key in random order is nearly every leaf of the key, so each
+  // merge fewer is a pass over the key fewer. The build point stored during a merge is
+  // the first record of its first batch.
+  const size_t batches_per_merge = std::max<size_t>(1, write_back_budget / 8 / kBatchBytes);
+  for (bool more = true; more;) {
     MemoryPageStore batch_store;
     BTree batch(&batch_store);
     uint32_t batch_first = 0;
-    Result<bool> more = GatherBatch(batch, &batch_first);
-    if (!more.ok()) return more.status();
+    for (size_t n = 0; n < batches_per_merge && more; ++n) {
+      uint32_t first = 0;
+      Result<bool> gathered = GatherBatch(batch, &first);
+      if (!gathered.ok()) return gathered.status();
+      if (batch_first == 0) batch_first = first;
+      more = *gathered;
+    }
     if (batch_first != 0) {
       Status merged = Merge(batch, batch_first);
       if (!merged.ok()) return first_duplicate_ ? Status::Error(40) : merged;
     }
-    if (!*more) break;
   }
   if (runtime_) {
     runtime_->count = count_;

@@ -4,12 +4,13 @@
 // (BuildIndexFromText, BuildIndexFiltered).
 //
 // A build walks the table's data records in record-number order from its start point, in
-// batches of BuildBatchSize records. Each batch's entries are gathered in an in-memory
-// tree first and then merged into the key's tree in key order, so that the merge touches
-// each page of the key once per batch. Whenever the dirty pages during a merge could hold
-// 16 MiB (about a thousand pages) the count and the build point (the first record of the
-// batch) are stored and the file is written back: an interrupted build leaves a file whose key is complete below its
-// build point, and the next build resumes there.
+// batches of BuildBatchSize records. The entries of several batches (as many as an eighth
+// of the write-back budget below holds) are gathered in an in-memory tree first and then
+// merged into the key's tree in key order, so that the merge touches each page of the key
+// once per merge. Whenever the dirty pages during a merge could hold 16 MiB (about a
+// thousand pages) the count and the build point (the first record of the merge's first
+// batch) are stored and the file is written back: an interrupted build leaves a file
+// whose key is complete below its build point, and the next build resumes there.
 //
 // Build point: the lowest record number whose entry may be missing or stale, kept in the
 // key's counter record; 0 when the key is complete. A duplicate in a key without
