@@ -15,12 +15,12 @@
 namespace cantaro::vdb::build {
 namespace {
 
-// A build writes back (storing its progress first) once its dirty pages could hold 16 MiB:
+// A build writes back (storing its progress first) once its dirty pages could hold 64 MiB:
 // often enough that an interrupted build of a large file loses little and memory stays
 // bounded, rarely enough that the four flushes of a write-back are not paid for every few
 // dozen entries (every 40 dirty pages made a rebuild sync the disk thousands of times and
 // write the file many times over).
-constexpr size_t kWriteBackBudget = size_t{16} << 20;
+constexpr size_t kWriteBackBudget = size_t{64} << 20;
 size_t write_back_budget = kWriteBackBudget;
 
 // The bytes of entries and headers a batch holds (BuildBatchSize).

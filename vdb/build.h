@@ -7,7 +7,7 @@
 // batches of BuildBatchSize records. The entries of several batches (as many as an eighth
 // of the write-back budget below holds) are gathered in an in-memory tree first and then
 // merged into the key's tree in key order, so that the merge touches each page of the key
-// once per merge. Whenever the dirty pages during a merge could hold 16 MiB (about a
+// once per merge. Whenever the dirty pages during a merge could hold 64 MiB (about four
 // thousand pages) the count and the build point (the first record of the merge's first
 // batch) are stored and the file is written back: an interrupted build leaves a file
 // whose key is complete below its build point, and the next build resumes there.
@@ -33,7 +33,7 @@
 namespace cantaro::vdb::build {
 
 // The dirty bytes a build lets gather before it writes back, as pages of the largest size
-// (0: the usual 16 MiB). For tests of interrupted builds on small files.
+// (0: the usual 64 MiB). For tests of interrupted builds on small files.
 void SetWriteBackBudgetForTesting(size_t bytes);
 
 // Records per batch: 1,000,000 / (key length + 38), at least 1.
