@@ -220,14 +220,16 @@ Result<bool> KeyBuild::GatherBatch(BTree& batch, uint32_t* batch_first) {
   const uint32_t size = BuildBatchSize(key_.key_length);
   std::string image;
   for (uint32_t n = 0; n < size; ++n) {
-    Record data;
-    Result<bool> found = tree.NextAfter(cursor_, &data);
+    // Read where the tree holds it: the record is copied into the image before anything
+    // else touches the tree.
+    Result<const Record*> found = tree.NextAfterInPlace(cursor_);
     if (!found.ok()) return found.status();
-    if (!*found || !HasPrefix(data.Header(), table_.table_id, kKindData)) return false;
-    cursor_ = std::string(data.Header());
+    const Record* data = *found;
+    if (!data || !HasPrefix(data->Header(), table_.table_id, kKindData)) return false;
+    cursor_.assign(data->Header());
     uint32_t number = DataRecordNumber(cursor_);
     if (n == 0) *batch_first = number;
-    ImageOf(table_, data, &image);
+    ImageOf(table_, *data, &image);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image.data());
     if (KeyBlankInImage(table_, key_, bytes)) continue;
     std::memcpy(table_.record, bytes, table_.record_length);
