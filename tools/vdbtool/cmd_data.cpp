@@ -610,6 +610,7 @@ CommandResult RunImport(const CommandArgs& args) {
   bool songs = false;
   long batch = -1;  // as many rows as the memory allows
   long memory_mib = kImportMemoryMib;
+  bool memory_given = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--songs") {
       songs = true;
@@ -620,6 +621,7 @@ CommandResult RunImport(const CommandArgs& args) {
     } else if (args[i] == "--memory" && i + 1 < args.size()) {
       char* end = nullptr;
       memory_mib = std::strtol(args[++i].c_str(), &end, 10);
+      memory_given = true;
       if (*end != '\0' || memory_mib < 4) return Fail("--memory needs a number of MiB, at least 4");
     } else {
       return Fail("unknown option " + args[i]);
@@ -631,8 +633,12 @@ CommandResult RunImport(const CommandArgs& args) {
   // a transaction (the rest is the program's own). The larger the transactions, the fewer
   // pages each commit writes again: 100,000 songs in 48 MiB take 6.1 s, with a quarter
   // and a half 15.6 s (the reserve saves little re-reading, each commit rewrites much).
+  // Transactions of a given size are not bounded by the memory, so without --memory they
+  // keep the usual reserve: small transactions spread over a large file change pages read
+  // shortly before (1000 rows a transaction: 1.6 times SQLite's time with an eighth of
+  // 44 MiB, 1.1 times with the usual reserve).
   const size_t memory = static_cast<size_t>(memory_mib) << 20;
-  vdb::PageCache::SetDefaultReserveBytes(memory / 8);
+  if (batch < 0 || memory_given) vdb::PageCache::SetDefaultReserveBytes(memory / 8);
   const size_t changed_pages = memory * 5 / 8 / kChangedPageMemory;
 
   // Create the file with the song declaration when asked and it is missing.
