@@ -23,16 +23,22 @@
 #                                  own, seconds per add) vs four write + fdatasync of a page
 #
 # /usr/bin/time gives the wall time and the peak memory of each process. TMPDIR chooses
-# where the files go (the disk under test); they are removed at the end.
+# where the files go (the disk under test); they are removed at the end. VDBTOOL=PATH and
+# HELPER=PATH (both) run programs built elsewhere instead, e.g. of an earlier commit.
 set -euo pipefail
 source "$(dirname "$0")/../../scripts/common.sh"
 songs=${1:-100000}
 runs=${RUNS:-3}
 build=${BUILD:-build-bench}
-cantaro_configure "$build" Release -DCANTARO_TESTS=OFF -DCANTARO_BENCH=ON
-cmake --build "$CANTARO_TOP/$build" -j 6 --target vdbtool whole_songs >/dev/null
-vdbtool=$CANTARO_TOP/$build/tools/vdbtool/vdbtool
-helper=$CANTARO_TOP/$build/bench/whole/whole_songs
+if [ -n "${VDBTOOL:-}" ] && [ -n "${HELPER:-}" ]; then
+  vdbtool=$VDBTOOL
+  helper=$HELPER
+else
+  cantaro_configure "$build" Release -DCANTARO_TESTS=OFF -DCANTARO_BENCH=ON
+  cmake --build "$CANTARO_TOP/$build" -j 6 --target vdbtool whole_songs >/dev/null
+  vdbtool=$CANTARO_TOP/$build/tools/vdbtool/vdbtool
+  helper=$CANTARO_TOP/$build/bench/whole/whole_songs
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/cantaro_whole_XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
