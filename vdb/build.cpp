@@ -15,7 +15,18 @@
 namespace cantaro::vdb::build {
 namespace {
 
-constexpr size_t kWriteBackDirtyPages = 40;
+// A build writes back (storing its progress first) once its dirty pages could hold 64 MiB:
+// often enough that an interrupted build of a large file loses little and memory stays
+// bounded, rarely enough that the four flushes of a write-back are not paid for every few
+// dozen entries (every 40 dirty pages made a rebuild sync the disk thousands of times and
+// write the file many times over).
+constexpr size_t kWriteBackBudget = size_t{64} << 20;
+size_t write_back_budget = kWriteBackBudget;
+
+// The bytes of entries and headers a batch holds (BuildBatchSize).
+constexpr size_t kBatchBytes = 1000000;
+
+size_t WriteBackDirtyPages() { return std::max<size_t>(1, write_back_budget / kMaxPageSize); }
 
 std::string CounterHeader(uint32_t table_id, uint8_t index_byte) {
   std::string h = KindPrefix(table_id, kKindCounter);
@@ -80,23 +91,36 @@ Result<bool> InsertByRule(BTree& tree, const VdbKey& key, const Record& entry, b
 }
 
 // Deletes the entries of `key` whose record number is `start` or above and answers how
-// many remain.
+// many remain. The entries are taken from the last one backwards through a hint, so that
+// each deletion inside a leaf needs no search from the root (a full build clears the
+// whole key).
 Result<uint32_t> ClearEntriesFrom(VdbTable& table, const VdbKey& key, uint32_t start) {
   BTree& tree = TreeOf(table);
-  std::string at = KindPrefix(table.table_id, key.number);
+  // Every entry of the key sorts before the first header of the next key number.
+  const std::string end = key.number < 0xFF ? KindPrefix(table.table_id, static_cast<uint8_t>(key.number + 1))
+                                            : KindPrefix(table.table_id + 1, 0);
+  Record last;
+  Result<bool> found = tree.PreviousBefore(end, &last);
+  if (!found.ok()) return found.status();
   uint32_t remaining = 0;
+  if (!*found || !HasPrefix(last.Header(), table.table_id, key.number)) return remaining;
+  Hint hint;
+  BTree::SetHint(&hint, last.Header());
   for (;;) {
     Record entry;
-    Result<bool> found = tree.NextAfter(at, &entry);
+    found = tree.RefreshHint(&hint, &entry);
     if (!found.ok()) return found.status();
     if (!*found || !HasPrefix(entry.Header(), table.table_id, key.number)) break;
-    at = std::string(entry.Header());
     if (EntryRecordNumber(key, entry) < start) {
       ++remaining;
+      Record before;
+      found = tree.PreviousBefore(entry.Header(), &before);
+      if (!found.ok()) return found.status();
+      if (!*found) break;
+      BTree::SetHint(&hint, before.Header());
       continue;
     }
-    Result<bool> gone = tree.Delete(at);
-    if (!gone.ok()) return gone.status();
+    if (Status s = tree.DeleteAtHint(&hint); !s.ok()) return s;
   }
   return remaining;
 }
@@ -118,8 +142,9 @@ class KeyBuild {
  private:
   // Fills `batch` with the entries of up to one batch of records; false at the end.
   Result<bool> GatherBatch(BTree& batch, uint32_t* batch_first);
-  // Merges the batch into the key's tree, writing back at 40 dirty pages.
+  // Merges the batch into the key's tree, writing back on the memory budget.
   Status Merge(BTree& batch, uint32_t batch_first);
+  Result<bool> MergeEntry(const Record& entry, bool look, Hint* hint);
   Status StoreProgress(uint32_t next_record);
 
   VdbTable& table_;
@@ -160,17 +185,27 @@ Status KeyBuild::Run() {
     }
   }
   cursor_ = DataHeader(table_.table_id, start - 1);
-  for (;;) {
+  // Several batches are gathered before each merge, as many as an eighth of the memory
+  // budget of the write-back holds in entries: a merge touches every leaf its entries
+  // fall into, which for a key in random order is nearly every leaf of the key, so each
+  // merge fewer is a pass over the key fewer. The build point stored during a merge is
+  // the first record of its first batch.
+  const size_t batches_per_merge = std::max<size_t>(1, write_back_budget / 8 / kBatchBytes);
+  for (bool more = true; more;) {
     MemoryPageStore batch_store;
     BTree batch(&batch_store);
     uint32_t batch_first = 0;
-    Result<bool> more = GatherBatch(batch, &batch_first);
-    if (!more.ok()) return more.status();
+    for (size_t n = 0; n < batches_per_merge && more; ++n) {
+      uint32_t first = 0;
+      Result<bool> gathered = GatherBatch(batch, &first);
+      if (!gathered.ok()) return gathered.status();
+      if (batch_first == 0) batch_first = first;
+      more = *gathered;
+    }
     if (batch_first != 0) {
       Status merged = Merge(batch, batch_first);
       if (!merged.ok()) return first_duplicate_ ? Status::Error(40) : merged;
     }
-    if (!*more) break;
   }
   if (runtime_) {
     runtime_->count = count_;
@@ -185,14 +220,16 @@ Result<bool> KeyBuild::GatherBatch(BTree& batch, uint32_t* batch_first) {
   const uint32_t size = BuildBatchSize(key_.key_length);
   std::string image;
   for (uint32_t n = 0; n < size; ++n) {
-    Record data;
-    Result<bool> found = tree.NextAfter(cursor_, &data);
+    // Read where the tree holds it: the record is copied into the image before anything
+    // else touches the tree.
+    Result<const Record*> found = tree.NextAfterInPlace(cursor_);
     if (!found.ok()) return found.status();
-    if (!*found || !HasPrefix(data.Header(), table_.table_id, kKindData)) return false;
-    cursor_ = std::string(data.Header());
+    const Record* data = *found;
+    if (!data || !HasPrefix(data->Header(), table_.table_id, kKindData)) return false;
+    cursor_.assign(data->Header());
     uint32_t number = DataRecordNumber(cursor_);
     if (n == 0) *batch_first = number;
-    ImageOf(table_, data, &image);
+    ImageOf(table_, *data, &image);
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(image.data());
     if (KeyBlankInImage(table_, key_, bytes)) continue;
     std::memcpy(table_.record, bytes, table_.record_length);
@@ -204,8 +241,37 @@ Result<bool> KeyBuild::GatherBatch(BTree& batch, uint32_t* batch_first) {
   return true;
 }
 
+// The batch comes in key order, so that each entry goes into the key's tree next to the
+// one merged before it: the hint keeps that leaf, where the entry is looked for and
+// inserted without a search from the root while the leaf spans it. The insertion rule is
+// InsertByRule's.
+Result<bool> KeyBuild::MergeEntry(const Record& entry, bool look, Hint* hint) {
+  hint->header.assign(entry.Header());  // the leaf it knew is looked at first
+  Record before;
+  Result<bool> found = target_->RefreshHint(hint, &before);
+  if (!found.ok()) return found.status();
+  if (!*found) return InsertByRule(*target_, key_, entry, look, &first_duplicate_);
+  if (before.Header() == entry.Header()) {
+    if (!look && key_.Duplicates()) {
+      // Inserted without looking: the tree refuses the header it holds.
+      if (Status s = target_->Insert(entry); !s.ok()) return s;
+      return true;
+    }
+    if (!key_.Duplicates()) {
+      uint32_t mine = EntryRecordNumber(key_, entry);
+      if (EntryRecordNumber(key_, before) != mine && (first_duplicate_ == 0 || mine < first_duplicate_))
+        first_duplicate_ = mine;
+    }
+    return false;
+  }
+  hint->header.assign(before.Header());  // the entry sorts directly after it
+  if (Status s = target_->AppendAtHint(hint, entry); !s.ok()) return s;
+  return true;
+}
+
 Status KeyBuild::Merge(BTree& batch, uint32_t batch_first) {
   const bool look = !key_.Index();
+  Hint hint;
   std::string at;
   for (;;) {
     Record entry;
@@ -213,10 +279,10 @@ Status KeyBuild::Merge(BTree& batch, uint32_t batch_first) {
     if (!found.ok()) return found.status();
     if (!*found) return Status::Ok();
     at = std::string(entry.Header());
-    Result<bool> inserted = InsertByRule(*target_, key_, entry, look, &first_duplicate_);
+    Result<bool> inserted = MergeEntry(entry, look, &hint);
     if (!inserted.ok()) return inserted.status();
     if (*inserted) ++count_;
-    if (runtime_ == nullptr && DirtyPageCount(table_) >= kWriteBackDirtyPages) {
+    if (runtime_ == nullptr && DirtyPageCount(table_) >= WriteBackDirtyPages()) {
       if (Status s = StoreProgress(batch_first); !s.ok()) return s;
     }
   }
@@ -229,6 +295,10 @@ Status KeyBuild::StoreProgress(uint32_t next_record) {
 }
 
 }  // namespace
+
+void SetWriteBackBudgetForTesting(size_t bytes) {
+  write_back_budget = bytes ? bytes : kWriteBackBudget;
+}
 
 uint32_t BuildBatchSize(uint32_t key_length) {
   return std::max<uint32_t>(1, 1000000u / (key_length + 38u));

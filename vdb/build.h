@@ -4,12 +4,13 @@
 // (BuildIndexFromText, BuildIndexFiltered).
 //
 // A build walks the table's data records in record-number order from its start point, in
-// batches of BuildBatchSize records. Each batch's entries are gathered in an in-memory
-// tree first and then merged into the key's tree in key order, so that the merge touches
-// each page of the key once per batch. Whenever 40 or more pages are dirty during a merge
-// the count and the build point (the first record of the batch) are stored and the file
-// is written back: an interrupted build leaves a file whose key is complete below its
-// build point, and the next build resumes there.
+// batches of BuildBatchSize records. The entries of several batches (as many as an eighth
+// of the write-back budget below holds) are gathered in an in-memory tree first and then
+// merged into the key's tree in key order, so that the merge touches each page of the key
+// once per merge. Whenever the dirty pages during a merge could hold 64 MiB (about four
+// thousand pages) the count and the build point (the first record of the merge's first
+// batch) are stored and the file is written back: an interrupted build leaves a file
+// whose key is complete below its build point, and the next build resumes there.
 //
 // Build point: the lowest record number whose entry may be missing or stale, kept in the
 // key's counter record; 0 when the key is complete. A duplicate in a key without
@@ -30,6 +31,10 @@
 
 // The functions live in vdb::build (the record layer has functions of the same names).
 namespace cantaro::vdb::build {
+
+// The dirty bytes a build lets gather before it writes back, as pages of the largest size
+// (0: the usual 64 MiB). For tests of interrupted builds on small files.
+void SetWriteBackBudgetForTesting(size_t bytes);
 
 // Records per batch: 1,000,000 / (key length + 38), at least 1.
 uint32_t BuildBatchSize(uint32_t key_length);

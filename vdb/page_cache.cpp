@@ -160,6 +160,30 @@ void PageCache::PrefetchFinds(const int32_t* numbers, const std::string_view* he
     if (pages[i]) pages[i]->LandExact(ahead[i]);
 }
 
+namespace {
+size_t default_reserve_bytes = PageCache::kReserveBytes;
+bool leave_pages = false;
+}  // namespace
+
+void PageCache::SetDefaultReserveBytes(size_t bytes) {
+  default_reserve_bytes = bytes ? bytes : kReserveBytes;
+}
+
+size_t PageCache::DefaultReserveBytes() { return default_reserve_bytes; }
+
+void PageCache::LeavePagesAtDestruction() { leave_pages = true; }
+
+PageCache::~PageCache() {
+#ifndef __SANITIZE_ADDRESS__
+  if (leave_pages) {
+    for (auto& bucket : buckets_)
+      for (Slot& slot : bucket) (void)slot.page.release();
+    return;
+  }
+#endif
+  Clear();
+}
+
 Page* PageCache::Find(int32_t number) {
   Page* p = Peek(number);
   if (p) Stamp(p);

@@ -52,10 +52,21 @@ class PageCache {
   // hold: about 48 MB of pages with their streams, or twice as many pages without them.
   static constexpr size_t kReserveBytes = size_t{96} << 20;
 
-  explicit PageCache(size_t reserve_bytes = kReserveBytes) : reserve_limit_(reserve_bytes) {}
+  explicit PageCache(size_t reserve_bytes = DefaultReserveBytes()) : reserve_limit_(reserve_bytes) {}
+
+  // The reserve of the caches made from now on (kReserveBytes until set; 0 sets it back):
+  // a process's setting of how much memory its files may keep for pages read again, such
+  // as a tool's that goes through a large file once and needs little.
+  static void SetDefaultReserveBytes(size_t bytes);
+  static size_t DefaultReserveBytes();
+  // From now on a cache that is destroyed leaves its pages to the operating system instead
+  // of freeing them one by one: for a process that ends once its files are closed (a
+  // tool), where freeing a large cache's pages page by page takes a tenth of its run.
+  // (Not under the address sanitizer, whose leak check would report the pages.)
+  static void LeavePagesAtDestruction();
   PageCache(const PageCache&) = delete;
   PageCache& operator=(const PageCache&) = delete;
-  ~PageCache() { Clear(); }
+  ~PageCache();
 
   // The cached page with `number`, stamped as used; nullptr when absent.
   Page* Find(int32_t number);

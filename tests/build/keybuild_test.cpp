@@ -112,8 +112,43 @@ TEST_F(BuildTest, DuplicateInAUniqueKeyStopsAtTheLaterRecordAndResumesThere) {
   EXPECT_EQ(CallKey(t_, 0, kOpCountKeyEntries), 7);
 }
 
+// A key declared as index keeps its entries below the build point (they are counted) and
+// loses those from it on, which the build makes again: a stale entry among them goes.
+TEST_F(BuildTest, KeyDeclaredAsIndexIsRebuiltFromItsBuildPointOnly) {
+  TableDecl* x = Declare("x");
+  x->keys[1].attributes |= kKeyIndex;
+  CreateAndOpen(x);
+  for (int i = 0; i < 30; ++i) Add(x, "a" + std::to_string(i), 100 - 3 * i);
+  ASSERT_EQ(Maintain(x, kOpBuildKey, 1), 0);
+  ASSERT_EQ(CallKey(x, 1, kOpCountKeyEntries), 30);
+  uint32_t first = Add(x, "late", 5, /*append=*/true);
+  Add(x, "later", 200, true);
+  ASSERT_EQ(*BuildPointOf(*Table(x), 1), first);
+  VdbTable& table = *Table(x);
+  const VdbKey& key = table.keys[1];
+  Fill(x, "stale", 50);
+  ASSERT_TRUE(TreeOf(table)
+                  .Insert(Record(KeyEntryHeader(table, key, KeyValueOfImage(table, key, x->record.data()), first + 7),
+                                 ""))
+                  .ok());
+
+  EXPECT_EQ(Maintain(x, kOpBuildKey, 1), 0);
+  EXPECT_EQ(*BuildPointOf(*Table(x), 1), 0u);
+  EXPECT_EQ(CallKey(x, 1, kOpCountKeyEntries), 32);
+  std::string walk = Walk(x, 1);
+  EXPECT_EQ(walk.substr(0, 8), "late,a29");
+  EXPECT_EQ(walk.substr(walk.size() - 8), "a0,later");
+  EXPECT_EQ(walk.find("stale"), std::string::npos);
+  EXPECT_TRUE(Table(x)->file->CheckAll().ok());
+}
+
 TEST_F(BuildTest, InterruptedBuildResumesFromItsBuildPoint) {
-  // 4000-byte names: 247 records a batch, and 40 dirty pages within a batch.
+  // 4000-byte names: 247 records a batch, and a write-back every 40 dirty pages, several
+  // within a batch.
+  build::SetWriteBackBudgetForTesting(40 * kMaxPageSize);
+  struct Restore {
+    ~Restore() { build::SetWriteBackBudgetForTesting(0); }
+  } restore;
   TableDecl* big = Declare("big", 4000);
   CreateAndOpen(big);
   Call(big, kOpBeginStream);

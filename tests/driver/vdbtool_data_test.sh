@@ -20,6 +20,22 @@ echo "$out" | grep -q "row 4" || fail "bad row not named: $out"
 "$vdbtool" check "$dir/songs" || fail "check after bad import"
 rows=$("$vdbtool" export "$dir/songs" | wc -l)
 [ "$rows" -eq 6 ] || fail "expected header + 5 rows, got $rows lines"
+# Without a transaction size a CSV that fits the memory is one transaction: a bad last row
+# leaves nothing of it behind. With a tiny memory the rows before it go in transactions of
+# their own.
+out=$("$vdbtool" import "$dir/songs" "$dir/bad.csv" 2>&1) && fail "bad row accepted"
+echo "$out" | grep -q "0 rows committed" || fail "rows committed before the bad row: $out"
+rows=$("$vdbtool" export "$dir/songs" | wc -l)
+[ "$rows" -eq 6 ] || fail "a refused CSV that fits left rows behind: $rows lines"
+"$vdbtool" import "$dir/songs" "$dir/bad.csv" --memory 1 2>/dev/null && fail "--memory 1 accepted"
+printf 'SNG:TITLE,SNG:MEDIA\r\n' > "$dir/many.csv"
+awk 'BEGIN { for (i = 0; i < 3000; i++) printf "title %d of a song,media %d\r\n", i, i % 7 }' >> "$dir/many.csv"
+printf 'bad,this media text is far too long\r\n' >> "$dir/many.csv"
+out=$("$vdbtool" import "$dir/small" "$dir/many.csv" --songs --memory 4 2>&1) && fail "bad row accepted"
+committed=$(echo "$out" | sed -n 's/.*; \([0-9]*\) rows committed.*/\1/p')
+[ "${committed:-0}" -gt 0 ] && [ "$committed" -lt 3000 ] ||
+  fail "a small memory did not commit part of the rows: $out"
+"$vdbtool" check "$dir/small" > /dev/null || fail "check after an import in parts"
 printf 'SNG:TITLE\r\nx\r\n' > "$dir/short.csv"
 printf 'SNG:TITLE,SNG:RELEASEDATE\r\nx,12y\r\n' > "$dir/nan.csv"
 "$vdbtool" import "$dir/songs" "$dir/nan.csv" 2>/dev/null && fail "a number that does not read was accepted"

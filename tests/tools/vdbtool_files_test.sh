@@ -75,7 +75,8 @@ ls -a "$dir" | grep -q '^\.kept' && fail "--output left its temporary file behin
 
 # --- Damaged files ---------------------------------------------------------------------
 awk 'BEGIN { print "Artist,Title,Album"; for (i = 0; i < 3000; i++) printf "Artist %d,Title %d,Album %d\n", i, i * 7, i % 13 }' > "$dir/many.csv"
-v import "$dir/many" "$dir/many.csv" --songs > /dev/null || fail "import of 3000 songs"
+# In transactions of 1000, as the damage offsets below were chosen on that layout.
+v import "$dir/many" "$dir/many.csv" --songs --transaction-size 1000 > /dev/null || fail "import of 3000 songs"
 v check "$dir/many" > /dev/null || fail "check of a sound file"
 v export "$dir/many" --output "$dir/many.out.csv" || fail "export of a sound file"
 v export "$dir/many" --filter "SNG:ALBUM <> 'Album 3'" --output "$dir/many.view.csv" || fail "a filtered export of a sound file"

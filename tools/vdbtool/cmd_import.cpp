@@ -26,12 +26,22 @@
 #include "tools/vdbtool/output.h"
 #include "values/error.h"
 #include "vdb/driver.h"
+#include "vdb/page_cache.h"
 
 namespace cantaro::tools {
 
 CommandResult RunImport(const CommandArgs& args);
 
 namespace {
+
+// The import's memory (--memory): without --transaction-size it commits whenever the
+// changed pages of its transaction reach about five eighths of it, so that a CSV that fits
+// is one transaction and a larger one goes in the largest transactions that fit. A changed
+// page of the song file takes about 10 KiB with its records and bookkeeping (measured:
+// 26,730 pages of 100,000 songs in one transaction, 282 MiB), and the pages are counted,
+// not weighed, so the figure is an estimate.
+constexpr long kImportMemoryMib = 44;
+constexpr size_t kChangedPageMemory = 10 << 10;
 
 int64_t SizeOf(const std::string& path) {
   struct stat st;
@@ -57,7 +67,9 @@ CommandResult RunImport(const CommandArgs& args) {
   if (!ParseTarget(args[0], &target)) return Usage("no file name");
   const std::string csv_path = platform::AnsiToUtf8(args[1]);
   bool songs = false, replace = false;
-  long batch = 1000;
+  long batch = -1;  // as many rows as the memory allows
+  long memory_mib = kImportMemoryMib;
+  bool memory_given = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if (args[i] == "--songs") {
       songs = true;
@@ -67,6 +79,11 @@ CommandResult RunImport(const CommandArgs& args) {
       char* end = nullptr;
       batch = std::strtol(args[++i].c_str(), &end, 10);
       if (*end != '\0' || batch < 0) return Usage("--transaction-size needs a number of rows");
+    } else if (args[i] == "--memory" && i + 1 < args.size()) {
+      char* end = nullptr;
+      memory_mib = std::strtol(args[++i].c_str(), &end, 10);
+      memory_given = true;
+      if (*end != '\0' || memory_mib < 4) return Usage("--memory needs a number of MiB, at least 4");
     } else {
       return Usage("unknown option " + args[i]);
     }
@@ -76,6 +93,17 @@ CommandResult RunImport(const CommandArgs& args) {
   std::ifstream in(csv_path, std::ios::binary);
   if (!in) return Failure("cannot read " + csv_path + ": " + std::strerror(errno));
   const int64_t csv_size = SizeOf(csv_path);
+  // An eighth of the memory keeps pages read again, five eighths hold the changed pages of
+  // a transaction (the rest is the program's own). The larger the transactions, the fewer
+  // pages each commit writes again: 100,000 songs in 48 MiB take 6.1 s, with a quarter
+  // and a half 15.6 s (the reserve saves little re-reading, each commit rewrites much).
+  // Transactions of a given size are not bounded by the memory, so without --memory they
+  // keep the usual reserve: small transactions spread over a large file change pages read
+  // shortly before (1000 rows a transaction: 1.6 times SQLite's time with an eighth of
+  // 44 MiB, 1.1 times with the usual reserve).
+  const size_t memory = static_cast<size_t>(memory_mib) << 20;
+  if (batch < 0 || memory_given) vdb::PageCache::SetDefaultReserveBytes(memory / 8);
+  const size_t changed_pages = memory * 5 / 8 / kChangedPageMemory;
 
   RawFile raw;
   const bool file_existed = platform::FileExists(target.path);
@@ -181,15 +209,16 @@ CommandResult RunImport(const CommandArgs& args) {
           !SetColumn(*t, col, file->record, text, &why))
         return fail_row("column " + col.label + ": " + why);
     }
-    if (batch > 0 && in_batch == 0) {
+    if (batch != 0 && in_batch == 0) {
       access::Logout(1, {file});
       if (values::GetErrorCode() != 0) return fail_row("LOGOUT failed: " + PostedError());
     }
     access::CallFile(vdb::kOpAddRecord, file);
     if (values::GetErrorCode() != 0) return fail_row("adding the record failed: " + PostedError());
     ++in_batch;
-    if (batch == 0 || in_batch == batch) {
-      if (batch > 0) access::Commit();
+    const bool full = batch > 0 ? in_batch == batch : t->file->DirtyPageCount() >= changed_pages;
+    if (batch == 0 || full) {
+      if (batch != 0) access::Commit();
       if (values::GetErrorCode() != 0) return fail_row("commit failed: " + PostedError());
       committed += in_batch;
       in_batch = 0;

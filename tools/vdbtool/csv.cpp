@@ -74,7 +74,7 @@ size_t DecodeOne(std::string_view s, size_t i, uint32_t* cp, std::string* why) {
 }  // namespace
 
 int CsvReader::Get() {
-  int c = in_.get();
+  int c = in_.sbumpc();
   if (c != EOF) ++consumed_;
   return c;
 }

@@ -18,7 +18,7 @@ namespace cantaro::tools {
 
 class CsvReader {
  public:
-  explicit CsvReader(std::istream& in) : in_(in) {}
+  explicit CsvReader(std::istream& in) : in_(*in.rdbuf()) {}
   // Reads the next record into `fields`. False at the end of the input, or with `error`
   // set when the input is malformed.
   bool Next(std::vector<std::string>* fields, std::string* error);
@@ -27,10 +27,12 @@ class CsvReader {
 
  private:
   int Get();
-  int Peek() { return in_.peek(); }
+  int Peek() { return in_.sgetc(); }
   bool ReadRecord(std::vector<std::string>* fields, std::string* error);
 
-  std::istream& in_;
+  // Read straight from the stream's buffer: a character through the stream itself costs a
+  // guard object each, which was a tenth of an import's time.
+  std::streambuf& in_;
   uint64_t consumed_ = 0;
   bool first_ = true;
   bool blank_line_ = false;   // the record read was a line without any character

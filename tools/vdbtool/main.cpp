@@ -13,6 +13,7 @@
 #include "tools/vdbtool/command.h"
 #include "tools/vdbtool/output.h"
 #include "values/fatal.h"
+#include "vdb/page_cache.h"
 
 namespace cantaro::tools {
 
@@ -56,10 +57,13 @@ constexpr Command kCommands[] = {
      "  --output CSV     write to CSV (a temporary file renamed when complete), not stdout\n"
      "A physical-order export that meets a damaged file, or finds fewer records than the\n"
      "table counts, says so and ends with exit code 1."},
-    {"import", "FILE CSV [--songs] [--transaction-size N] [--replace]", 2, 6, RunImport,
+    {"import", "FILE CSV [--songs] [--transaction-size N] [--memory MIB] [--replace]", 2, 8,
+     RunImport,
      "add the rows of a CSV file (UTF-8) to a table",
      "  --songs               create the file (song table) when it is missing\n"
-     "  --transaction-size N  commit every N rows (default 1000; 0: no transactions)\n"
+     "  --transaction-size N  commit every N rows (0: no transactions); without it, the\n"
+     "                        import is one transaction while its changes fit --memory\n"
+     "  --memory MIB          the memory the import may use (default 44, at least 4)\n"
      "  --replace             store \"?\" for a character the file cannot hold\n"
      "The header names the columns: field labels matched without case, with or without\n"
      "the prefix (\"SNG:ARTIST\", \"artist\"), or the song form's labels (\"File Number\").\n"
@@ -212,5 +216,7 @@ int Run(int argc, char** argv) {
 }  // namespace cantaro::tools
 
 int main(int argc, char** argv) {
+  // The process ends when the command is done: its pages need not be freed one by one.
+  cantaro::vdb::PageCache::LeavePagesAtDestruction();
   return cantaro::tools::Run(argc, argv);
 }
