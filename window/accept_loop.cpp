@@ -69,12 +69,14 @@ std::optional<EventRecord> AcceptAllStep(EngineWindow& w) {
   Control* next = *std::min_element(fields.begin(), fields.end(),
                                     [](Control* a, Control* b) { return a->field() < b->field(); });
   if (next->Update() != 0) {
-    // A control whose text does not fit must be selected instead.
+    // A control whose text does not fit must be selected instead, its text as typed.
+    MarkDirty(w, next->field());
     w.accept_all = false;
     w.to_focus = next->field();
     Queue(w, Make(kEventSelected, next->field()));
     return std::nullopt;
   }
+  (void)TakeDirty(w, next->field());  // stored
   w.accept_cursor = next->field();
   w.accept_cursor_set = true;
   return Make(kEventAccepted, next->field());

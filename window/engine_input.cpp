@@ -32,16 +32,6 @@ void QueueFor(EngineWindow& w, int code, int32_t field, int key_code = 0, int re
   Queue(w, e, front);
 }
 
-void MarkDirty(EngineWindow& w, int32_t field) {
-  if (std::find(w.dirty.begin(), w.dirty.end(), field) == w.dirty.end()) w.dirty.push_back(field);
-}
-
-bool TakeDirty(EngineWindow& w, int32_t field) {
-  auto it = std::find(w.dirty.begin(), w.dirty.end(), field);
-  if (it == w.dirty.end()) return false;
-  w.dirty.erase(it);
-  return true;
-}
 
 Control* ControlOfHandle(EngineWindow& w, gui::WindowHandle h) {
   // The handle itself, or the nearest control among its parents (a tab page's child
@@ -230,6 +220,19 @@ void Command(EngineWindow& w, Control* control, const gui::NativeEvent& event) {
 
 }  // namespace
 
+void MarkDirty(EngineWindow& w, int32_t field) {
+  if (std::find(w.dirty.begin(), w.dirty.end(), field) == w.dirty.end()) w.dirty.push_back(field);
+  if (Control* c = FindControlOf(w, field)) c->set_edited(true);
+}
+
+bool TakeDirty(EngineWindow& w, int32_t field) {
+  if (Control* c = FindControlOf(w, field)) c->set_edited(false);
+  auto it = std::find(w.dirty.begin(), w.dirty.end(), field);
+  if (it == w.dirty.end()) return false;
+  w.dirty.erase(it);
+  return true;
+}
+
 bool FindCommand(EngineWindow& w, int command, int32_t& field, int& action, std::string* message) {
   if (!w.object || !w.object->is_open()) return false;
   const WindowLayout& l = w.object->layout();
@@ -258,6 +261,8 @@ bool AcceptControl(EngineWindow& w, Control& control) {
   }
   int reject = control.Update();
   if (reject != 0) {
+    // The text stays as typed, for the user to mend: it is still not stored.
+    MarkDirty(w, control.field());
     QueueFor(w, kEventRejected, control.field(), 0, reject);
     return false;
   }

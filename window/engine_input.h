@@ -16,6 +16,12 @@ void TranslateNative(EngineWindow& window, const platform::gui::NativeEvent& eve
 // Feeds the calling thread's PRESSed keystrokes to its current window's focused control.
 void FeedPressed();
 
+// The edits whose text the user changed since it was last stored (Control::edited):
+// marked on typing and on a refused text, taken when the text is stored. TakeDirty says
+// whether the field was marked.
+void MarkDirty(EngineWindow& window, int32_t field);
+bool TakeDirty(EngineWindow& window, int32_t field);
+
 // Accepts a control as leaving it or pressing Enter does: stores its value (an entry
 // that does not fit is refused with Rejected) and queues Accepted. Returns false when the
 // value was refused.
