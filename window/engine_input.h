@@ -33,6 +33,17 @@ bool AcceptControl(EngineWindow& window, Control& control);
 // pressed. Lists and text boxes take Enter themselves and are not passed here.
 void PressEnter(EngineWindow& window, Control* focused);
 
+// SELECT(control, start, end) on `window`, which need not be its thread's current one.
+void SelectIn(EngineWindow& window, int32_t control, int start = 0, int end = 0);
+
+// Alt and a key letter: selects the control after the prompt whose text marks that
+// letter ("&Artist:"); false when no prompt of the window does.
+bool SelectKeyLetter(EngineWindow& window, int virtual_key);
+
+// Escape: presses the window's Cancel button; a dialog without one (an ordinary window
+// without menus) is closed instead.
+void PressEscape(EngineWindow& window);
+
 // Performs a standard action (window/definition.h); false when `action` has none, and
 // the command then produces Accepted.
 bool PerformAction(EngineWindow& window, int action);
