@@ -1,5 +1,6 @@
 """The real program's song form keeps what the user enters, driven by keys and clicks:
-a media choice survives a visit to the Notes tab; a release date the picture cannot read
+a media choice and the typed artist survive a visit to the Notes tab, and the notes a
+visit to the General tab; a release date the picture cannot read
 ("13/45/1999", "abc", "99/99/1997") is refused on Tab, on Enter and on the OK button:
 the date keeps the typed text and has the focus again, nothing is written and the form
 stays open; an entry takes no more characters than its picture stores (30 for the
@@ -43,12 +44,19 @@ def main():
     click(p.find("page tab", "Notes", root=form))
     notes = p.find("text", "Notes:", root=form)
     wait_until(lambda: has_state(notes, pyatspi.STATE_SHOWING), "the Notes tab did not show")
+    click(notes)
+    type_text("Live in Zürich")
     click(p.find("page tab", "General", root=form))
     wait_until(lambda: has_state(artist, pyatspi.STATE_SHOWING), "the General tab did not show")
     check(has_state(p.find("radio button", "LP", root=form), pyatspi.STATE_CHECKED),
           "the media choice LP was lost on the Notes tab")
     check(text_of(artist) == "Die Ärzte und Björk spielen zu",
           f"the artist reads {text_of(artist)!r} after the Notes tab")
+    click(p.find("page tab", "Notes", root=form))
+    wait_until(lambda: text_of(notes) == "Live in Zürich",
+               f"the notes read {text_of(notes)!r} after the General tab")
+    click(p.find("page tab", "General", root=form))
+    wait_until(lambda: has_state(artist, pyatspi.STATE_SHOWING), "the General tab did not show")
 
     print("tabs visited", flush=True)
     # Unreadable dates: Tab out, Enter and OK refuse them and keep the text.
@@ -74,13 +82,13 @@ def main():
     key("ctrl+a", "BackSpace")
     type_text("3/14/1999")
     key("Return")
-    print(f"readable date typed: {text_of(date)!r}", flush=True)
     p.wait_gone("frame", FORM, timeout=20)
     print("form closed", flush=True)
     added = [s for s in songs(folder) if s not in before]
     check(len(added) == 1, f"{len(added)} songs were added, not one")
-    check(added[0][:6] == ["Die Ärzte und Björk spielen zu", "", "", "LP", "", "72394"],
-          f"the song stored reads {added[0][:6]}")
+    check(added[0][:7] == ["Die Ärzte und Björk spielen zu", "", "", "LP", "", "72394",
+                           "Live in Zürich"],
+          f"the song stored reads {added[0][:7]}")
 
 
 run(main)
