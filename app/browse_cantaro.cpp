@@ -30,15 +30,20 @@ namespace {
 
 namespace w = window;
 
-// The list's alert slots: Insert, Delete, Ctrl+Enter and the double click. The letters
-// (slots 226 to 251) are alerted besides, so that typing a letter on the list reaches the
-// browse and locates the first song at or after it: the engine's immediate list reports
-// only the keys alerted on it.
+// The list's alert slots: Insert, Delete, Ctrl+Enter and the double click. The keys that
+// type a character are alerted besides, so that typing on the list reaches the browse
+// and locates the first song at or after the character: the engine's immediate list
+// reports only the keys alerted on it. The letters (slots 226 to 251) with Shift as well
+// (200 to 225), the digits (190 to 199), and a character without a key of its own, such
+// as "ä" (189).
 constexpr int kAlertSlots[][2] = {{255, w::kKeyInsert},
                                   {254, w::kKeyDelete},
                                   {253, w::kKeyCtrl | w::kKeyEnter},
-                                  {252, w::kKeyMouseLeft2}};
+                                  {252, w::kKeyMouseLeft2},
+                                  {189, w::kKeyTypedCharacter}};
 constexpr int kFirstLetterSlot = 226;
+constexpr int kFirstCapitalSlot = 200;
+constexpr int kFirstDigitSlot = 190;
 
 // Find: the Browse menu's items (merged into the frame's Browse menu), Ctrl+F on the
 // window, and Escape on the list for Show All.
@@ -165,9 +170,15 @@ void BrowseCantaro(const std::string&) {
 
   for (const auto& [slot, key] : kAlertSlots)
     w::SetProperty(kBrowseList, w::prop::kAlertKey, std::to_string(key), slot);
-  for (int letter = 0; letter < 26; ++letter)
+  for (int letter = 0; letter < 26; ++letter) {
     w::SetProperty(kBrowseList, w::prop::kAlertKey, std::to_string('A' + letter),
                    kFirstLetterSlot + letter);
+    w::SetProperty(kBrowseList, w::prop::kAlertKey, std::to_string(w::kKeyShift | ('A' + letter)),
+                   kFirstCapitalSlot + letter);
+  }
+  for (int digit = 0; digit < 10; ++digit)
+    w::SetProperty(kBrowseList, w::prop::kAlertKey, std::to_string('0' + digit),
+                   kFirstDigitSlot + digit);
   host.InitScrollBar();
   w::SetProperty(0, w::prop::kAlertKey, std::to_string(kCtrlF), kFindKeySlot);
   w::SetProperty(kBrowseList, w::prop::kAlertKey, std::to_string(kEscape), kEscapeKeySlot);

@@ -10,6 +10,7 @@
 #include "window/engine_input.h"
 #include "window/engine_state.h"
 #include "window/event_codes.h"
+#include "window/message_box.h"
 
 namespace cantaro::window {
 namespace {
@@ -69,15 +70,38 @@ std::optional<EventRecord> AcceptAllStep(EngineWindow& w) {
   Control* next = *std::min_element(fields.begin(), fields.end(),
                                     [](Control* a, Control* b) { return a->field() < b->field(); });
   if (next->Update() != 0) {
-    // A control whose text does not fit must be selected instead.
+    // A control whose text does not fit must be selected instead, its text as typed.
+    MarkDirty(w, next->field());
     w.accept_all = false;
     w.to_focus = next->field();
     Queue(w, Make(kEventSelected, next->field()));
     return std::nullopt;
   }
+  (void)TakeDirty(w, next->field());  // stored
   w.accept_cursor = next->field();
   w.accept_cursor_set = true;
   return Make(kEventAccepted, next->field());
+}
+
+// A child whose thread has opened another window over it (a browse waiting for its song
+// form) cannot be asked: its procedure hears nothing until that window has closed. The
+// close is refused then; the user is shown that window and told why the program goes on,
+// instead of the program ending by itself once the window has closed.
+bool RefuseForWindowAbove(EngineWindow& w, const EngineWindow& child) {
+  if (child.slot < 0 || child.slot >= kThreadSlots) return false;
+  const ThreadSlot& s = State().slots[child.slot];
+  if (s.windows.empty() || s.windows.back() == &child) return false;
+  const EngineWindow* above = s.windows.back();
+  if (!above->object) return false;
+  w.close_state = CloseState::kNormal;
+  const gui::WindowHandle shown = above->object->native();
+  gui::Activate(shown);
+  const std::string caption = w.object ? gui::GetText(w.object->native()) : std::string();
+  (void)Message("The window \"" + gui::GetText(shown) +
+                    "\" is still open.|Finish or cancel it, then close the program again.",
+                caption, BuiltinIconName(1, 0x7F04));
+  gui::Activate(shown);
+  return true;
 }
 
 // Step 7. True when the loop ended.
@@ -90,6 +114,7 @@ bool ClosingStep(EngineWindow& w) {
   for (uint64_t id : w.children) {
     EngineWindow* child = FindWindow(id);
     if (!child || child->close_down_sent || child->close_state != CloseState::kNormal) continue;
+    if (RefuseForWindowAbove(w, *child)) return false;
     child->close_down_sent = true;
     InboxItem item;
     item.kind = InboxItem::Kind::kEvent;

@@ -74,6 +74,12 @@ Control::Control(const ControlLayout& layout, gui::WindowHandle native)
     hscroll_ = (record_->attributes & f::kWinHScroll) != 0;
     vscroll_ = (record_->attributes & f::kWinVScroll) != 0;
   }
+  // An entry takes no more characters than its picture stores, so that nothing typed is
+  // cut off unseen when the text is stored.
+  if (type_ == f::kEntry && native_ != gui::kNoWindow && picture_.IsValid() &&
+      (picture_.Kind() == values::PictureKind::kString ||
+       picture_.Kind() == values::PictureKind::kKeyIn))
+    gui::SetMaxLength(native_, picture_.width);
 }
 
 void Control::Place(const gui::Rect& rect) {
@@ -118,6 +124,8 @@ void Control::Display() {
   switch (type_) {
     case f::kEntry:
     case f::kText:
+      if (variable_ && !edited_) gui::SetText(native_, ShownValue());
+      break;
     case f::kVariableString:
       if (variable_) gui::SetText(native_, ShownValue());
       break;
@@ -125,7 +133,7 @@ void Control::Display() {
       if (variable_) gui::SetText(native_, ShownValue());
       break;
     case f::kSpin:
-      if (variable_) {
+      if (variable_ && !edited_) {
         gui::SetValue(native_, variable_->GetInteger());
         if (picture_.IsValid()) gui::SetText(native_, ShownValue());
       }
@@ -273,6 +281,9 @@ std::vector<ControlEvent> Control::OnNative(const gui::NativeEvent& event) {
         out.push_back({kEventAccepted});
       break;
     case gui::NativeEventType::kValueChanged:
+      // A radio the user chooses stores its value in its option box's variable at once,
+      // so that the choice stays whatever is displayed again before the form is saved.
+      if (type_ == f::kRadio && event.value == 1 && option_ != nullptr) (void)option_->Update();
       if (type_ == f::kRadio || type_ == f::kSpin) out.push_back({kEventAccepted});
       break;
     case gui::NativeEventType::kTabChanging:

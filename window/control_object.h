@@ -99,7 +99,16 @@ class Control {
   void Detach();
 
   // Radio buttons of an option box, found by the window after creation.
-  void AddRadio(Control* radio) { radios_.push_back(radio); }
+  void AddRadio(Control* radio) {
+    radios_.push_back(radio);
+    radio->option_ = this;
+  }
+
+  // An edit whose text the user has changed since it was last stored: DISPLAY leaves the
+  // typed text as it is (a tab change, a redraw or a rejection never loses it), until it
+  // is stored or the control is displayed after being stored.
+  void set_edited(bool edited) { edited_ = edited; }
+  bool edited() const { return edited_; }
 
  protected:
   // The variable's value as the control shows it (through the picture where there is
@@ -123,6 +132,8 @@ class Control {
   bool hidden_ = false;
   std::vector<int> alert_keys_;
   std::vector<Control*> radios_;
+  Control* option_ = nullptr;  // a radio's option box
+  bool edited_ = false;
   double progress_value_ = 0;
   std::optional<double> range_low_, range_high_;
   std::optional<platform::gui::Picture> image_;

@@ -84,6 +84,10 @@ void SetKeyCode(int key_code) {
 }
 
 char KeyChar() {
+  if ((KeyCode() & 0xFF) == kKeyTypedCharacter) {
+    const EventRecord* e = Current();
+    return e ? static_cast<char>(e->value) : 0;
+  }
   return KeyCharacter(KeyCode());
 }
 
@@ -143,6 +147,13 @@ void Post(int event, int32_t control, int thread) {
 void Select(int32_t control, int start, int end) {
   EngineWindow* w = CurrentWindow();
   if (!w) return;
+  engine::SelectIn(*w, control, start, end);
+}
+
+namespace engine {
+
+void SelectIn(EngineWindow& window, int32_t control, int start, int end) {
+  EngineWindow* w = &window;
   if (w->accept_all) {
     // Any SELECT ends accept-all; only one naming the current field moves the focus.
     w->accept_all = false;
@@ -175,6 +186,8 @@ void Select(int32_t control, int start, int end) {
   }
   // No such control (menu items among them): nothing happens.
 }
+
+}  // namespace engine
 
 void SelectAll() {
   EngineWindow* w = CurrentWindow();

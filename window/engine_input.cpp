@@ -1,6 +1,7 @@
 #include "window/engine_input.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "platform/gui/gui.h"
 #include "window/definition_format.h"
@@ -32,16 +33,6 @@ void QueueFor(EngineWindow& w, int code, int32_t field, int key_code = 0, int re
   Queue(w, e, front);
 }
 
-void MarkDirty(EngineWindow& w, int32_t field) {
-  if (std::find(w.dirty.begin(), w.dirty.end(), field) == w.dirty.end()) w.dirty.push_back(field);
-}
-
-bool TakeDirty(EngineWindow& w, int32_t field) {
-  auto it = std::find(w.dirty.begin(), w.dirty.end(), field);
-  if (it == w.dirty.end()) return false;
-  w.dirty.erase(it);
-  return true;
-}
 
 Control* ControlOfHandle(EngineWindow& w, gui::WindowHandle h) {
   // The handle itself, or the nearest control among its parents (a tab page's child
@@ -104,6 +95,13 @@ void KeyOnControl(EngineWindow& w, Control* control, const gui::NativeEvent& eve
     PressEnter(w, control);
     return;
   }
+  if ((key_code & (kKeyShift | kKeyCtrl | kKeyAlt)) == kKeyAlt &&
+      SelectKeyLetter(w, event.key))
+    return;
+  if (event.key == gui::kVkEscape && (key_code & (kKeyShift | kKeyCtrl | kKeyAlt)) == 0) {
+    PressEscape(w);
+    return;
+  }
   if (!control) return;
   for (const ControlEvent& ce : control->OnNative(event))
     QueueFor(w, ce.code, field, ce.key_code ? ce.key_code : key_code, ce.reject, ce.value,
@@ -149,24 +147,23 @@ void EditCommand(EngineWindow& w, int action) {
   Control* c = FindControlOf(w, w.focus_field);
   if (!c || c->native() == gui::kNoWindow) return;
   if (c->type() != f::kEntry && c->type() != f::kText && c->type() != f::kSpin) return;
-  // The platform offers the whole text of an edit: the clipboard commands act on it.
-  std::string text = gui::GetText(c->native());
+  // The edit does them as its own keys do: on its selection and at its cursor.
   switch (action) {
     case 0x0a:
-      gui::SetClipboardText(text);
-      gui::SetText(c->native(), "");
+      gui::DoEditCommand(c->native(), gui::EditCommand::kCut);
       break;
     case 0x0b:
-      gui::SetClipboardText(text);
-      return;
+      gui::DoEditCommand(c->native(), gui::EditCommand::kCopy);
+      return;  // the text is as it was
     case 0x0c:
-      gui::SetText(c->native(), text + gui::GetClipboardText());
+      gui::DoEditCommand(c->native(), gui::EditCommand::kPaste);
       break;
     case 0x0d:
-      gui::SetText(c->native(), "");
+      gui::DoEditCommand(c->native(), gui::EditCommand::kClear);
       break;
     default:
-      return;  // undo: the platform's edit keeps its own (Ctrl+Z)
+      gui::DoEditCommand(c->native(), gui::EditCommand::kUndo);
+      break;
   }
   MarkDirty(w, c->field());
 }
@@ -230,6 +227,19 @@ void Command(EngineWindow& w, Control* control, const gui::NativeEvent& event) {
 
 }  // namespace
 
+void MarkDirty(EngineWindow& w, int32_t field) {
+  if (std::find(w.dirty.begin(), w.dirty.end(), field) == w.dirty.end()) w.dirty.push_back(field);
+  if (Control* c = FindControlOf(w, field)) c->set_edited(true);
+}
+
+bool TakeDirty(EngineWindow& w, int32_t field) {
+  if (Control* c = FindControlOf(w, field)) c->set_edited(false);
+  auto it = std::find(w.dirty.begin(), w.dirty.end(), field);
+  if (it == w.dirty.end()) return false;
+  w.dirty.erase(it);
+  return true;
+}
+
 bool FindCommand(EngineWindow& w, int command, int32_t& field, int& action, std::string* message) {
   if (!w.object || !w.object->is_open()) return false;
   const WindowLayout& l = w.object->layout();
@@ -258,6 +268,8 @@ bool AcceptControl(EngineWindow& w, Control& control) {
   }
   int reject = control.Update();
   if (reject != 0) {
+    // The text stays as typed, for the user to mend: it is still not stored.
+    MarkDirty(w, control.field());
     QueueFor(w, kEventRejected, control.field(), 0, reject);
     return false;
   }
@@ -278,6 +290,54 @@ void PressEnter(EngineWindow& w, Control* focused) {
     (void)AcceptControl(w, *c);
     return;
   }
+}
+
+namespace {
+
+// A button is the window's Cancel button by its text ("Cancel", with or without a key
+// letter): the definitions mark no such button.
+bool IsCancelButton(const Control& c) {
+  if (c.type() != f::kButton) return false;
+  std::string text;
+  for (char ch : c.record().text.value_or(""))
+    if (ch != '&') text.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+  return text == "cancel";
+}
+
+}  // namespace
+
+bool SelectKeyLetter(EngineWindow& w, int virtual_key) {
+  if (!((virtual_key >= 'A' && virtual_key <= 'Z') || (virtual_key >= '0' && virtual_key <= '9')))
+    return false;
+  for (auto& c : w.controls) {
+    if (c->type() != f::kPrompt || c->disabled() || c->native() == gui::kNoWindow) continue;
+    const std::string text = c->record().text.value_or("");
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != '&') continue;
+      if (text[i + 1] == '&') {  // "&&" is an ampersand shown
+        ++i;
+        continue;
+      }
+      if (std::toupper(static_cast<unsigned char>(text[i + 1])) != virtual_key) break;
+      SelectIn(w, c->field());
+      return true;
+    }
+  }
+  return false;
+}
+
+void PressEscape(EngineWindow& w) {
+  for (auto& c : w.controls) {
+    if (!IsCancelButton(*c) || c->disabled() || c->hidden() || c->native() == gui::kNoWindow)
+      continue;
+    (void)AcceptControl(w, *c);
+    return;
+  }
+  // A dialog without Cancel (an ordinary window without a menu bar: the about box)
+  // closes; the frame, MDI children and windows with menus stay.
+  if (w.object && w.object->kind() == WindowObjectKind::kWindow &&
+      w.object->layout().menus.empty())
+    QueueFor(w, kEventCloseWindow, 0);
 }
 
 bool PerformAction(EngineWindow& w, int action) {
@@ -437,6 +497,18 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
     case gui::NativeEventType::kKeyDown:
       KeyOnControl(w, control, event);
       return;
+    case gui::NativeEventType::kChar: {
+      // A character beyond ASCII has no key code of its own: it is reported as the
+      // typed-character key, alerted like any other, and KEYCHAR() gives it.
+      if (!control || event.value < 0x80) return;
+      ThreadSlot& slot = State().slots[w.slot];
+      slot.key_state = kKeyTypedCharacter;
+      if (IsAlertKey(control->alert_keys(), kKeyTypedCharacter) ||
+          IsAlertKey(w.alert_keys, kKeyTypedCharacter))
+        QueueFor(w, kEventAlertKey, control->owns_events() ? control->field() : 0,
+                 kKeyTypedCharacter, 0, event.value);
+      return;
+    }
     case gui::NativeEventType::kMouseDown:
     case gui::NativeEventType::kMouseDoubleClick: {
       // A click is a key like any other: its code (with the modifiers held) is the last

@@ -16,6 +16,12 @@ void TranslateNative(EngineWindow& window, const platform::gui::NativeEvent& eve
 // Feeds the calling thread's PRESSed keystrokes to its current window's focused control.
 void FeedPressed();
 
+// The edits whose text the user changed since it was last stored (Control::edited):
+// marked on typing and on a refused text, taken when the text is stored. TakeDirty says
+// whether the field was marked.
+void MarkDirty(EngineWindow& window, int32_t field);
+bool TakeDirty(EngineWindow& window, int32_t field);
+
 // Accepts a control as leaving it or pressing Enter does: stores its value (an entry
 // that does not fit is refused with Rejected) and queues Accepted. Returns false when the
 // value was refused.
@@ -26,6 +32,17 @@ bool AcceptControl(EngineWindow& window, Control& control);
 // button (button attribute 0x1) is pressed; on any other control the default button is
 // pressed. Lists and text boxes take Enter themselves and are not passed here.
 void PressEnter(EngineWindow& window, Control* focused);
+
+// SELECT(control, start, end) on `window`, which need not be its thread's current one.
+void SelectIn(EngineWindow& window, int32_t control, int start = 0, int end = 0);
+
+// Alt and a key letter: selects the control after the prompt whose text marks that
+// letter ("&Artist:"); false when no prompt of the window does.
+bool SelectKeyLetter(EngineWindow& window, int virtual_key);
+
+// Escape: presses the window's Cancel button; a dialog without one (an ordinary window
+// without menus) is closed instead.
+void PressEscape(EngineWindow& window);
 
 // Performs a standard action (window/definition.h); false when `action` has none, and
 // the command then produces Accepted.

@@ -22,6 +22,11 @@ EntryVerdict CheckEntryText(std::string_view text, const values::Picture& pictur
   if (number.empty()) return {kRejectPicture, {}};
   if (kind == PictureKind::kDate || kind == PictureKind::kTime) {
     if (number == "-1") return {kRejectPicture, {}};
+    // Reading gives "no date" (0) for a text without digits; only a blank text means
+    // that. Anything else typed ("abc") is a date that could not be read.
+    if (first != std::string_view::npos &&
+        std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      return {kRejectPicture, {}};
   } else if (values::FormatValue(std::string_view(number), picture).find('#') !=
              std::string::npos) {
     return {kRejectPicture, {}};

@@ -24,6 +24,9 @@ inline constexpr int kKeyMouseLeft2 = 0x05;  // double click of the left button
 inline constexpr int kKeyEnter = 0x0D;
 inline constexpr int kKeyInsert = 0x2D;
 inline constexpr int kKeyDelete = 0x2E;
+// A character typed without a key code of its own (a letter such as "ä" on a keyboard of
+// its language): the key the input method processed. KEYCHAR() gives the character.
+inline constexpr int kKeyTypedCharacter = 0xE5;
 
 // The key code of a virtual key pressed with the platform's modifier bits
 // (platform::gui::KeyModifier).

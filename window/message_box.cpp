@@ -42,6 +42,7 @@ struct BoxWindows {
   gui::WindowHandle box = gui::kNoWindow;
   std::vector<gui::WindowHandle> buttons;
   size_t default_index = 0;
+  std::optional<size_t> escape_index;
 };
 
 // Waits for a button or the close box of the message box; other input for the thread
@@ -69,6 +70,9 @@ int WaitForBox(int slot, uint64_t box_id, const BoxWindows& windows) {
         for (size_t i = 0; i < windows.buttons.size(); ++i)
           if (n.window == windows.buttons[i]) result = static_cast<int>(i) + 1;
       }
+      if (n.type == gui::NativeEventType::kKeyDown && n.key == gui::kVkEscape &&
+          windows.escape_index)
+        result = static_cast<int>(*windows.escape_index) + 1;
       if (n.type == gui::NativeEventType::kCommand)
         for (size_t i = 0; i < windows.buttons.size(); ++i)
           if (n.window == windows.buttons[i] || n.command == static_cast<int>(i) + 1)
@@ -110,6 +114,8 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
     spec.text = shown;
     for (const MessageButton& b : list) spec.buttons.push_back(b.text);
     spec.default_button = static_cast<int>(default_index);
+    if (std::optional<size_t> escape = EscapeButtonIndex(buttons))
+      spec.escape_button = static_cast<int>(*escape);
     spec.system_modal = system_modal;
     int index = gui::ShowMessageBox(gui::kNoWindow, spec);
     return index >= 0 && static_cast<size_t>(index) < list.size() ? list[index].bit : 0;
@@ -148,6 +154,7 @@ int Message(std::string_view text, std::string_view caption, std::string_view ic
   (void)system_modal;  // every box of ours is modal to the whole program already
   BoxWindows windows;
   windows.default_index = default_index;
+  windows.escape_index = EscapeButtonIndex(buttons);
   windows.box = gui::CreateNativeWindow(spec);
   if (windows.box == gui::kNoWindow) return 0;
   gui::SetColors(windows.box, std::nullopt, gui::SystemColor(gui::SystemColorId::kButtonFace));

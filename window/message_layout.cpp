@@ -42,6 +42,14 @@ size_t DefaultButtonIndex(int button_set, int default_bit) {
   return 0;
 }
 
+std::optional<size_t> EscapeButtonIndex(int button_set) {
+  std::vector<MessageButton> buttons = MessageButtons(button_set);
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i].bit == kButtonCancel) return i;
+  if (buttons.size() == 1) return 0;
+  return std::nullopt;
+}
+
 std::string MessageBoxText(std::string_view text) {
   std::string out(text.substr(0, kMessageTextLimit));
   std::replace(out.begin(), out.end(), '|', '\n');

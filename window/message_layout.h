@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,11 @@ std::vector<MessageButton> MessageButtons(int button_set);
 // The index (into MessageButtons(button_set)) of the default button: the one `default_bit`
 // names when it is present, else the first.
 size_t DefaultButtonIndex(int button_set, int default_bit);
+
+// The index of the button Escape presses: Cancel when it is present, else the only
+// button of a box that has one; nullopt when Escape chooses nothing (Yes and No, Abort,
+// Retry and Ignore: the user must say which).
+std::optional<size_t> EscapeButtonIndex(int button_set);
 
 // The box's text: each "|" starts a new line; cut at 1023 characters first.
 std::string MessageBoxText(std::string_view text);

@@ -180,6 +180,30 @@ void SetMaxLength(WindowHandle window, int characters) {
   });
 }
 
+void DoEditCommand(WindowHandle window, EditCommand command) {
+  OnGui([&] {
+    NativeWindow* w = Lookup(window);
+    if (w == nullptr) return;
+    auto act = [command](auto* edit) {
+      switch (command) {
+        case EditCommand::kCut: edit->cut(); break;
+        case EditCommand::kCopy: edit->copy(); break;
+        case EditCommand::kPaste: edit->paste(); break;
+        case EditCommand::kClear: edit->insert(QString()); break;
+        case EditCommand::kUndo: edit->undo(); break;
+      }
+    };
+    if (auto* edit = qobject_cast<QLineEdit*>(w->outer)) act(edit);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(w->outer)) {
+      if (command == EditCommand::kClear) memo->textCursor().removeSelectedText();
+      else if (command == EditCommand::kCut) memo->cut();
+      else if (command == EditCommand::kCopy) memo->copy();
+      else if (command == EditCommand::kPaste) memo->paste();
+      else memo->undo();
+    }
+  });
+}
+
 void SetReadOnly(WindowHandle window, bool read_only) {
   OnGui([&] {
     NativeWindow* w = Lookup(window);

@@ -182,7 +182,7 @@ bool MakeControl(NativeWindow& w, NativeWindow* parent) {
       return true;
     }
     case WindowKind::kStatic: {
-      auto* label = new QLabel(StripMnemonic(text), into);
+      auto* label = new KeyLetterLabel(text, into);
       label->setAlignment((TextAlignment(w.style) & ~Qt::AlignVCenter) | Qt::AlignTop);
       label->setWordWrap(true);
       if (w.style & kStyleSunken) label->setFrameStyle(QFrame::Panel | QFrame::Sunken);

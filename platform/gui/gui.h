@@ -212,6 +212,10 @@ int ItemCount(WindowHandle window);
 // Edits: the selected characters [start, end) and the longest text accepted (0 = none).
 void SetEditSelection(WindowHandle window, int start, int end);
 void SetMaxLength(WindowHandle window, int characters);
+// The clipboard commands of an edit, as its own keys do them: cut and copy the selected
+// characters, paste at the cursor (over the selection), clear the selection, undo.
+enum class EditCommand { kCut, kCopy, kPaste, kClear, kUndo };
+void DoEditCommand(WindowHandle window, EditCommand command);
 void SetReadOnly(WindowHandle window, bool read_only);
 
 // A window's own scroll bars (custom windows, window clients, lists) or a scroll-bar

@@ -15,12 +15,38 @@
 #include "platform/gui/geometry.h"
 #include "platform/gui/qt_convert.h"
 #include "platform/gui/registry.h"
+#include "platform/gui/widgets.h"
 
 namespace cantaro::platform::gui::detail {
 namespace {
 
 std::array<std::atomic<bool>, 256> g_keys_down{};
 std::array<std::atomic<std::uint32_t>, 256> g_key_presses{};
+
+// Alt and a letter that a prompt of the focused window marks: the window's key letter,
+// which goes to the window (the engine moves the focus) ahead of any shortcut of the
+// frame's menu bar or of another window.
+bool IsKeyLetterOfFocusedWindow(const QKeyEvent* event) {
+  if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::AltModifier) return false;
+  const int key = event->key();
+  if (!((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9)))
+    return false;
+  QWidget* focus = QApplication::focusWidget();
+  if (focus == nullptr) return false;
+  Registry& registry = Registry::Get();
+  const WindowHandle top = registry.TopOf(registry.HandleOf(focus));
+  NativeWindow* w = registry.Find(top);
+  if (w == nullptr || !w->outer) return false;
+  // Our labels are told from the toolkit's own (status zones) by their type: they carry
+  // no meta-object of their own.
+  for (QLabel* found : w->outer->findChildren<QLabel*>()) {
+    const auto* label = dynamic_cast<const KeyLetterLabel*>(found);
+    if (label != nullptr && label->KeyLetter() == key && label->isEnabled() &&
+        registry.TopOf(registry.HandleOf(label)) == top)
+      return true;
+  }
+  return false;
+}
 
 class InputFilter : public QObject {
  public:
@@ -68,6 +94,14 @@ bool InputFilter::eventFilter(QObject* object, QEvent* event) {
       if (!FirstSight(object, key)) return false;
       return OnKey(key);
     }
+    case QEvent::ShortcutOverride:
+      // Accepted, the key arrives as a key press at the focused control instead of
+      // triggering a shortcut.
+      if (IsKeyLetterOfFocusedWindow(static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+      }
+      return false;
     case QEvent::FocusIn:
       OnFocusChange();
       return false;
@@ -101,6 +135,9 @@ bool InputFilter::OnKey(QKeyEvent* event) {
     g_keys_down[static_cast<size_t>(vk)] = down;
     if (down && !event->isAutoRepeat()) ++g_key_presses[static_cast<size_t>(vk)];
   }
+  // An open pop-up menu takes the keyboard: its keys (Up, Down, Enter, Escape) are its
+  // own, and none reaches the window beneath, whose control still has the focus.
+  if (QApplication::activePopupWidget() != nullptr) return false;
   QWidget* focus = QApplication::focusWidget();
   Registry& registry = Registry::Get();
   const WindowHandle handle = registry.HandleOf(focus != nullptr ? focus : nullptr);
@@ -127,6 +164,7 @@ bool InputFilter::OnKey(QKeyEvent* event) {
     }
   }
   if (custom) return true;
+  if (IsKeyLetterOfFocusedWindow(event)) return true;  // the engine's: the edit ignores it
   const auto& keys = w->intercepted_keys;
   return vk != 0 && std::find(keys.begin(), keys.end(), vk) != keys.end();
 }

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -164,6 +165,40 @@ void CanvasArea::keyReleaseEvent(QKeyEvent* event) {
 bool CanvasArea::focusNextPrevChild(bool next) {
   // Tab inside a custom window is a key like any other.
   return raw_keys_ ? false : QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+KeyLetterLabel::KeyLetterLabel(const QString& marked, QWidget* parent) : QLabel(parent) {
+  SetMarkedText(marked);
+}
+
+void KeyLetterLabel::SetMarkedText(const QString& marked) {
+  marked_ = marked;
+  key_letter_ = 0;
+  for (qsizetype i = 0; i + 1 < marked.size(); ++i) {
+    if (marked[i] != u'&') continue;
+    if (marked[i + 1] == u'&') {  // "&&" shows an ampersand
+      ++i;
+      continue;
+    }
+    const QChar letter = marked[i + 1].toUpper();
+    if ((letter >= u'A' && letter <= u'Z') || (letter >= u'0' && letter <= u'9'))
+      key_letter_ = letter.unicode();
+    break;
+  }
+  setText(StripMnemonic(marked));  // what assistive tools read and the size is taken from
+}
+
+void KeyLetterLabel::paintEvent(QPaintEvent* event) {
+  if (key_letter_ == 0) {
+    QLabel::paintEvent(event);
+    return;
+  }
+  QPainter painter(this);
+  drawFrame(&painter);
+  int flags = static_cast<int>(alignment()) | Qt::TextShowMnemonic;
+  if (wordWrap()) flags |= Qt::TextWordWrap;
+  style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), marked_,
+                        foregroundRole());
 }
 
 SheetWidget::SheetWidget(QWidget* parent, WindowHandle handle)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QLabel>
 #include <QTabBar>
 #include <QTimer>
 #include <QWidget>
@@ -65,6 +66,25 @@ class CanvasArea : public QAbstractScrollArea {
   bool caret_visible_ = false;
   bool caret_on_ = false;
   QTimer blink_;
+};
+
+// A static text whose text may mark a key letter ("&Artist:"): it shows the text without
+// the mark and underlines the letter, as prompts do on every desktop. It takes no
+// shortcut of its own: the engine moves the focus when the letter is pressed with Alt
+// (the input filter lets that key reach the window ahead of the menu bar).
+class KeyLetterLabel : public QLabel {
+ public:
+  KeyLetterLabel(const QString& marked, QWidget* parent);
+  void SetMarkedText(const QString& marked);
+  // The marked letter or digit, upper-cased; 0 when the text marks none.
+  int KeyLetter() const { return key_letter_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString marked_;
+  int key_letter_ = 0;
 };
 
 // A tab sheet: a tab row over stacked pages. A tab picked by the user is not selected:

@@ -65,6 +65,8 @@ void SetText(WindowHandle window, const std::string& text) {
       button->setText(q);
     } else if (auto* group = qobject_cast<QGroupBox*>(w->outer)) {
       group->setTitle(q);
+    } else if (auto* marked = dynamic_cast<KeyLetterLabel*>(w->outer.data())) {
+      marked->SetMarkedText(q);
     } else if (auto* label = qobject_cast<QLabel*>(w->outer)) {
       label->setText(StripMnemonic(q));
     } else if (w->kind == WindowKind::kTab) {

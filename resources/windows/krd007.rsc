@@ -48,6 +48,6 @@ window {
       text { field 22 use memo 2000 rect 35 20 157 142 }
     }
   }
-  button { field 23 rect 87 168 52 18 text "&OK" icon builtin 2 0x7F13 }
+  button { field 23 rect 87 168 52 18 text "&OK" icon builtin 2 0x7F13 flags 1 }
   button { field 24 rect 143 168 52 18 text "Cancel" icon builtin 2 0x7F14 }
 }

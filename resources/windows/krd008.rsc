@@ -21,5 +21,5 @@ window {
   string { field 10 attr 0x10 rect 0 132 267 10 text "Several stations may share one song file;" }
   string { field 11 attr 0x10 rect 0 142 267 10 text "a song changed meanwhile is reported, not overwritten." }
   string { field 12 attr 0x10 rect 0 152 267 10 text "" }
-  button { field 13 rect 106 165 55 14 text "&OK" }
+  button { field 13 rect 106 165 55 14 text "&OK" flags 1 }
 }

@@ -171,3 +171,113 @@ def run(main):
         print(f"FAILED: {e}")
         sys.exit(1)
     print("PASSED")
+
+
+# The user's hands: keys and clicks through the X server (xdotool), as a user gives them;
+# AT-SPI only reads what the program shows.
+def _xdotool(*args):
+    import subprocess
+    subprocess.run(["xdotool", *args], check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+_layout_set = False
+
+
+def _keyboard():
+    # A German keyboard: its map holds the accented letters the tests type (Ä, ö, ü …),
+    # so that no key is remapped while the program reads it.
+    global _layout_set
+    if not _layout_set:
+        import subprocess
+        subprocess.run(["setxkbmap", "-layout", "de"], check=False)
+        _layout_set = True
+        time.sleep(0.3)
+
+
+def key(*names, pause=0.15):
+    """Presses each named key (X key names: "Tab", "Return", "alt+a") in turn."""
+    _keyboard()
+    for n in names:
+        _xdotool("key", "--clearmodifiers", n)
+        time.sleep(pause)
+
+
+def type_text(text, pause=0.2):
+    """Types the text key by key; accented letters of a German keyboard too."""
+    _keyboard()
+    _xdotool("type", "--delay", "30", "--", text)
+    time.sleep(pause)
+
+
+def center_of(node):
+    extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+
+def click(node, button=1, pause=0.3):
+    """A click of the mouse button in the middle of the node, as it shows on the screen."""
+    x, y = center_of(node)
+    _xdotool("mousemove", "--sync", str(x), str(y))
+    _xdotool("click", str(button))
+    time.sleep(pause)
+
+
+def text_of(node):
+    try:
+        return node.queryText().getText(0, -1)
+    except Exception:
+        return None
+
+
+def focused(p, root=None):
+    """The node that has the keyboard focus, or None."""
+    for node in p.find_all(root=root):
+        if has_state(node, pyatspi.STATE_FOCUSED):
+            return node
+    return None
+
+
+SONG_FIELDS = ["SNG:ARTIST", "SNG:TITLE", "SNG:ALBUM", "SNG:MEDIA", "SNG:FILENUMBER",
+               "SNG:RELEASEDATE"]
+
+
+def import_songs(folder, rows):
+    """Writes the songs (lists of the six fields) into the song file of the folder, before
+    the program opens it."""
+    import csv
+    import io
+    import subprocess
+    out = io.StringIO()
+    writer = csv.writer(out)
+    writer.writerow(SONG_FIELDS)
+    for row in rows:
+        writer.writerow([str(v) for v in row])
+    path = os.path.join(folder, "songs.csv")
+    with open(path, "w", encoding="utf-8", newline="") as f:
+        f.write(out.getvalue())
+    subprocess.run([os.environ["VDBTOOL"], "import", "krd", path, "--songs"], cwd=folder,
+                   check=True, capture_output=True)
+
+
+def songs(folder):
+    """The song file's songs (vdbtool export, in physical order) as lists of fields, the
+    texts as the program shows them, release dates as day numbers."""
+    import csv
+    import subprocess
+    out = subprocess.run([os.environ["VDBTOOL"], "export", os.path.join(folder, "krd.VDB"),
+                          "--dates", "day"],
+                         check=True, capture_output=True, text=True, encoding="utf-8").stdout
+    rows = list(csv.reader(out.splitlines()))
+    return rows[1:]
+
+
+# Songs for the tests that start with a file of their own: accented names, names that
+# begin with a digit and with a letter of their own.
+ACCENTED_SONGS = [
+    ["Sigur Rós", "Hoppípolla", "Takk...", "CD", "F104", 75000],
+    ["Björk", "Jóga", "Homogenic", "CD", "F103", 72394],
+    ["Ärzte", "Schrei nach Liebe", "Die Bestie in Menschengestalt", "CD", "F105", 70800],
+    ["10cc", "I'm Not in Love", "The Original Soundtrack", "LP", "F106", 63500],
+    ["Abba", "Waterloo", "Waterloo", "CD", "F100", 63196],
+    ["Cream", "Crossroads", "Wheels of Fire", "LP", "F102", 63926],
+]

@@ -7,7 +7,8 @@
 # The program starts in a fresh temporary folder (its song file is made there; with
 # CANTARO_SONGS_CSV and VDBTOOL set, the songs of that CSV file are imported into it
 # first); the script gets the program's process id in CANTARO_PID and its output file in
-# CANTARO_OUT. The program is stopped when the script ends, unless it has ended already.
+# CANTARO_OUT; it is stopped after CANTARO_ATSPI_TIMEOUT seconds (default 50). The program
+# is stopped when the script ends, unless it has ended already.
 # Exit 77 (skipped) when a tool is missing: Xvfb, dbus-run-session, the AT-SPI bus
 # launcher or the Python bindings (packages xvfb, dbus-x11/dbus, at-spi2-core,
 # python3-pyatspi).
@@ -57,7 +58,7 @@ fi
 "$program" >"$work/out.txt" 2>&1 &
 pid=$!
 export CANTARO_PID=$pid CANTARO_OUT=$work/out.txt
-PYTHONPATH="$(dirname "$script")${PYTHONPATH:+:$PYTHONPATH}" timeout 50 "$python" "$script" "$@"
+PYTHONPATH="$(dirname "$script")${PYTHONPATH:+:$PYTHONPATH}" timeout "${CANTARO_ATSPI_TIMEOUT:-50}" "$python" "$script" "$@"
 status=$?
 if kill -0 "$pid" 2>/dev/null; then
   kill "$pid" 2>/dev/null

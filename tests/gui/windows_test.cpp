@@ -2,6 +2,8 @@
 // controls, their class names, texts and rectangles, and destruction.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLabel>
 #include <QTabBar>
 #include <QWidget>
 #include <set>
@@ -246,6 +248,24 @@ TEST_F(WindowsTest, ShowEnableAndTextOfControls) {
   EXPECT_EQ(GetText(edit), "Bea");
   SetText(group, "Media");
   EXPECT_EQ(GetText(group), "Media");
+}
+
+// A prompt's key letter is underlined; its text reads without the mark. The same text
+// without a mark draws the same letters without the line.
+TEST_F(WindowsTest, APromptUnderlinesItsKeyLetter) {
+  const WindowHandle top = MakeTopLevel();
+  const WindowHandle marked = Make(Spec(WindowKind::kStatic, "OrvPrompt", top, {0, 0, 80, 20}, "&Artist:", kStyleVisible));
+  const WindowHandle plain = Make(Spec(WindowKind::kStatic, "OrvPrompt", top, {0, 30, 80, 20}, "Artist:", kStyleVisible));
+  Show(top, true);
+  const auto [marked_text, same] = OnGuiThreadDo([&] {
+    auto* a = qobject_cast<QLabel*>(testing::WidgetOf(marked));
+    auto* b = qobject_cast<QLabel*>(testing::WidgetOf(plain));
+    const QImage with_mark = a->grab().toImage();
+    const QImage without = b->grab().toImage();
+    return std::make_pair(a->text().toStdString(), with_mark == without);
+  });
+  EXPECT_EQ(marked_text, "Artist:");
+  EXPECT_FALSE(same) << "the key letter is drawn like any other letter";
 }
 
 TEST_F(WindowsTest, ValuesOfControls) {

@@ -53,6 +53,70 @@ void ChildProcedure(const std::string& name) {
   ++g_children->closed;
 }
 
+// A child whose thread shows a second window over it (a browse and its song form).
+void ChildWithFormProcedure(const std::string&) {
+  char text[10], form_text[10];
+  std::memset(text, ' ', sizeof text);
+  std::memset(form_text, ' ', sizeof form_text);
+  void* vars[] = {text, nullptr};
+  void* form_vars[] = {form_text, nullptr};
+  Window child(WindowObjectKind::kMdiChild, kReference, "CHILD", vars);
+  if (!OpenWindow(child)) return;
+  ++g_children->opened;
+  for (AcceptLoop loop; loop.Next();) {
+    if (Event() == kEventCloseDown) g_children->log.push_back("child CloseDown");
+    if (Event() != kEventOpenWindow) continue;
+    Window form(WindowObjectKind::kMdiChild, kReference, "MENUCHILD", form_vars);
+    if (!OpenWindow(form)) continue;
+    ++g_children->opened;
+    for (AcceptLoop inner; inner.Next();)
+      if (Event() == kEventCloseDown) g_children->log.push_back("form CloseDown");
+    CloseWindow(form);
+    ++g_children->closed;
+  }
+  ++g_children->closed;
+}
+
+// Closing the frame while a child waits for the window over it: the child cannot answer,
+// so the close is refused and a box tells the user which window is still open; nothing
+// closes and the program goes on. Once that window has gone the frame closes.
+TEST(Frame, AChildWaitingForAWindowOverItKeepsTheFrameOpenAndSaysWhy) {
+  testing::RegisterTestWindows();
+  Children children;
+  g_children = &children;
+  Window frame(WindowObjectKind::kFrame, kReference, "APPFRAME");
+  ASSERT_TRUE(OpenWindow(frame));
+  bool refused = false;
+  int ticks = 0;
+  for (AcceptLoop loop; loop.Next();) {
+    if (Event() == kEventTimer && !refused && ++ticks == 40) {
+      ADD_FAILURE() << "no box said why the frame stays open";
+      refused = true;
+      Post(kEventCloseWindow, 0, 2);  // lets the child go, and the frame with it
+    }
+    if (Event() == kEventOpenWindow) {
+      EXPECT_EQ(Start(ChildWithFormProcedure, 1000, ""), 2);
+      ASSERT_TRUE(WaitUntil([&] { return children.opened == 2; }));
+      SetProperty(0, prop::kTimer, "20");
+      testing::PressMessageButtonLater("");
+      Post(kEventCloseWindow);
+    }
+    if (Event() == kEventTimer && !refused && !testing::LastPressedBox().caption.empty()) {
+      refused = true;
+      EXPECT_EQ(testing::LastPressedBox().caption, "Frame");
+      EXPECT_TRUE(children.log.empty());
+      EXPECT_EQ(children.closed, 0);
+      Post(kEventCloseWindow, 0, 2);  // the window over the child closes
+      ASSERT_TRUE(WaitUntil([&] { return children.closed == 1; }));
+      Post(kEventCloseWindow);
+    }
+  }
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(children.log, (std::vector<std::string>{"child CloseDown"}));
+  ASSERT_TRUE(WaitUntil([&] { return children.closed == 2; }));
+  CloseWindow(frame);
+}
+
 // CloseWindow on the frame with two children: each receives CloseDown in turn; the
 // second refuses, so the frame stays open and the first child is already gone.
 TEST(Frame, ClosingAsksEachChildAndAChildThatRefusesKeepsTheFrameOpen) {

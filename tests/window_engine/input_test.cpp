@@ -224,5 +224,60 @@ TEST(ListClicks, RightClickBelowTheRowsGivesNewSelectionWithTheRightButton) {
   }
 }
 
+// What the user typed and chose survives whatever the window displays again: a date typed
+// and refused keeps its text, and a radio clicked is stored in its option box at once.
+// Alt and a prompt's key letter moves to the entry after it; Escape presses Cancel.
+TEST(UserInput, SurvivesDisplayAndKeysReachTheirControls) {
+  testing::RegisterTestWindows();
+  char name[5] = {' ', ' ', ' ', ' ', ' '};
+  int32_t date = 0;
+  char media[5] = {' ', ' ', ' ', ' ', ' '};
+  void* vars[] = {name, &date, media, nullptr};
+  Window w(WindowObjectKind::kWindow, kReference, "KEEPS", vars);
+  ASSERT_TRUE(OpenWindow(w));
+  std::vector<std::string> seen;
+  std::string date_text, media_after_display;
+  int lp_after_display = -1;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event())) continue;
+    const int event = Event();
+    if (event == kEventOpenWindow) {
+      SetProperty(0, prop::kTimer, "800");  // gives up
+      Select(3);
+    } else if (event == kEventSelected && Field() == 3 && seen.empty()) {
+      seen.push_back("date");
+      testing::TypeLater("abc\r", false, w.object().NativeOf(3));
+    } else if (event == kEventRejected) {
+      // Refused again when Alt+N leaves it: the text is still no date.
+      seen.push_back("rejected " + std::to_string(Field()));
+      Display();  // as the window's redraws and refreshes do
+      if (date_text.empty()) {
+        date_text = platform::gui::GetText(w.object().NativeOf(3));
+        testing::ClickButtonLater("LP");
+      }
+    } else if (event == kEventAccepted && Field() == 6) {
+      seen.push_back("LP");
+      Display();
+      media_after_display = std::string(media, 2);
+      lp_after_display = platform::gui::GetValue(w.object().NativeOf(6));
+      testing::TypeLater("n", true);
+    } else if (event == kEventSelected && Field() == 2) {
+      seen.push_back("name");
+      testing::TypeLater("\x1b", false, w.object().NativeOf(2));
+    } else if (event == kEventAccepted && Field() == 8) {
+      seen.push_back("cancel");
+      Post(kEventCloseWindow);
+    } else if (event == kEventTimer) {
+      Post(kEventCloseWindow);
+    }
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"date", "rejected 3", "LP", "name", "rejected 3",
+                                            "cancel"}));
+  EXPECT_EQ(date_text, "abc");
+  EXPECT_EQ(date, 0);
+  EXPECT_EQ(media_after_display, "LP");
+  EXPECT_EQ(lp_after_display, 1);
+}
+
 }  // namespace
 }  // namespace cantaro::window

@@ -231,9 +231,13 @@ TEST(EntryCheck, PictureFirstThenLowThenHigh) {
 
 TEST(EntryCheck, DatesMustBeDatesAndTextIsCutToThePicture) {
   values::Picture d2 = values::CompilePicture("@d2");
-  EXPECT_EQ(CheckEntryText("13/45/2020", d2).reject, kRejectPicture);
+  // Unreadable dates: a month or day out of range, and a text with no date in it at all
+  // (reading alone takes that for "no date").
+  for (const char* text : {"13/45/2020", "99/99/1997", "2/30/1999", "abc", "x/y/z"})
+    EXPECT_EQ(CheckEntryText(text, d2).reject, kRejectPicture) << text;
   EXPECT_EQ(CheckEntryText("02/29/2020", d2).value, "80051");
   EXPECT_TRUE(CheckEntryText("", d2).ok());  // no date
+  EXPECT_EQ(CheckEntryText("   ", d2).value, "0");
   EXPECT_EQ(CheckEntryText("abcdefghijk", values::CompilePicture("@s5")).value, "abcde");
   EXPECT_DOUBLE_EQ(SpinStep(9, 2, {1, 10}), 10);
   EXPECT_DOUBLE_EQ(SpinStep(2, -5, {1, 10}), 1);
@@ -275,6 +279,11 @@ TEST(MessageButtons, ButtonSetsDefaultsAndOverriddenTexts) {
   EXPECT_EQ(yes_no[1].text, "&No");
   EXPECT_EQ(DefaultButtonIndex(kButtonYes | kButtonNo, kButtonNo), 1u);
   EXPECT_EQ(DefaultButtonIndex(kButtonYes | kButtonNo, kButtonCancel), 0u);  // not present
+  // Escape: Cancel where there is one, the lone button of a box of one, else nothing.
+  EXPECT_EQ(EscapeButtonIndex(kButtonYes | kButtonNo | kButtonCancel), std::optional<size_t>(2));
+  EXPECT_EQ(EscapeButtonIndex(kButtonOk | kButtonCancel), std::optional<size_t>(1));
+  EXPECT_EQ(EscapeButtonIndex(0), std::optional<size_t>(0));
+  EXPECT_EQ(EscapeButtonIndex(kButtonYes | kButtonNo), std::nullopt);
   values::SetMessageOverride(values::kMsgButtonBase + 2, "&Nein");
   EXPECT_EQ(MessageButtons(kButtonNo)[0].text, "&Nein");
   values::ClearMessageOverrides();

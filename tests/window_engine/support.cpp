@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/gui/gui.h"
 #include "platform/gui/gui_thread.h"
 #include "platform/resource.h"
 #include "platform/thread.h"
@@ -154,6 +156,27 @@ window {
   entry { field 1 use string 10 rect 10 10 60 10 picture "s10" }
   button { field 2 rect 10 30 40 14 text "OK" flags 1 }
   button { field 3 rect 60 30 40 14 text "Cancel" }
+}
+
+window {
+  label "KEEPS"
+  at 10 10
+  size 160 110
+  font "MS Sans Serif" 8 - 400
+  title "Keeps"
+  prompt { field 1 rect 4 10 - - text "&Name:" }
+  entry { field 2 use string 5 rect 40 10 60 10 picture "s5" }
+  entry { field 3 use long 4 rect 40 24 60 10 picture "d2" }
+  option {
+    field 4
+    use string 5
+    rect 40 38 80 40
+    caption "Media"
+    radio { field 5 rect 4 10 - - text "CD" }
+    radio { field 6 rect 4 24 - - text "LP" }
+  }
+  button { field 7 rect 40 84 40 14 text "OK" flags 1 }
+  button { field 8 rect 90 84 40 14 text "&Cancel" }
 }
 
 window {
@@ -352,6 +375,42 @@ void PressEnterLater(bool on_modal_box) {
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r");
     QApplication::sendEvent(focus, &release);
     return true;
+  });
+}
+
+void TypeLater(const std::string& keys, bool alt, platform::gui::WindowHandle on) {
+  PollOnGui([keys, alt, on] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == nullptr || !focus->isVisible()) return false;
+    if (on != platform::gui::kNoWindow && platform::gui::GetFocus() != on) return false;
+    for (char c : keys) {
+      int key = c >= 'a' && c <= 'z' ? Qt::Key_A + (c - 'a') : c;
+      if (c == '\r') key = Qt::Key_Return;
+      if (c == 0x1B) key = Qt::Key_Escape;
+      if (c == '\b') key = Qt::Key_Backspace;
+      const QString text = alt ? QString() : QString(QChar(c));
+      const auto modifiers = alt ? Qt::AltModifier : Qt::NoModifier;
+      // Through the application, as the keyboard's keys come: the shortcut check first.
+      QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+      QApplication::sendEvent(focus, &press);
+      QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+      QApplication::sendEvent(focus, &release);
+      focus = QApplication::focusWidget();
+      if (focus == nullptr) break;
+    }
+    return true;
+  });
+}
+
+void ClickButtonLater(const std::string& text) {
+  PollOnGui([text] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
+        if (b->isVisible() && b->text().toStdString() == text) {
+          b->click();
+          return true;
+        }
+    return false;
   });
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/types.h"
+
 namespace cantaro::window::testing {
 
 // Registers the test module "TEST$teng" once (its windows are listed in support.cpp).
@@ -43,6 +45,14 @@ void ClickWindowLater(const std::string& title, int button, bool double_click = 
 // Presses Enter on the focused widget, as the keyboard does (with `on_modal_box`: once a
 // message box's default button has the focus).
 void PressEnterLater(bool on_modal_box = false);
+
+// Types `keys` on the focused widget as the keyboard does: letters, "\r" Enter, "\b" Backspace,
+// "\x1b" Escape; with `alt`, each key is pressed with Alt held. With `on`, once that window has
+// the focus.
+void TypeLater(const std::string& keys, bool alt = false,
+               platform::gui::WindowHandle on = platform::gui::kNoWindow);
+// Clicks the visible button, check box or radio button whose text is `text`.
+void ClickButtonLater(const std::string& text);
 
 // Picks tab `index` (0-based) of the visible sheet as the user's click does.
 void PickTab(int index);
