@@ -62,6 +62,32 @@ fi
 
 export DISPLAY=":$number"
 unset XAUTHORITY
+
+# A window manager, as every user has: without one, transient windows are painted black
+# and focus moves differently from a desktop. The run waits until the manager has taken
+# the screen (it sets _NET_SUPPORTING_WM_CHECK on the root window), so that the first
+# window the command maps is already managed.
+wm=
+stop_wm() {
+  if [ -n "$wm" ]; then
+    kill "$wm" 2>/dev/null
+    wait "$wm" 2>/dev/null
+    wm=
+  fi
+}
+if command -v openbox >/dev/null; then
+  mkdir -p "$dir/config/openbox"
+  XDG_CONFIG_HOME="$dir/config" openbox --sm-disable >>"$dir/wm.log" 2>&1 &
+  wm=$!
+  for _ in $(seq 1 200); do  # up to 10 seconds on a loaded machine
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wm" 2>/dev/null || break
+    sleep 0.05
+  done
+else
+  echo "NOTE: openbox is not installed; the command runs without a window manager"
+fi
+trap 'stop_wm; stop_server' EXIT
 # In the background, so that a stop signal (a test's time limit) ends it and the server.
 "$@" &
 child=$!
