@@ -131,10 +131,13 @@ gui::WindowHandle StatusBarOf(EngineWindow& w) {
   return gui::kNoWindow;
 }
 
-const MenuLayout* FindMenu(const std::vector<MenuLayout>& menus, int command) {
+// The item with `command`; with `menus_too`, also a menu title (whose command only
+// names it for its message text: choosing a title opens it and produces nothing).
+const MenuLayout* FindMenu(const std::vector<MenuLayout>& menus, int command,
+                           bool menus_too = false) {
   for (const MenuLayout& m : menus) {
-    if (m.command == command && m.record && m.record->type == f::kItem) return &m;
-    if (const MenuLayout* inner = FindMenu(m.items, command)) return inner;
+    if (m.command == command && m.record && (m.record->type == f::kItem || menus_too)) return &m;
+    if (const MenuLayout* inner = FindMenu(m.items, command, menus_too)) return inner;
   }
   return nullptr;
 }
@@ -180,7 +183,7 @@ void AppendMenus(gui::WindowHandle parent, const std::vector<MenuLayout>& menus,
                  std::vector<gui::WindowHandle>& made) {
   for (const MenuLayout& m : menus) {
     if (m.record->type == f::kMenu) {
-      gui::WindowHandle h = gui::AppendMenu(parent, m.record->text.value_or(""));
+      gui::WindowHandle h = gui::AppendMenu(parent, m.record->text.value_or(""), m.command);
       made.push_back(h);
       std::vector<gui::WindowHandle> inner;
       AppendMenus(h, m.items, inner);
@@ -233,6 +236,12 @@ void Command(EngineWindow& w, Control* control, const gui::NativeEvent& event) {
 bool FindCommand(EngineWindow& w, int command, int32_t& field, int& action, std::string* message) {
   if (!w.object || !w.object->is_open()) return false;
   const WindowLayout& l = w.object->layout();
+  if (message)
+    if (const MenuLayout* menu = FindMenu(l.menus, command, true);
+        menu && menu->record->type == f::kMenu) {
+      *message = menu->record->message.value_or("");
+      return false;  // a menu title is no command
+    }
   if (const MenuLayout* item = FindMenu(l.menus, command)) {
     field = item->field;
     action = item->record->action;
@@ -338,8 +347,19 @@ void ShowMessageText(EngineWindow& w) {
   gui::WindowHandle bar = StatusBarOf(w);
   if (bar == gui::kNoWindow) return;
   std::string text = w.menu_text;
-  if (text.empty())
-    if (Control* c = FindControlOf(w, w.focus_field)) text = c->message_text();
+  if (text.empty()) {
+    // The frame has no controls of its own: once its menu closes, its bar shows the
+    // message of the active child's focused control again.
+    EngineWindow* owner = &w;
+    if (w.id == State().frame && w.object) {
+      gui::WindowHandle active = gui::ActiveMdiChild(w.object->mdi_client());
+      for (uint64_t id : w.children)
+        if (EngineWindow* child = FindWindow(id);
+            child && child->object && child->object->native() == active)
+          owner = child;
+    }
+    if (Control* c = FindControlOf(*owner, owner->focus_field)) text = c->message_text();
+  }
   gui::SetStatusText(bar, 0, text);
 }
 

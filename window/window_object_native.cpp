@@ -284,7 +284,7 @@ void WindowObject::CreateMenus() {
       menu_handles_.push_back({menu.field, gui::AppendMenuItem(bar, MenuItemSpecOf(menu))});
       continue;
     }
-    gui::WindowHandle m = gui::AppendMenu(bar, menu.record->text.value_or(""));
+    gui::WindowHandle m = gui::AppendMenu(bar, menu.record->text.value_or(""), menu.command);
     menu_handles_.push_back({menu.field, m});
     for (const MenuLayout& it : menu.items) {
       menu_handles_.push_back({it.field, gui::AppendMenuItem(m, MenuItemSpecOf(it))});

@@ -247,8 +247,10 @@ WindowHandle ActiveMdiChild(WindowHandle mdi_client);  // kNoWindow when none
 // returns it.
 [[nodiscard]] WindowHandle CreateMenuBar(WindowHandle window);
 // Appends a menu (a drop-down of a menu bar, or a submenu of a menu) titled `text`
-// ("&File": "&" marks the mnemonic).
-[[nodiscard]] WindowHandle AppendMenu(WindowHandle bar_or_menu, const std::string& text);
+// ("&File": "&" marks the mnemonic). `command` is reported with kMenuHighlight while the
+// title is highlighted (0: none); choosing a title only opens it.
+[[nodiscard]] WindowHandle AppendMenu(WindowHandle bar_or_menu, const std::string& text,
+                                      int command = 0);
 
 struct MenuItemSpec {
   std::string text;        // "&Print\tCtrl+P" (after a tab: the shortcut shown)

@@ -75,7 +75,7 @@ WindowHandle CreateMenuBar(WindowHandle window) {
   });
 }
 
-WindowHandle AppendMenu(WindowHandle bar_or_menu, const std::string& text) {
+WindowHandle AppendMenu(WindowHandle bar_or_menu, const std::string& text, int command) {
   return OnGui([&] {
     NativeWindow* parent = Lookup(bar_or_menu);
     if (parent == nullptr || Container(*parent) == nullptr) return kNoWindow;
@@ -87,6 +87,7 @@ WindowHandle AppendMenu(WindowHandle bar_or_menu, const std::string& text) {
     QMenu* menu = nullptr;
     if (parent->menu_bar) menu = parent->menu_bar->addMenu(ToQt(text));
     else menu = parent->menu->addMenu(ToQt(text));
+    menu->menuAction()->setData(command);
     WatchHighlight(menu, OwnerOf(bar_or_menu));
     entry->menu = menu;
     return Registry::Get().Add(std::move(entry)).handle;
