@@ -238,6 +238,10 @@ void SetStatusText(WindowHandle window, int zone, const std::string& text);  // 
 enum class MdiArrangement : std::uint8_t { kTile, kCascade, kArrangeIcons };
 void ArrangeMdi(WindowHandle mdi_client, MdiArrangement how);
 WindowHandle ActiveMdiChild(WindowHandle mdi_client);  // kNoWindow when none
+// Grows the frame that holds `mdi_client` so that an MDI child whose client area is
+// `child_client` fits into it with its caption and borders, as far as the screen's work
+// area allows (the frame is also moved back onto it). A maximised frame is left alone.
+void EnsureMdiRoom(WindowHandle mdi_client, Size child_client);
 
 // ---- Menus ------------------------------------------------------------------------------
 // Menu bars, menus and items are handles like windows: SetText, Enable, SetValue (check
