@@ -401,12 +401,15 @@ void RefreshWindowList() {
   gui::MenuItemSpec separator;
   separator.separator = true;
   frame->window_list_items.push_back(gui::AppendMenuItem(handle, separator));
+  // The active child carries the check mark.
+  const gui::WindowHandle active = gui::ActiveMdiChild(frame->object->mdi_client());
   for (size_t i = 0; i < frame->children.size(); ++i) {
     EngineWindow* child = FindWindow(frame->children[i]);
     if (!child || !child->object) continue;
     gui::MenuItemSpec item;
     item.text = "&" + std::to_string(i + 1) + " " + gui::GetText(child->object->native());
     item.command = kWindowListCommand + static_cast<int>(i);
+    item.checked = child->object->native() == active;
     frame->window_list_items.push_back(gui::AppendMenuItem(handle, item));
   }
 }
@@ -469,6 +472,7 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
     }
     case gui::NativeEventType::kActivate:
       e.active_slot = w.slot;
+      if (w.object && w.object->kind() == WindowObjectKind::kMdiChild) RefreshWindowList();
       return;
     case gui::NativeEventType::kResize:
     case gui::NativeEventType::kMove:

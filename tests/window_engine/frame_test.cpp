@@ -68,9 +68,20 @@ TEST(Frame, ClosingAsksEachChildAndAChildThatRefusesKeepsTheFrameOpen) {
       ASSERT_TRUE(WaitUntil([&] { return children.opened == 1; }));
       EXPECT_EQ(Start(ChildProcedure, 1000, "second"), 3);
       ASSERT_TRUE(WaitUntil([&] { return children.opened == 2; }));
-      // The Window menu lists the open children after its own items.
-      EXPECT_EQ(testing::MenuItems("&Window"),
-                (std::vector<std::string>{"T&ile", "-", "&1 Child", "&2 Child"}));
+      // The Window menu lists the open children after its own items, the active one
+      // (the newest) ticked; choosing the other makes it active and ticks it instead.
+      EXPECT_TRUE(WaitUntil([] {
+        return testing::MenuItems("&Window") ==
+               std::vector<std::string>{"T&ile", "-", "&1 Child", "+&2 Child"};
+      }));
+      testing::TriggerMenuItem("&1 Child");  // the frame acts on it in its next turn
+      Post(kEventMoved);
+    }
+    if (Event() == kEventMoved) {
+      EXPECT_TRUE(WaitUntil([] {
+        return testing::MenuItems("&Window") ==
+               std::vector<std::string>{"T&ile", "-", "+&1 Child", "&2 Child"};
+      }));
       Post(kEventAccepted, -15);  // as choosing "&About" does
       Post(kEventCloseWindow);
     }
