@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -170,6 +171,17 @@ ListBars BarsOfList(const std::string& title) {
       }
     }
     return bars;
+  });
+}
+
+// Whether the button reading `text` of the window titled `title` is enabled.
+bool ButtonEnabled(const std::string& title, const std::string& text) {
+  return platform::gui::detail::OnGui([&] {
+    for (QWidget* top : QApplication::allWidgets())
+      if (top->isVisible() && top->windowTitle().toStdString() == title)
+        for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+          if (button->text().toStdString() == text) return button->isEnabled();
+    return false;
   });
 }
 
@@ -449,6 +461,11 @@ TEST_F(BrowseWindowTest, AnUnreadableReleaseDateIsRejectedAndNothingIsWritten) {
 
 TEST_F(BrowseWindowTest, RightClickOnAnEmptyListOffersOnlyAdd) {
   const int browse = StartBrowse();
+  // Nothing to change, delete or copy: the buttons say so as the pop-up menu does.
+  ASSERT_TRUE(WaitUntil([] { return !ButtonEnabled("Browse Cantaro Pro Database", "&Change"); }));
+  EXPECT_FALSE(ButtonEnabled("Browse Cantaro Pro Database", "Cop&y"));
+  EXPECT_FALSE(ButtonEnabled("Browse Cantaro Pro Database", "&Delete"));
+  EXPECT_TRUE(ButtonEnabled("Browse Cantaro Pro Database", "&Add"));
   {
     PopupChooser chooser("Add");
     w::SetKeyCode(w::kKeyMouseRight);  // the posted new selection carries the right button
@@ -468,6 +485,7 @@ TEST_F(BrowseWindowTest, RightClickOnAnEmptyListOffersOnlyAdd) {
     ASSERT_TRUE(WaitUntil([&] { return chooser.done(); }));
     EXPECT_EQ(chooser.items(), (std::vector<std::string>{"Add", "Change", "Delete"}));
   }
+  EXPECT_TRUE(ButtonEnabled("Browse Cantaro Pro Database", "Cop&y"));
 }
 
 // The list's horizontal bar reaches every column (the six are wider than the list), and
