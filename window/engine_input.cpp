@@ -473,6 +473,9 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
     case gui::NativeEventType::kActivate:
       e.active_slot = w.slot;
       if (w.object && w.object->kind() == WindowObjectKind::kMdiChild) RefreshWindowList();
+      // The status bar the window uses shows its focused control's message again, over
+      // what a window that was active meanwhile (a progress window) left there.
+      ShowMessageText(w);
       return;
     case gui::NativeEventType::kResize:
     case gui::NativeEventType::kMove:
