@@ -101,14 +101,23 @@ void EnsureMdiRoom(WindowHandle mdi_client, Size child_client) {
     QStyle* style = w->mdi->style();
     const int caption = style->pixelMetric(QStyle::PM_TitleBarHeight, &title, w->mdi);
     const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w->mdi);
-    const QSize wanted(child_client.width + 2 * border, child_client.height + caption + border);
-    if (frame->layout() != nullptr) frame->layout()->activate();
-    const QSize have = w->mdi->viewport()->size();
-    const QSize grow(std::max(0, wanted.width() - have.width()),
-                     std::max(0, wanted.height() - have.height()));
-    if (grow.width() == 0 && grow.height() == 0) return;
+    // A pixel to spare on each side, so that no edge of the child is lost to rounding.
+    const QSize wanted(child_client.width + 2 * border + 2,
+                       child_client.height + caption + 2 * border + 2);
+    // What the frame needs around its MDI area: its menu and status bars and the area's
+    // own border, by their size hints (valid before the frame is first shown, when the
+    // frame's layout has not placed them yet).
+    QSize around(2 * w->mdi->frameWidth(), 2 * w->mdi->frameWidth());
+    if (auto* main = qobject_cast<QMainWindow*>(frame)) {
+      if (QWidget* bar = main->menuWidget(); bar != nullptr && !bar->isHidden())
+        around.rheight() += bar->sizeHint().height();
+      if (QStatusBar* bar = main->findChild<QStatusBar*>(); bar != nullptr && !bar->isHidden())
+        around.rheight() += bar->sizeHint().height();
+    }
+    const QSize needed = wanted + around;
+    if (frame->width() >= needed.width() && frame->height() >= needed.height()) return;
     QScreen* screen = frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen();
-    QSize size = frame->size() + grow;
+    QSize size = frame->size().expandedTo(needed);
     QPoint at = frame->pos();
     if (screen != nullptr) {
       // The window manager's frame around ours takes room on the screen too.
