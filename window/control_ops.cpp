@@ -4,13 +4,13 @@
 #include <functional>
 
 #include "platform/gui/gui.h"
+#include "values/varref.h"
 #include "window/control_table.h"
 #include "window/definition_format.h"
 #include "window/engine.h"
 #include "window/engine_state.h"
 #include "window/event_codes.h"
 #include "window/units.h"
-#include "values/varref.h"
 
 namespace cantaro::window {
 namespace {

@@ -211,13 +211,27 @@ void ListControl::ScrollColumns(const gui::NativeEvent& event) {
   const int step = std::max(1, char_width_ * 2);
   int x = x_offset_;
   switch (event.scroll_action) {
-    case gui::ScrollAction::kLineUp: x -= step; break;
-    case gui::ScrollAction::kLineDown: x += step; break;
-    case gui::ScrollAction::kPageUp: x -= client; break;
-    case gui::ScrollAction::kPageDown: x += client; break;
-    case gui::ScrollAction::kTop: x = 0; break;
-    case gui::ScrollAction::kBottom: x = ColumnsWidth(); break;
-    default: x = event.value; break;
+    case gui::ScrollAction::kLineUp:
+      x -= step;
+      break;
+    case gui::ScrollAction::kLineDown:
+      x += step;
+      break;
+    case gui::ScrollAction::kPageUp:
+      x -= client;
+      break;
+    case gui::ScrollAction::kPageDown:
+      x += client;
+      break;
+    case gui::ScrollAction::kTop:
+      x = 0;
+      break;
+    case gui::ScrollAction::kBottom:
+      x = ColumnsWidth();
+      break;
+    default:
+      x = event.value;
+      break;
   }
   x_offset_ = std::clamp(x, 0, std::max(0, ColumnsWidth() - client));
   gui::ScrollInfo columns = gui::GetScrollInfo(native_, gui::ScrollBarId::kHorizontal);

@@ -17,11 +17,11 @@ namespace cantaro::window {
 
 int DialogCharWidth(const platform::gui::FontSpec& font) {
   // As the desktop the definitions were drawn on measures a dialog font: the mean width
-  // of the 52 letters, rounded. The font's own average width (of all its characters)
-  // is smaller for the faces that stand in for the dialog faces, and would draw the
-  // windows too small for their texts.
+  // of the 52 letters, rounded, which the texts of the definitions were sized by; the
+  // font's own average width (over all its characters) can differ from it.
   const int letters =
-      platform::gui::MeasureText(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ").width;
+      platform::gui::MeasureText(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
+          .width;
   return std::max(1, (letters / 26 + 1) / 2);
 }
 
@@ -202,8 +202,8 @@ bool WindowObject::Open(const OpenPlace& place) {
 }
 
 std::optional<gui::Size> WindowObject::RequestedSize(std::string_view reference,
-                                                    std::string_view label,
-                                                    WindowObjectKind kind) {
+                                                     std::string_view label,
+                                                     WindowObjectKind kind) {
   std::optional<LoadedDefinition> loaded = LoadDefinition(reference, label);
   Record record;
   if (!loaded || !DecodeRecord(loaded->buffer, loaded->record, record).ok() ||

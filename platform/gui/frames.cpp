@@ -116,7 +116,8 @@ void EnsureMdiRoom(WindowHandle mdi_client, Size child_client) {
     }
     const QSize needed = wanted + around;
     if (frame->width() >= needed.width() && frame->height() >= needed.height()) return;
-    QScreen* screen = frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen =
+        frame->screen() != nullptr ? frame->screen() : QGuiApplication::primaryScreen();
     QSize size = frame->size().expandedTo(needed);
     QPoint at = frame->pos();
     if (screen != nullptr) {
@@ -124,10 +125,12 @@ void EnsureMdiRoom(WindowHandle mdi_client, Size child_client) {
       const QRect area = screen->availableGeometry();
       const QSize decoration = frame->frameGeometry().size() - frame->size();
       size = size.boundedTo(area.size() - decoration);
-      at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - size.width() -
-                                                                          decoration.width())));
-      at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height() -
-                                                                          decoration.height())));
+      at.setX(
+          std::clamp(at.x(), area.left(),
+                     std::max(area.left(), area.right() + 1 - size.width() - decoration.width())));
+      at.setY(std::clamp(
+          at.y(), area.top(),
+          std::max(area.top(), area.bottom() + 1 - size.height() - decoration.height())));
     }
     frame->resize(size);
     // A frame not shown yet is placed by the window manager.

@@ -87,7 +87,8 @@ std::vector<std::string> Clipped(QWidget* top) {
       if (text.isEmpty() || l->wordWrap()) continue;
       const int need = fm.horizontalAdvance(text);
       if (need > l->contentsRect().width()) report(l, text, need, l->contentsRect().width());
-      if (!l->parentWidget()->inherits("QStatusBar")) need_width(l, need, l->contentsRect().width());
+      if (!l->parentWidget()->inherits("QStatusBar"))
+        need_width(l, need, l->contentsRect().width());
     } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
       const QString text = Plain(g->title());
       const int need = fm.horizontalAdvance(text) + 2 * fm.averageCharWidth();
@@ -101,7 +102,8 @@ std::vector<std::string> Clipped(QWidget* top) {
     } else if (auto* h = qobject_cast<QHeaderView*>(w); h && h->model() != nullptr) {
       for (int i = 0; i < h->count(); ++i) {
         const QString text = h->model()->headerData(i, h->orientation()).toString();
-        const int need = fm.horizontalAdvance(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin);
+        const int need =
+            fm.horizontalAdvance(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin);
         if (!text.isEmpty() && need > h->sectionSize(i)) report(h, text, need, h->sectionSize(i));
       }
     }
@@ -109,15 +111,15 @@ std::vector<std::string> Clipped(QWidget* top) {
   // A text is not cut off by its parent's edge, nor covered by a neighbour.
   for (const auto& [w, r] : needed) {
     if (w->isWindow() || w->parentWidget() == nullptr) continue;
-    const QString text = qobject_cast<QAbstractButton*>(w) ? Plain(qobject_cast<QAbstractButton*>(w)->text())
-                                                          : Plain(qobject_cast<QLabel*>(w)->text());
+    const QString text = qobject_cast<QAbstractButton*>(w)
+                             ? Plain(qobject_cast<QAbstractButton*>(w)->text())
+                             : Plain(qobject_cast<QLabel*>(w)->text());
     const QRect parent = w->parentWidget()->rect();
     if (!parent.contains(r))
       out.push_back(text.toStdString() + " reaches beyond its parent (" +
                     std::to_string(r.right()) + " > " + std::to_string(parent.right()) + ")");
     for (const auto& [other, other_rect] : needed)
-      if (other != w && other->parentWidget() == w->parentWidget() &&
-          r.intersects(other_rect))
+      if (other != w && other->parentWidget() == w->parentWidget() && r.intersects(other_rect))
         out.push_back(text.toStdString() + " runs under a neighbour");
   }
   // Status zones lie wholly inside their window.
@@ -161,8 +163,8 @@ class WindowsFitTest : public ::testing::Test {
   }
   // Opens the window, gives it the run-time texts (field 0: the title; a negative
   // number: a status zone), and returns what does not fit.
-  std::vector<std::string> ClippedIn(WindowObject& window,
-                                     const std::vector<std::pair<int32_t, std::string>>& texts = {}) {
+  std::vector<std::string> ClippedIn(
+      WindowObject& window, const std::vector<std::pair<int32_t, std::string>>& texts = {}) {
     if (!window.is_open()) {
       const OpenPlace place{window.kind() == WindowObjectKind::kMdiChild ? frame_.mdi_client()
                                                                          : gui::kNoWindow};
@@ -170,9 +172,12 @@ class WindowsFitTest : public ::testing::Test {
       if (!window.is_open()) return {};
     }
     for (const auto& [field, text] : texts) {
-      if (field == 0) gui::SetText(window.native(), text);
-      else if (field < 0) gui::SetStatusText(window.native(), -field - 1, text);
-      else gui::SetText(window.NativeOf(field), text);
+      if (field == 0)
+        gui::SetText(window.native(), text);
+      else if (field < 0)
+        gui::SetStatusText(window.native(), -field - 1, text);
+      else
+        gui::SetText(window.NativeOf(field), text);
     }
     return OnGuiThreadDo([&] {
       QWidget* top = WidgetOf(window.native());
@@ -203,22 +208,20 @@ TEST_F(WindowsFitTest, EveryWindowShowsItsTextsWhole) {
   add(WindowObjectKind::kMdiChild, "KRD95$krd007", "UPDATECANTARO$QUICKWINDOW", form_vars.list,
       {{0, "Changing Information"}});
   for (const char* stem : {"krd003", "krd004", "krd005", "krd006"}) {
-    static const char* const kLabels[] = {"PRINTSNG:SONGSBYARTIST$PROGRESSWINDOW",
-                                          "PRINTSNG:SONGSBYTITLE$PROGRESSWINDOW",
-                                          "PRINTSNG:SONGSBYALBUM$PROGRESSWINDOW",
-                                          "PRINTSNG:SONGSBYMEDIA$PROGRESSWINDOW"};
+    static const char* const kLabels[] = {
+        "PRINTSNG:SONGSBYARTIST$PROGRESSWINDOW", "PRINTSNG:SONGSBYTITLE$PROGRESSWINDOW",
+        "PRINTSNG:SONGSBYALBUM$PROGRESSWINDOW", "PRINTSNG:SONGSBYMEDIA$PROGRESSWINDOW"};
     static std::vector<std::string> references;
     references.push_back(std::string("KRD16$") + stem);
-    add(WindowObjectKind::kWindow, references.back().c_str(), kLabels[stem[5] - '3'],
-        progress.list, {{0, "Generating Report"}, {3, "100% Completed"}});
+    add(WindowObjectKind::kWindow, references.back().c_str(), kLabels[stem[5] - '3'], progress.list,
+        {{0, "Generating Report"}, {3, "100% Completed"}});
   }
   add(WindowObjectKind::kWindow, "KRD95$krd008", "ABOUT$WINDOW", nullptr);
   add(WindowObjectKind::kMdiChild, "KRD95$krd009", "SPLASH$WINDOW", nullptr);
   add(WindowObjectKind::kWindow, "KRD95$krd_sf", "REPORTPREVIEW$PREVIEW:WINDOW", preview.list,
       {{-2, "Pages 100-104 of 1000"}, {-3, "Zoom (Page Width)"}});
   add(WindowObjectKind::kWindow, "KRD95$krd_sf", "PREVIEW:JUMPTOPAGE$JUMPWINDOW", jump.list);
-  add(WindowObjectKind::kWindow, "KRD95$krd_sf", "PREVIEW:SELECTDISPLAY$SELECTWINDOW",
-      select.list);
+  add(WindowObjectKind::kWindow, "KRD95$krd_sf", "PREVIEW:SELECTDISPLAY$SELECTWINDOW", select.list);
 
   // The frame with the longest texts its status zones show.
   for (const std::string& clipped : ClippedIn(frame_)) ADD_FAILURE() << "frame: " << clipped;

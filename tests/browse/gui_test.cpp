@@ -4,8 +4,8 @@
 // song file and from the warnings they showed.
 #include <gtest/gtest.h>
 
-#include <QAbstractScrollArea>
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>

@@ -5,9 +5,8 @@
 #include <QTabBar>
 #include <QWidget>
 #include <QWindow>
-#include <set>
-
 #include <atomic>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -398,14 +397,16 @@ TEST_F(WindowsTest, SheetMadeBeforeTheFirstShowShowsItsTabRow) {
 // owner is a child window of a frame.
 TEST_F(WindowsTest, OwnedWindowsAreTransientForTheirOwnersWindow) {
   const WindowHandle owner = MakeTopLevel();
-  const WindowHandle control = Make(Spec(WindowKind::kButton, "OrvButton", owner, {5, 5, 60, 20}, "x"));
+  const WindowHandle control =
+      Make(Spec(WindowKind::kButton, "OrvButton", owner, {5, 5, 60, 20}, "x"));
   for (const WindowHandle given : {owner, control}) {
     const WindowHandle dialog =
         Make(Spec(WindowKind::kTopLevel, "OrvWinClass9", given, {50, 50, 200, 100}, "Dialog",
                   kStyleVisible | kStyleCaption | kStyleSystemMenu));
     EXPECT_TRUE(OnGuiThreadDo([&] {
       QWindow* window = testing::WidgetOf(dialog)->windowHandle();
-      return window != nullptr && window->transientParent() == testing::WidgetOf(owner)->windowHandle() &&
+      return window != nullptr &&
+             window->transientParent() == testing::WidgetOf(owner)->windowHandle() &&
              window->type() == Qt::Dialog && !(window->flags() & Qt::WindowMaximizeButtonHint);
     }));
   }

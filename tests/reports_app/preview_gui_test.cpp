@@ -116,7 +116,8 @@ PreviewView Look() {
           if (action->text() == "&View") view.view_menu = action->isEnabled();
           if (action->text() == "&Zoom" && action->menu() != nullptr)
             for (QAction* item : action->menu()->actions())
-              if (item->isChecked()) view.zoom_ticked.push_back(item->text().remove('&').toStdString());
+              if (item->isChecked())
+                view.zoom_ticked.push_back(item->text().remove('&').toStdString());
         }
       }
       for (QToolBar* bar : top->findChildren<QToolBar*>()) view.tool_bar = place(bar);

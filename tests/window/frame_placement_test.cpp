@@ -10,8 +10,8 @@ namespace cantaro::window {
 namespace {
 
 TEST(FramePlacement, WrittenTextReadsBack) {
-  for (const FramePlacement& p : {FramePlacement{12, 34, 640, 400, false},
-                                  FramePlacement{-8, -8, 1024, 700, true}}) {
+  for (const FramePlacement& p :
+       {FramePlacement{12, 34, 640, 400, false}, FramePlacement{-8, -8, 1024, 700, true}}) {
     const std::optional<FramePlacement> read = ParseFramePlacement(FormatFramePlacement(p));
     ASSERT_TRUE(read);
     EXPECT_EQ(*read, p);
@@ -47,8 +47,10 @@ TEST(FramePlacement, TheFileIsInTheUsersConfigurationFolder) {
   setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
   setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
   EXPECT_EQ(FramePlacementPath(), std::string(std::getenv("HOME")) + "/.config/cantaro/frame.conf");
-  if (old) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-  else unsetenv("XDG_CONFIG_HOME");
+  if (old)
+    setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
