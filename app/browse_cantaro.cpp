@@ -89,13 +89,17 @@ class EngineBrowseHost : public BrowseHost {
     scroll_bar_ = shown;
     w::SetProperty(kBrowseList, w::prop::kVScroll, shown ? "1" : "0");
   }
+  // Copy goes with them: an empty page has no song to copy (it would only open an empty
+  // form, as Add does).
   void EnableChangeAndDelete(bool enabled) override {
     if (enabled) {
       w::Enable(kBrowseChange);
       w::Enable(kBrowseDelete);
+      w::Enable(kBrowseCopy);
     } else {
       w::Disable(kBrowseChange);
       w::Disable(kBrowseDelete);
+      w::Disable(kBrowseCopy);
     }
   }
   int SheetChoice() override { return w::Choice(kBrowseSheet); }

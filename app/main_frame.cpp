@@ -9,6 +9,7 @@
 #include "window/accept_loop.h"
 #include "window/engine.h"
 #include "window/event_codes.h"
+#include "window/frame_placement.h"
 
 namespace cantaro::app {
 namespace {
@@ -30,6 +31,10 @@ void Main() {
   w::Window frame(w::WindowObjectKind::kFrame, "KRD16$krd001", "MAIN$APPFRAME", nullptr);
   Procedure procedure(Procedure::SongFileUse::kNone);
   ClearPendingRightClick();
+  // The frame stands where the user left it; on a first run it is made large enough for
+  // the program's largest MDI windows, the browse and the song form.
+  w::KeepFramePlacement({{"KRD95$krd002", "BROWSECANTARO$QUICKWINDOW"},
+                         {"KRD95$krd007", "UPDATECANTARO$QUICKWINDOW"}});
   if (!w::OpenWindow(frame)) return;
   procedure.WindowOpened([&frame] { w::CloseWindow(frame); });
   w::Start(Splash, kSplashStack);

@@ -46,20 +46,25 @@ struct SongReportKind {
   const char* progress_label;
   int key;                             // SongKey index
   std::array<SongField, 4> first_four;  // what detail fields 1 to 4 show
+  const char* document;                 // the print job's name, as the spooler lists it
 };
 
 constexpr SongReportKind kByArtist{"krd003", "PRINTSNG:SONGSBYARTIST$REPORT",
                                    "PRINTSNG:SONGSBYARTIST$PROGRESSWINDOW", 0,
-                                   {kArtist, kTitle, kAlbum, kMedia}};
+                                   {kArtist, kTitle, kAlbum, kMedia},
+                                   "Cantaro Pro \x96 Songs by Artist"};
 constexpr SongReportKind kByTitle{"krd004", "PRINTSNG:SONGSBYTITLE$REPORT",
                                   "PRINTSNG:SONGSBYTITLE$PROGRESSWINDOW", 1,
-                                  {kTitle, kArtist, kAlbum, kMedia}};
+                                  {kTitle, kArtist, kAlbum, kMedia},
+                                  "Cantaro Pro \x96 Songs by Title"};
 constexpr SongReportKind kByAlbum{"krd005", "PRINTSNG:SONGSBYALBUM$REPORT",
                                   "PRINTSNG:SONGSBYALBUM$PROGRESSWINDOW", 2,
-                                  {kAlbum, kTitle, kArtist, kMedia}};
+                                  {kAlbum, kTitle, kArtist, kMedia},
+                                  "Cantaro Pro \x96 Songs by Album"};
 constexpr SongReportKind kByMedia{"krd006", "PRINTSNG:SONGSBYMEDIA$REPORT",
                                   "PRINTSNG:SONGSBYMEDIA$PROGRESSWINDOW", 3,
-                                  {kMedia, kTitle, kAlbum, kArtist}};
+                                  {kMedia, kTitle, kAlbum, kArtist},
+                                  "Cantaro Pro \x96 Songs by Media"};
 
 ReportDeviceMaker& DeviceMaker() {
   static ReportDeviceMaker maker;
@@ -175,6 +180,7 @@ void RunSongReport(const SongReportKind& kind) {
   std::unique_ptr<report::Report> report =
       report::Report::Create(reference, kind.report_label, report_variables);
   if (DeviceMaker()) report->UseDevice(DeviceMaker()());
+  report->SetDocumentName(kind.document);
   ReportView view;
 
   const int32_t songs = access::CallFile(vdb::kOpCountRecords, SongFile());

@@ -33,6 +33,16 @@ std::string DataHome() {
   return HomeDirectory() + "/.local/share";
 }
 
+}  // namespace
+
+std::string ConfigDirectory() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/cantaro";
+  return HomeDirectory() + "/.config/cantaro";
+}
+
+namespace {
+
 // Splits on `separators`, resolves "." and ".." textually (".." at the root stays at the
 // root) and joins the parts with '/'.
 std::string NormaliseParts(const std::string& text, const char* separators) {

@@ -37,6 +37,10 @@ std::string FileNamePart(const std::string& path);
 // Creates the parent directories of `path` when missing; false with LastError set.
 bool EnsureParentDirectory(const std::string& path);
 
+// The program's folder in the user's configuration folder: "$XDG_CONFIG_HOME/cantaro"
+// (XDG_CONFIG_HOME, when absolute, else ~/.config). Not created here.
+std::string ConfigDirectory();
+
 // The full path of the running executable.
 std::string ExecutablePath();
 

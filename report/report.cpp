@@ -17,6 +17,7 @@ void Report::UseDevice(std::unique_ptr<OutputDevice> device) { engine_->UseDevic
 bool Report::Open() { return engine_->Open(); }
 bool Report::IsOpen() const { return engine_->IsOpen(); }
 void Report::SetPreviewList(access::QueueDecl* queue) { engine_->SetPreviewList(queue); }
+void Report::SetDocumentName(std::string_view name) { engine_->SetDocumentName(name); }
 bool Report::Previewing() const { return engine_->Previewing(); }
 void Report::Print(int32_t band) { engine_->Print(band); }
 void Report::EndPage() { engine_->EndPage(); }

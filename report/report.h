@@ -104,6 +104,10 @@ class Report {
   // when the report is not open. The report can be opened again.
   void Close();
 
+  // The name the print job carries, which the spooler shows (8-bit program text); the
+  // definition's title until set. Takes effect when the job starts.
+  void SetDocumentName(std::string_view name);
+
   // The number the next page gets (1 after Open).
   int PageNumber() const;
   // True after the spooler refused the job.

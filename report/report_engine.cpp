@@ -150,7 +150,9 @@ void ReportEngine::EndPage() {
 bool ReportEngine::StartJob() {
   if (job_started_) return true;
   if (cancelled_) return false;
-  if (!device_->StartJob(layout_ ? layout_->title : std::string())) {
+  const std::string document =
+      document_name_ ? *document_name_ : (layout_ ? layout_->title : std::string());
+  if (!device_->StartJob(document)) {
     cancelled_ = true;  // the spooler refused: no message, nothing more is printed
     return false;
   }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,7 @@ class ReportEngine final : private PageSink {
   bool IsOpen() const { return open_; }
   void SetPreviewList(access::QueueDecl* queue) { preview_ = queue; }
   bool Previewing() const { return preview_ != nullptr; }
+  void SetDocumentName(std::string_view name) { document_name_ = std::string(name); }
   void Print(int32_t band);
   void EndPage();
   void FlushPreview();
@@ -61,6 +63,7 @@ class ReportEngine final : private PageSink {
 
   std::string reference_;
   std::string label_;
+  std::optional<std::string> document_name_;
   std::vector<void*> variables_;
   std::unique_ptr<OutputDevice> device_;
   bool device_given_ = false;

@@ -53,7 +53,11 @@ int MonthFromName(std::string_view text, size_t at) {
 
 class Walker {
  public:
-  Walker(std::string_view text, const Picture& picture) : text_(text), picture_(picture) {
+  // With `follow_short_names` a month name shorter than its positions moves the rest of
+  // the reading left (the layout a formatted date has); without, every name position
+  // reads its own character (the name padded to its full width).
+  Walker(std::string_view text, const Picture& picture, bool follow_short_names = true)
+      : text_(text), picture_(picture), follow_short_names_(follow_short_names) {
     for (int i = 0; i < picture.width; ++i)
       if (picture.positions[i].code == kPosDay) fields_.has_day_field = true;
   }
@@ -128,6 +132,8 @@ class Walker {
           if (run_start) {
             name_ended = false;
             if (fields_.month == 0) fields_.month = MonthFromName(text_, static_cast<size_t>(at));
+          } else if (!follow_short_names_) {
+            // padded: the position's character is skipped
           } else if (name_ended) {
             --shift_;
           } else if (!IsLetter(c)) {
@@ -170,6 +176,7 @@ class Walker {
  private:
   std::string_view text_;
   const Picture& picture_;
+  bool follow_short_names_;
   long shift_ = 0;
   bool negative_ = false;
   std::string taken_;
@@ -204,7 +211,18 @@ std::string DeformatText(std::string_view text, const Picture& picture) {
   if (picture.Kind() == PictureKind::kString) return DeformatText(text);
   Walker walker(text, picture);
   walker.Run();
-  if (picture.Kind() == PictureKind::kDate) return walker.DateText();
+  if (picture.Kind() == PictureKind::kDate) {
+    // A name typed as formatting shows it, or padded with blanks to its full width as a
+    // positional reading expects: when the first reading gives no date, the second is
+    // tried.
+    std::string day = walker.DateText();
+    if (day == "-1") {
+      Walker padded(text, picture, false);
+      padded.Run();
+      if (std::string other = padded.DateText(); other != "-1") day = std::move(other);
+    }
+    return day;
+  }
   if (picture.Kind() == PictureKind::kTime) return walker.TimeText();
   return walker.NumberText();
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/gui/gui.h"
+#include "values/varref.h"
 #include "window/control_table.h"
 #include "window/definition_format.h"
 #include "window/engine.h"
@@ -49,11 +50,28 @@ void ForRange(EngineWindow& w, int32_t from, int32_t to, const std::function<voi
     if (gui::WindowHandle m = w.object->MenuOf(field); m != gui::kNoWindow) menu_fn(m);
 }
 
+// Check items of `menus` in the range show their variables: a non-zero value ticks them.
+void DisplayCheckItems(EngineWindow& w, const std::vector<MenuLayout>& menus, int32_t from,
+                       int32_t to) {
+  for (const MenuLayout& m : menus) {
+    DisplayCheckItems(w, m.items, from, to);
+    if (!m.check || !m.variable || !m.record->use) continue;
+    if (from != 0 && (m.field < from || m.field > to)) continue;
+    const auto value = values::MakeReference(m.variable, m.record->use->type, m.record->use->size);
+    if (!value) continue;
+    if (gui::WindowHandle h = w.object->MenuOf(m.field); h != gui::kNoWindow)
+      gui::SetValue(h, value->GetInteger() != 0 ? 1 : 0);
+  }
+}
+
 }  // namespace
 
 void Display(int32_t from, int32_t to) {
   Range(from, to);
-  ForTargets([&](EngineWindow& w) { ForRange(w, from, to, [](Control& c) { c.Display(); }); });
+  ForTargets([&](EngineWindow& w) {
+    ForRange(w, from, to, [](Control& c) { c.Display(); });
+    if (w.object && w.object->is_open()) DisplayCheckItems(w, w.object->layout().menus, from, to);
+  });
 }
 
 void Update(int32_t from, int32_t to) {

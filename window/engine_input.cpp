@@ -129,10 +129,13 @@ gui::WindowHandle StatusBarOf(EngineWindow& w) {
   return gui::kNoWindow;
 }
 
-const MenuLayout* FindMenu(const std::vector<MenuLayout>& menus, int command) {
+// The item with `command`; with `menus_too`, also a menu title (whose command only
+// names it for its message text: choosing a title opens it and produces nothing).
+const MenuLayout* FindMenu(const std::vector<MenuLayout>& menus, int command,
+                           bool menus_too = false) {
   for (const MenuLayout& m : menus) {
-    if (m.command == command && m.record && m.record->type == f::kItem) return &m;
-    if (const MenuLayout* inner = FindMenu(m.items, command)) return inner;
+    if (m.command == command && m.record && (m.record->type == f::kItem || menus_too)) return &m;
+    if (const MenuLayout* inner = FindMenu(m.items, command, menus_too)) return inner;
   }
   return nullptr;
 }
@@ -177,7 +180,7 @@ void AppendMenus(gui::WindowHandle parent, const std::vector<MenuLayout>& menus,
                  std::vector<gui::WindowHandle>& made) {
   for (const MenuLayout& m : menus) {
     if (m.record->type == f::kMenu) {
-      gui::WindowHandle h = gui::AppendMenu(parent, m.record->text.value_or(""));
+      gui::WindowHandle h = gui::AppendMenu(parent, m.record->text.value_or(""), m.command);
       made.push_back(h);
       std::vector<gui::WindowHandle> inner;
       AppendMenus(h, m.items, inner);
@@ -243,6 +246,12 @@ bool TakeDirty(EngineWindow& w, int32_t field) {
 bool FindCommand(EngineWindow& w, int command, int32_t& field, int& action, std::string* message) {
   if (!w.object || !w.object->is_open()) return false;
   const WindowLayout& l = w.object->layout();
+  if (message)
+    if (const MenuLayout* menu = FindMenu(l.menus, command, true);
+        menu && menu->record->type == f::kMenu) {
+      *message = menu->record->message.value_or("");
+      return false;  // a menu title is no command
+    }
   if (const MenuLayout* item = FindMenu(l.menus, command)) {
     field = item->field;
     action = item->record->action;
@@ -398,8 +407,19 @@ void ShowMessageText(EngineWindow& w) {
   gui::WindowHandle bar = StatusBarOf(w);
   if (bar == gui::kNoWindow) return;
   std::string text = w.menu_text;
-  if (text.empty())
-    if (Control* c = FindControlOf(w, w.focus_field)) text = c->message_text();
+  if (text.empty()) {
+    // The frame has no controls of its own: once its menu closes, its bar shows the
+    // message of the active child's focused control again.
+    EngineWindow* owner = &w;
+    if (w.id == State().frame && w.object) {
+      gui::WindowHandle active = gui::ActiveMdiChild(w.object->mdi_client());
+      for (uint64_t id : w.children)
+        if (EngineWindow* child = FindWindow(id);
+            child && child->object && child->object->native() == active)
+          owner = child;
+    }
+    if (Control* c = FindControlOf(*owner, owner->focus_field)) text = c->message_text();
+  }
   gui::SetStatusText(bar, 0, text);
 }
 
@@ -455,12 +475,15 @@ void RefreshWindowList() {
   gui::MenuItemSpec separator;
   separator.separator = true;
   frame->window_list_items.push_back(gui::AppendMenuItem(handle, separator));
+  // The active child carries the check mark.
+  const gui::WindowHandle active = gui::ActiveMdiChild(frame->object->mdi_client());
   for (size_t i = 0; i < frame->children.size(); ++i) {
     EngineWindow* child = FindWindow(frame->children[i]);
     if (!child || !child->object) continue;
     gui::MenuItemSpec item;
     item.text = "&" + std::to_string(i + 1) + " " + gui::GetText(child->object->native());
     item.command = kWindowListCommand + static_cast<int>(i);
+    item.checked = child->object->native() == active;
     frame->window_list_items.push_back(gui::AppendMenuItem(handle, item));
   }
 }
@@ -536,6 +559,10 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
     case gui::NativeEventType::kActivate:
       e.active_slot = w.slot;
       MergeMenus(w);
+      if (w.object && w.object->kind() == WindowObjectKind::kMdiChild) RefreshWindowList();
+      // The status bar the window uses shows its focused control's message again, over
+      // what a window that was active meanwhile (a progress window) left there.
+      ShowMessageText(w);
       return;
     case gui::NativeEventType::kDeactivate:
       UnmergeMenus(w);

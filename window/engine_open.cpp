@@ -29,7 +29,7 @@ int CharWidthOf(const ControlLayout& c) {
   spec.face = c.font.face;
   spec.points = c.font.points;
   spec.weight = c.font.weight;
-  return std::max(1, gui::MeasureFont(spec).average_width);
+  return DialogCharWidth(spec);
 }
 
 void BuildControls(EngineWindow& w) {

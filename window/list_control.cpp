@@ -177,12 +177,66 @@ void ListControl::Refresh() {
   int visible = VisibleRows();
   rows_.SetRows(rows, visible);
   ScrollRange range = ListScrollRange(rows, visible, immediate_);
+  // An immediate list with no rows at all has nothing to place a thumb for.
+  if (immediate_ && rows == 0) range = {0, 0};
   gui::ScrollInfo info;
   info.minimum = range.minimum;
   info.maximum = range.maximum;
   info.page = 1;
   info.position = immediate_ ? std::clamp(thumb_, range.minimum, range.maximum) : rows_.top();
-  gui::SetScrollInfo(native_, gui::ScrollBarId::kVertical, info, immediate_);
+  gui::SetScrollInfo(native_, gui::ScrollBarId::kVertical, info, immediate_ && vbar_shown_);
+  if (!vbar_shown_) gui::ShowScrollBar(native_, gui::ScrollBarId::kVertical, false);
+  if (record_->attributes & f::kWinHScroll) {
+    // The horizontal bar scrolls the columns wider than the list's client area (which
+    // the vertical bar does not cover), so that every column can be brought into view.
+    const int client = gui::GetClientSize(native_).width;
+    gui::ScrollInfo columns;
+    columns.maximum = std::max(0, ColumnsWidth() - client);
+    columns.page = std::max(1, client);
+    x_offset_ = std::clamp(x_offset_, 0, columns.maximum);
+    columns.position = x_offset_;
+    gui::SetScrollInfo(native_, gui::ScrollBarId::kHorizontal, columns, true);
+  }
+  Paint();
+}
+
+int ListControl::ColumnsWidth() const {
+  int right = 0;
+  for (const PlacedColumn& p : placed_) right = std::max(right, p.right + 1);
+  return right;
+}
+
+void ListControl::ScrollColumns(const gui::NativeEvent& event) {
+  const int client = std::max(1, gui::GetClientSize(native_).width);
+  const int step = std::max(1, char_width_ * 2);
+  int x = x_offset_;
+  switch (event.scroll_action) {
+    case gui::ScrollAction::kLineUp:
+      x -= step;
+      break;
+    case gui::ScrollAction::kLineDown:
+      x += step;
+      break;
+    case gui::ScrollAction::kPageUp:
+      x -= client;
+      break;
+    case gui::ScrollAction::kPageDown:
+      x += client;
+      break;
+    case gui::ScrollAction::kTop:
+      x = 0;
+      break;
+    case gui::ScrollAction::kBottom:
+      x = ColumnsWidth();
+      break;
+    default:
+      x = event.value;
+      break;
+  }
+  x_offset_ = std::clamp(x, 0, std::max(0, ColumnsWidth() - client));
+  gui::ScrollInfo columns = gui::GetScrollInfo(native_, gui::ScrollBarId::kHorizontal);
+  columns.position = x_offset_;
+  gui::SetScrollInfo(native_, gui::ScrollBarId::kHorizontal, columns, true);
   Paint();
 }
 
@@ -194,13 +248,19 @@ void ListControl::Paint() {
   gui::Color text = gui::SystemColor(gui::SystemColorId::kWindowText);
   gui::Color grid = gui::SystemColor(gui::SystemColorId::kButtonShadow);
   int header = HeaderHeight();
+  // The columns as they stand in the window: scrolled left by the horizontal bar.
+  std::vector<PlacedColumn> shown = placed_;
+  for (PlacedColumn& p : shown) {
+    p.left -= x_offset_;
+    p.right -= x_offset_;
+  }
   if (header > 0) {
     painter->FillRect({0, 0, size.width, header},
                       gui::SystemColor(gui::SystemColorId::kButtonFace));
     painter->SetTextColor(gui::SystemColor(gui::SystemColorId::kButtonText));
     for (size_t i = 0; i < format_.columns.size(); ++i) {
       const ListColumn& c = format_.columns[i];
-      const PlacedColumn& p = placed_[i];
+      const PlacedColumn& p = shown[i];
       if (p.right < p.left) continue;
       int line_y = 1 + p.line * line_height_;
       size_t start = 0;
@@ -235,7 +295,7 @@ void ListControl::Paint() {
     }
     for (size_t i = 0; i < format_.columns.size(); ++i) {
       const ListColumn& c = format_.columns[i];
-      const PlacedColumn& p = placed_[i];
+      const PlacedColumn& p = shown[i];
       if (p.right < p.left) continue;  // a width of 0: no visible cell
       std::string cell = CellText(r, c);
       int w = painter->MeasureText(cell).width;
@@ -259,7 +319,7 @@ void ListControl::Paint() {
   // Assistive tools read the page as a table with exactly the texts drawn above.
   gui::AccessibleTable table;
   for (size_t i = 0; i < format_.columns.size(); ++i)
-    table.columns.push_back({format_.columns[i].header, placed_[i].left, placed_[i].right});
+    table.columns.push_back({format_.columns[i].header, shown[i].left, shown[i].right});
   for (int r = rows_.top(), y = header; r < rows_.rows() && y < size.height; ++r, y += row_height) {
     gui::AccessibleRow row{{}, y, row_height};
     for (const ListColumn& c : format_.columns) row.cells.push_back(CellText(r, c));
@@ -331,7 +391,7 @@ std::vector<ControlEvent> ListControl::OnNative(const gui::NativeEvent& event) {
       int header = HeaderHeight();
       int line = event.point.y < header ? std::max(0, event.point.y - 1) / line_height_
                                         : ((event.point.y - header) % RowHeight()) / line_height_;
-      int divider = DividerAt(placed_, format_, event.point.x, line, kGripPixels);
+      int divider = DividerAt(placed_, format_, event.point.x + x_offset_, line, kGripPixels);
       if (divider >= 0 && event.button == gui::kButtonLeft) {
         dragging_ = divider;
         drag_start_x_ = event.point.x;
@@ -354,7 +414,7 @@ std::vector<ControlEvent> ListControl::OnNative(const gui::NativeEvent& event) {
                      drag_start_width_ + event.point.x - drag_start_x_);
         Paint();
       } else {
-        bool near = DividerAt(placed_, format_, event.point.x, 0, kGripPixels) >= 0;
+        bool near = DividerAt(placed_, format_, event.point.x + x_offset_, 0, kGripPixels) >= 0;
         gui::SetCursorShape(native_, near ? gui::CursorShape::kSizeWe : gui::CursorShape::kArrow);
       }
       break;
@@ -377,6 +437,10 @@ std::vector<ControlEvent> ListControl::OnNative(const gui::NativeEvent& event) {
       break;
     }
     case gui::NativeEventType::kScroll: {
+      if (event.bar == gui::ScrollBarId::kHorizontal) {
+        ScrollColumns(event);
+        break;
+      }
       if (event.bar != gui::ScrollBarId::kVertical) break;
       if (immediate_) {
         int code = ImmediateScrollEvent(event.scroll_action);
@@ -439,7 +503,7 @@ std::optional<std::string> ListControl::GetProperty(int property, int index) con
     case prop::kVScrollPos:
       return std::to_string(immediate_ ? thumb_ : rows_.top());
     case prop::kVScroll:
-      return (record_->attributes & f::kWinVScroll) ? "1" : "0";
+      return vbar_shown_ ? "1" : "0";
     case prop::kHScroll:
       return (record_->attributes & f::kWinHScroll) ? "1" : "0";
     default:
@@ -466,7 +530,8 @@ bool ListControl::SetProperty(int property, int index, const std::string& value)
       }
       return true;
     case prop::kVScroll:
-      gui::ShowScrollBar(native_, gui::ScrollBarId::kVertical, v != 0);
+      vbar_shown_ = v != 0;
+      gui::ShowScrollBar(native_, gui::ScrollBarId::kVertical, vbar_shown_);
       return true;
     case prop::kHScroll:
       gui::ShowScrollBar(native_, gui::ScrollBarId::kHorizontal, v != 0);

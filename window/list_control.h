@@ -61,6 +61,10 @@ class ListControl : public Control {
   int dragging_ = -1;  // the column whose divider is being dragged
   int drag_start_x_ = 0, drag_start_width_ = 0;
   int thumb_ = 0;
+  bool vbar_shown_ = true;  // the vertical bar, as property 0x7C8B last set it
+  int x_offset_ = 0;        // how far the columns are scrolled to the left, in pixels
+  int ColumnsWidth() const;
+  void ScrollColumns(const platform::gui::NativeEvent& event);
 };
 
 }  // namespace cantaro::window

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,12 @@ class WindowObject {
   // Hands over the events queued by Open (OpenWindow, Selected) for the event loop.
   std::vector<QueuedEvent> TakeQueuedEvents();
 
+  // The client size in pixels that the window of a definition asks for, without opening
+  // it; nullopt when the definition is missing or leaves its width or height open.
+  static std::optional<platform::gui::Size> RequestedSize(std::string_view reference,
+                                                          std::string_view label,
+                                                          WindowObjectKind kind);
+
  private:
   bool CreateNative(const OpenPlace& place);
   void CreateMenus();
@@ -115,6 +122,10 @@ class WindowObject {
   Placement placed_;
   std::vector<QueuedEvent> queued_;
 };
+
+// The width of the characters that dialog units count in quarters, for `font`: the mean
+// width of the letters a-z and A-Z, rounded (at least 1).
+int DialogCharWidth(const platform::gui::FontSpec& font);
 
 // The process-wide modal count (windows open with the modal bit, or opened while modal).
 int ModalCount();

@@ -7,12 +7,24 @@
 #include "values/error.h"
 #include "window/definition_decoder.h"
 #include "window/definition_loader.h"
+#include "window/frame_placement.h"
 #include "window/image_lookup.h"
 #include "window/menu_spec.h"
 #include "window/sheet_layout.h"
 #include "window/window_object.h"
 
 namespace cantaro::window {
+
+int DialogCharWidth(const platform::gui::FontSpec& font) {
+  // As the desktop the definitions were drawn on measures a dialog font: the mean width
+  // of the 52 letters, rounded, which the texts of the definitions were sized by; the
+  // font's own average width (over all its characters) can differ from it.
+  const int letters =
+      platform::gui::MeasureText(font, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ")
+          .width;
+  return std::max(1, (letters / 26 + 1) / 2);
+}
+
 namespace {
 
 namespace f = format;
@@ -40,7 +52,7 @@ UnitMetrics MeasureForUnits(const ResolvedFont& font) {
   gui::FontMetrics m = gui::MeasureFont(ToFontSpec(font));
   gui::Size dpi = gui::ScreenPixelsPerInch();
   UnitMetrics metrics;
-  metrics.char_width = m.average_width;
+  metrics.char_width = DialogCharWidth(ToFontSpec(font));
   metrics.char_height = m.height;
   metrics.dpi_x = dpi.width > 0 ? dpi.width : 96;
   metrics.dpi_y = dpi.height > 0 ? dpi.height : 96;
@@ -189,11 +201,33 @@ bool WindowObject::Open(const OpenPlace& place) {
   return true;
 }
 
+std::optional<gui::Size> WindowObject::RequestedSize(std::string_view reference,
+                                                     std::string_view label,
+                                                     WindowObjectKind kind) {
+  std::optional<LoadedDefinition> loaded = LoadDefinition(reference, label);
+  Record record;
+  if (!loaded || !DecodeRecord(loaded->buffer, loaded->record, record).ok() ||
+      record.type != f::kWindow)
+    return std::nullopt;
+  // Only sizes are wanted: every bound variable is the same scratch area, never used.
+  static char scratch[4096];
+  const std::vector<void*> variables(256, scratch);
+  WindowLayout layout;
+  if (!BuildLayout(std::move(record), kind, variables, MeasureForUnits, layout).ok())
+    return std::nullopt;
+  if (!layout.placement.width_given || !layout.placement.height_given) return std::nullopt;
+  return gui::Size{layout.placement.width, layout.placement.height};
+}
+
 bool WindowObject::CreateNative(const OpenPlace& place) {
   WindowLayout& l = *layout_;
   gui::Rect parent_area;
   if (kind_ == WindowObjectKind::kMdiChild) {
     if (place.parent == gui::kNoWindow) return false;
+    // A child that would not fit makes its frame grow (as far as the screen allows), so
+    // that it is wholly visible when it opens.
+    if (l.placement.width_given && l.placement.height_given)
+      gui::EnsureMdiRoom(place.parent, {l.placement.width, l.placement.height});
     gui::Size client = gui::GetClientSize(place.parent);
     parent_area = {0, 0, client.width, client.height};
   } else {
@@ -261,6 +295,7 @@ bool WindowObject::CreateNative(const OpenPlace& place) {
     raised_modal_ = true;
   }
   CreateControls();
+  if (kind_ == WindowObjectKind::kFrame) engine::PlaceOpeningFrame(*this);
   // The first control that can take the focus receives EVENT:Selected.
   for (const ControlLayout& c : l.controls) {
     uint8_t t = c.record->type;
@@ -289,7 +324,7 @@ void WindowObject::CreateMenus() {
       menu_handles_.push_back({menu.field, gui::AppendMenuItem(bar, MenuItemSpecOf(menu))});
       continue;
     }
-    gui::WindowHandle m = gui::AppendMenu(bar, menu.record->text.value_or(""));
+    gui::WindowHandle m = gui::AppendMenu(bar, menu.record->text.value_or(""), menu.command);
     menu_handles_.push_back({menu.field, m});
     for (const MenuLayout& it : menu.items) {
       menu_handles_.push_back({it.field, gui::AppendMenuItem(m, MenuItemSpecOf(it))});
@@ -407,6 +442,7 @@ void WindowObject::DestroyNative() {
 
 void WindowObject::Close() {
   if (!open_) return;
+  if (kind_ == WindowObjectKind::kFrame) engine::SaveClosingFrame(*this);
   DestroyNative();
   open_ = false;
   layout_.reset();

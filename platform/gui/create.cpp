@@ -41,8 +41,12 @@ Qt::Alignment TextAlignment(std::uint32_t style) {
   return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-Qt::WindowFlags FrameFlags(std::uint32_t style, bool top_level) {
+// `owned`: a top-level window with an owner. Without a maximise box it is a dialog of its
+// owner: the window manager keeps it above the owner, as it does with transient windows,
+// and offers no maximising.
+Qt::WindowFlags FrameFlags(std::uint32_t style, bool top_level, bool owned = false) {
   Qt::WindowFlags flags = top_level ? Qt::Window : Qt::SubWindow;
+  if (top_level && owned && !(style & kStyleMaximizeBox)) flags = Qt::Dialog;
   if (style & kStyleToolWindow) flags |= Qt::Tool;
   flags |= Qt::CustomizeWindowHint;
   if (style & kStyleCaption) flags |= Qt::WindowTitleHint;
@@ -55,7 +59,8 @@ Qt::WindowFlags FrameFlags(std::uint32_t style, bool top_level) {
 // A frame, top-level or MDI child window: a main-window shell (menu, tool and status
 // bars) around a canvas area whose viewport is the client.
 void MakeShell(NativeWindow& w, QWidget* owner, bool top_level) {
-  auto* shell = new QMainWindow(owner, top_level ? FrameFlags(w.style, true) : Qt::Widget);
+  auto* shell = new QMainWindow(owner, top_level ? FrameFlags(w.style, true, owner != nullptr)
+                                                 : Qt::Widget);
   auto* area = new CanvasArea(shell, w.handle, false);
   area->setBackgroundRole(QPalette::Window);
   shell->setCentralWidget(area);

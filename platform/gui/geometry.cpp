@@ -4,6 +4,8 @@
 
 #include <QLayout>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -106,6 +108,15 @@ void ShowFirstTime(NativeWindow& window) {
   }
   if ((window.style & kStyleMaximized) == 0) {
     outer->show();
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(outer); sub != nullptr && sub->mdiArea()) {
+      // The MDI area places a new child beside the others; where that leaves part of it
+      // outside the area while it would fit, it is moved in.
+      const QSize area = sub->mdiArea()->viewport()->size();
+      const QRect g = sub->geometry();
+      const int x = std::max(0, std::min(g.x(), area.width() - g.width()));
+      const int y = std::max(0, std::min(g.y(), area.height() - g.height()));
+      if (x != g.x() || y != g.y()) sub->move(x, y);
+    }
     return;
   }
   outer->showMaximized();

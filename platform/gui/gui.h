@@ -242,6 +242,10 @@ void SetStatusText(WindowHandle window, int zone, const std::string& text);  // 
 enum class MdiArrangement : std::uint8_t { kTile, kCascade, kArrangeIcons };
 void ArrangeMdi(WindowHandle mdi_client, MdiArrangement how);
 WindowHandle ActiveMdiChild(WindowHandle mdi_client);  // kNoWindow when none
+// Grows the frame that holds `mdi_client` so that an MDI child whose client area is
+// `child_client` fits into it with its caption and borders, as far as the screen's work
+// area allows (the frame is also moved back onto it). A maximised frame is left alone.
+void EnsureMdiRoom(WindowHandle mdi_client, Size child_client);
 
 // ---- Menus ------------------------------------------------------------------------------
 // Menu bars, menus and items are handles like windows: SetText, Enable, SetValue (check
@@ -251,8 +255,10 @@ WindowHandle ActiveMdiChild(WindowHandle mdi_client);  // kNoWindow when none
 // returns it.
 [[nodiscard]] WindowHandle CreateMenuBar(WindowHandle window);
 // Appends a menu (a drop-down of a menu bar, or a submenu of a menu) titled `text`
-// ("&File": "&" marks the mnemonic).
-[[nodiscard]] WindowHandle AppendMenu(WindowHandle bar_or_menu, const std::string& text);
+// ("&File": "&" marks the mnemonic). `command` is reported with kMenuHighlight while the
+// title is highlighted (0: none); choosing a title only opens it.
+[[nodiscard]] WindowHandle AppendMenu(WindowHandle bar_or_menu, const std::string& text,
+                                      int command = 0);
 
 struct MenuItemSpec {
   std::string text;        // "&Print\tCtrl+P" (after a tab: the shortcut shown)

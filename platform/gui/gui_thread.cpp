@@ -31,6 +31,7 @@
 #include "platform/gui/gui.h"
 #include "platform/gui/input_filter.h"
 #include "platform/gui/registry.h"
+#include "platform/gui/style.h"
 #include "platform/thread.h"
 
 namespace cantaro::platform::gui {
@@ -232,6 +233,7 @@ int RunGui(int& argc, char** argv, std::function<int()> first, size_t stack_size
   {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    InstallDefinitionStyle();
     // Until the engine gives a window the program's icon, windows show the desktop's
     // application icon rather than the toolkit's own emblem.
     QApplication::setWindowIcon(QApplication::style()->standardIcon(QStyle::SP_DesktopIcon));

@@ -1,10 +1,12 @@
 // Menu bars, menus, menu items and pop-up menus.
 #include <QAction>
 #include <QCursor>
+#include <QEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 
 #include "platform/gui/gui.h"
 #include "platform/gui/gui_thread.h"
@@ -40,6 +42,45 @@ void WatchHighlight(QMenu* menu, WindowHandle owner) {
   QObject::connect(menu, &QMenu::aboutToHide, menu, [owner] { ReportHighlight(owner, 0); });
 }
 
+// A menu bar that leaves menu mode (by a second Escape, a click elsewhere, the pointer
+// moving off it) reports that nothing is highlighted any more.
+class BarWatcher final : public QObject {
+ public:
+  BarWatcher(QMenuBar* bar, WindowHandle owner) : QObject(bar), bar_(bar), owner_(owner) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::FocusOut:
+      case QEvent::Leave:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonRelease:
+        QTimer::singleShot(0, this, [this] {
+          if (bar_->activeAction() == nullptr) {
+            if (!idle_) ReportHighlight(owner_, 0);
+            idle_ = true;
+          } else {
+            idle_ = false;
+          }
+        });
+        break;
+      case QEvent::KeyPress:
+      case QEvent::MouseMove:
+      case QEvent::FocusIn:
+        idle_ = false;
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QMenuBar* bar_;
+  WindowHandle owner_;
+  bool idle_ = false;
+};
+
 // A menu bar or menu: where new menus and items go.
 QWidget* Container(NativeWindow& w) {
   if (w.menu_bar) return w.menu_bar;
@@ -69,13 +110,14 @@ WindowHandle CreateMenuBar(WindowHandle window) {
     QObject::connect(bar, &QMenuBar::hovered, bar, [owner](QAction* action) {
       ReportHighlight(owner, action->data().toInt());
     });
+    bar->installEventFilter(new BarWatcher(bar, owner));
     w->shell->setMenuBar(bar);
     bar_window->menu_bar = bar;
     return Registry::Get().Add(std::move(bar_window)).handle;
   });
 }
 
-WindowHandle AppendMenu(WindowHandle bar_or_menu, const std::string& text) {
+WindowHandle AppendMenu(WindowHandle bar_or_menu, const std::string& text, int command) {
   return OnGui([&] {
     NativeWindow* parent = Lookup(bar_or_menu);
     if (parent == nullptr || Container(*parent) == nullptr) return kNoWindow;
@@ -87,6 +129,7 @@ WindowHandle AppendMenu(WindowHandle bar_or_menu, const std::string& text) {
     QMenu* menu = nullptr;
     if (parent->menu_bar) menu = parent->menu_bar->addMenu(ToQt(text));
     else menu = parent->menu->addMenu(ToQt(text));
+    menu->menuAction()->setData(command);
     WatchHighlight(menu, OwnerOf(bar_or_menu));
     entry->menu = menu;
     return Registry::Get().Add(std::move(entry)).handle;

@@ -4,12 +4,15 @@
 #include <optional>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
+#include <QTimer>
 
 #include "platform/gui/gui.h"
 #include "platform/gui/gui_thread.h"
@@ -147,6 +150,16 @@ bool ShowPrinterSetup(WindowHandle owner) {
     dialog->setOption(QAbstractPrintDialog::PrintCollateCopies, true);
     dialog->setOption(QAbstractPrintDialog::PrintShowPageSize, true);
     dialog->setWindowModality(Qt::ApplicationModal);
+    // The toolkit's dialog confirms with "Print", but nothing is printed here: its button
+    // says what it does. The dialog may set its buttons' texts again as it shows, so the
+    // text is given once more when it is up.
+    const auto name_button = [dialog] {
+      if (dialog.isNull()) return;
+      for (QDialogButtonBox* box : dialog->findChildren<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+    };
+    name_button();
+    QTimer::singleShot(0, dialog.data(), name_button);
     const int result = dialog->exec();
     if (dialog.isNull()) return std::nullopt;
     delete dialog.data();

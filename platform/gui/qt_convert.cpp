@@ -25,17 +25,17 @@ QString StripMnemonic(const QString& text) {
 }
 
 QString SubstituteFace(std::string_view face) {
-  // The program's dialog faces are bitmap faces of another desktop; a sans-serif screen
-  // face has the closest look. "Arial" has a metric-compatible face on Linux.
+  // The program's dialog faces are screen faces of another desktop whose widths follow
+  // those of "Arial" closely (at 8 points about 5 pixels a character on average, 13 high):
+  // the metric-compatible face for "Arial" keeps the definitions' texts within the
+  // rectangles drawn for them, which a wider sans-serif face would overrun.
   static constexpr const char* kSansFaces[] = {"ms sans serif", "helv", "system", "ms shell dlg",
-                                               "ms shell dlg 2"};
+                                               "ms shell dlg 2", "arial", ""};
   std::string lower;
   for (char c : face) lower += static_cast<char>(ToLower(static_cast<unsigned char>(c)));
-  if (lower.empty()) return QStringLiteral("Sans Serif");
   for (const char* sans : kSansFaces) {
-    if (lower == sans) return QStringLiteral("Sans Serif");
+    if (lower == sans) return QStringLiteral("Liberation Sans");
   }
-  if (lower == "arial") return QStringLiteral("Liberation Sans");
   if (lower == "times new roman") return QStringLiteral("Liberation Serif");
   if (lower == "courier new" || lower == "courier") return QStringLiteral("Liberation Mono");
   return ToQt(face);

@@ -14,6 +14,7 @@ window {
   menubar {
     menu {
       text "&File"
+      message "Set up the printer or leave the program"
       item { field -1 text "&Print Setup ..." message "Setup printer" action 0x10 }
       item { attr 0x10 }
       item { field -16 text "&Import Songs from Folder\x85" message "Add a song for every audio file of a folder" }
@@ -22,17 +23,20 @@ window {
     }
     menu {
       text "&Edit"
+      message "Move text to and from Windows Clipboard"
       item { field -3 text "Cu&t" message "Remove item to Windows Clipboard" action 0x0a }
       item { field -4 text "&Copy" message "Copy item to Windows Clipboard" action 0x0b }
       item { field -5 text "&Paste" message "Paste contents of Windows Clipboard" action 0x0c }
     }
     menu {
       text "&Browse"
+      message "Browse the song database"
       item { field -6 text "Browse Cantaro Pro Database" message "Browse Cantaro Database" }
     }
     menu {
       field -7
       text "&Reports"
+      message "Print a report of the songs"
       item { field -8 text "Print By &Artist" message "Print ordered by Songs By Artist" }
       item { field -9 text "Print By &Title" message "Print ordered by Songs By Title" }
       item { field -10 text "Print By A&lbum" message "Print ordered by Songs By Album" }

@@ -36,6 +36,8 @@ fi
 
 work=$(mktemp -d /tmp/cantaro_atspi_XXXXXX)
 export XDG_RUNTIME_DIR=$work/runtime
+# What the program keeps between runs (the frame's placement) stays with the run's folder.
+export XDG_CONFIG_HOME=$work/config
 # The program's temporary files (a report's page files) go with the run's folder, also
 # when the run stops the program before it could delete them.
 export TMPDIR=$work

@@ -22,6 +22,9 @@ trap 'status=$?; [ "$status" -eq 0 ] && rm -rf "$work"' EXIT
 shots=${CANTARO_E2E_SHOTS:-$work}
 mkdir -p "$shots"
 export XDG_RUNTIME_DIR=$work/runtime
+# What the program keeps between runs (the frame's placement) stays with the run's folder:
+# every run starts as a first run, and the user's own settings are never touched.
+export XDG_CONFIG_HOME=$work/config
 # The program's temporary files (a report's page files) go with the run's folder, also
 # when the run stops the program before it could delete them.
 export TMPDIR=$work

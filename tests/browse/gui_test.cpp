@@ -4,10 +4,13 @@
 // song file and from the warnings they showed.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QWidget>
 #include <atomic>
@@ -136,6 +139,49 @@ int CurrentTab(const std::string& title) {
       if (top->isVisible() && top->windowTitle().toStdString() == title)
         for (QTabBar* bar : top->findChildren<QTabBar*>()) return bar->currentIndex();
     return -1;
+  });
+}
+
+// The scroll bars of the list of the window titled `title`: whether each shows, its
+// range, and the width of the list's client area.
+struct ListBars {
+  bool vertical_shown = false;
+  int vertical_min = 0, vertical_max = 0;
+  bool horizontal_shown = false;
+  int horizontal_max = 0;
+  int client_width = 0;
+};
+ListBars BarsOfList(const std::string& title) {
+  return platform::gui::detail::OnGui([&] {
+    ListBars bars;
+    for (QWidget* top : QApplication::allWidgets()) {
+      if (!top->isVisible() || top->windowTitle().toStdString() != title) continue;
+      // The list is the innermost of the scroll areas (the window's client is one too).
+      QAbstractScrollArea* list = nullptr;
+      for (QAbstractScrollArea* area : top->findChildren<QAbstractScrollArea*>())
+        if (area->findChildren<QAbstractScrollArea*>().isEmpty()) list = area;
+      if (list != nullptr) {
+        bars.vertical_shown = list->verticalScrollBar()->isVisible();
+        bars.vertical_min = list->verticalScrollBar()->minimum();
+        bars.vertical_max = list->verticalScrollBar()->maximum();
+        bars.horizontal_shown = list->horizontalScrollBar()->isVisible();
+        bars.horizontal_max = list->horizontalScrollBar()->maximum();
+        bars.client_width = list->viewport()->width();
+        return bars;
+      }
+    }
+    return bars;
+  });
+}
+
+// Whether the button reading `text` of the window titled `title` is enabled.
+bool ButtonEnabled(const std::string& title, const std::string& text) {
+  return platform::gui::detail::OnGui([&] {
+    for (QWidget* top : QApplication::allWidgets())
+      if (top->isVisible() && top->windowTitle().toStdString() == title)
+        for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+          if (button->text().toStdString() == text) return button->isEnabled();
+    return false;
   });
 }
 
@@ -415,6 +461,11 @@ TEST_F(BrowseWindowTest, AnUnreadableReleaseDateIsRejectedAndNothingIsWritten) {
 
 TEST_F(BrowseWindowTest, RightClickOnAnEmptyListOffersOnlyAdd) {
   const int browse = StartBrowse();
+  // Nothing to change, delete or copy: the buttons say so as the pop-up menu does.
+  ASSERT_TRUE(WaitUntil([] { return !ButtonEnabled("Browse Cantaro Pro Database", "&Change"); }));
+  EXPECT_FALSE(ButtonEnabled("Browse Cantaro Pro Database", "Cop&y"));
+  EXPECT_FALSE(ButtonEnabled("Browse Cantaro Pro Database", "&Delete"));
+  EXPECT_TRUE(ButtonEnabled("Browse Cantaro Pro Database", "&Add"));
   {
     PopupChooser chooser("Add");
     w::SetKeyCode(w::kKeyMouseRight);  // the posted new selection carries the right button
@@ -434,6 +485,36 @@ TEST_F(BrowseWindowTest, RightClickOnAnEmptyListOffersOnlyAdd) {
     ASSERT_TRUE(WaitUntil([&] { return chooser.done(); }));
     EXPECT_EQ(chooser.items(), (std::vector<std::string>{"Add", "Change", "Delete"}));
   }
+  EXPECT_TRUE(ButtonEnabled("Browse Cantaro Pro Database", "Cop&y"));
+}
+
+// The list's horizontal bar reaches every column (the six are wider than the list), and
+// no column is left under the vertical bar; a short page and an empty file show no thumb.
+TEST_F(BrowseWindowTest, TheColumnsScrollAcrossAndAShortPageShowsNoThumb) {
+  const int browse = StartBrowse();
+  ASSERT_TRUE(WaitUntil([] {
+    const ListBars bars = BarsOfList("Browse Cantaro Pro Database");
+    return bars.client_width > 0 && bars.horizontal_max > 0;
+  }));
+  ListBars bars = BarsOfList("Browse Cantaro Pro Database");
+  // 80 + 80 + 80 + 80 + 48 + 80 dialog units of the list's font.
+  const int columns = 448 * w::DialogCharWidth({"MS Sans Serif", 8}) / 4;
+  EXPECT_EQ(bars.horizontal_max + bars.client_width, columns);
+  EXPECT_TRUE(bars.horizontal_shown);
+  EXPECT_FALSE(bars.vertical_shown && bars.vertical_max > bars.vertical_min)
+      << "an empty file shows a thumb";
+
+  // Three songs: a short page, whose thumb goes once the page shows.
+  Press(browse, kBrowseAdd);
+  ASSERT_TRUE(WaitUntil([] { return WindowShown(kTitleAdding); }));
+  Press(browse, kFormOk);
+  ASSERT_TRUE(WaitUntil([this] { return Songs() == 1; }));
+  ASSERT_TRUE(WaitUntil([] { return !WindowShown(kTitleAdding); }));
+  Settle(200);
+  bars = BarsOfList("Browse Cantaro Pro Database");
+  EXPECT_FALSE(bars.vertical_shown && bars.vertical_max > bars.vertical_min)
+      << "a short page shows a thumb";
+  EXPECT_EQ(bars.horizontal_max + bars.client_width, columns);
 }
 
 }  // namespace

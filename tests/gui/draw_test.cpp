@@ -32,14 +32,10 @@ Picture Blank(int width, int height, std::uint32_t pixel = kWhite) {
 TEST(FontTest, FacesTheDesktopLacksAreSubstituted) {
   EXPECT_EQ(ResolvedFace({"Arial", 10}), "Liberation Sans");
   EXPECT_EQ(ResolvedFace({"ARIAL", 10}), "Liberation Sans");
-  for (const char* face : {"MS Sans Serif", "Helv", "System"}) {
-    const std::string resolved = ResolvedFace({face, 10});
-    EXPECT_FALSE(resolved.empty()) << face;
-    EXPECT_NE(resolved, face);
-    // A sans-serif screen face, not a serif or fixed-pitch fallback.
-    EXPECT_NE(resolved.find("Sans"), std::string::npos) << face << " became " << resolved;
-    EXPECT_EQ(resolved.find("Mono"), std::string::npos) << face << " became " << resolved;
-  }
+  // The dialog faces take the face whose widths match theirs, not a wider sans-serif
+  // fallback that would overrun the definitions' rectangles.
+  for (const char* face : {"MS Sans Serif", "Helv", "System", ""})
+    EXPECT_EQ(ResolvedFace({face, 10}), "Liberation Sans") << face;
 }
 
 TEST(FontTest, MeasuringFollowsSizeWeightAndText) {

@@ -3,13 +3,16 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QPushButton>
 #include <QSpinBox>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/printer.h"
 #include "platform/gui/session.h"
@@ -71,11 +74,14 @@ TEST_F(PrinterSetupTest, CancelLeavesTheSettingsAsTheyWere) {
   ASSERT_EQ(before.copies, 2);
 
   std::string title;
+  std::vector<std::string> buttons;
   int copies_shown = 0;
   bool seen = false;
   const bool confirmed = RunDialog(
       [&](QDialog& dialog) {
         title = dialog.windowTitle().toStdString();
+        for (const QPushButton* button : dialog.findChildren<QPushButton*>())
+          if (button->isVisible()) buttons.push_back(button->text().toStdString());
         if (auto* copies = dialog.findChild<QSpinBox*>("copies")) {
           copies_shown = copies->value();
           copies->setValue(5);  // changed, then thrown away
@@ -86,6 +92,9 @@ TEST_F(PrinterSetupTest, CancelLeavesTheSettingsAsTheyWere) {
   ASSERT_TRUE(seen);
   EXPECT_FALSE(confirmed);
   EXPECT_EQ(copies_shown, 2);  // the dialog opened with the current settings
+  // Setting up prints nothing, and no button says it would.
+  EXPECT_NE(std::find(buttons.begin(), buttons.end(), "OK"), buttons.end());
+  for (const std::string& text : buttons) EXPECT_EQ(text.find("Print"), std::string::npos) << text;
   EXPECT_EQ(CurrentPrinterSettings(), before);
   EXPECT_FALSE(before.available);  // printing to a file
   if (!DefaultPrinter().available) {

@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QTabBar>
 #include <QWidget>
-#include <set>
-
+#include <QWindow>
 #include <atomic>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -410,6 +410,26 @@ TEST_F(WindowsTest, SheetMadeBeforeTheFirstShowShowsItsTabRow) {
   for (int y = row.second.top(); y <= row.second.bottom(); ++y)
     for (int x = row.second.left(); x <= row.second.right(); ++x) colours.insert(shown.At(x, y));
   EXPECT_GT(colours.size(), 3u);
+}
+
+// A window with an owner is transient for the owner's window (the window manager keeps it
+// above its owner and gives it no maximise button unless it asks for one), also when the
+// owner is a child window of a frame.
+TEST_F(WindowsTest, OwnedWindowsAreTransientForTheirOwnersWindow) {
+  const WindowHandle owner = MakeTopLevel();
+  const WindowHandle control =
+      Make(Spec(WindowKind::kButton, "OrvButton", owner, {5, 5, 60, 20}, "x"));
+  for (const WindowHandle given : {owner, control}) {
+    const WindowHandle dialog =
+        Make(Spec(WindowKind::kTopLevel, "OrvWinClass9", given, {50, 50, 200, 100}, "Dialog",
+                  kStyleVisible | kStyleCaption | kStyleSystemMenu));
+    EXPECT_TRUE(OnGuiThreadDo([&] {
+      QWindow* window = testing::WidgetOf(dialog)->windowHandle();
+      return window != nullptr &&
+             window->transientParent() == testing::WidgetOf(owner)->windowHandle() &&
+             window->type() == Qt::Dialog && !(window->flags() & Qt::WindowMaximizeButtonHint);
+    }));
+  }
 }
 
 }  // namespace

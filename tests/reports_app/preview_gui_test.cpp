@@ -87,6 +87,7 @@ struct PreviewView {
   std::string zoom;   // status zone 3
   int images = 0;     // pictures visible
   bool view_menu = false;
+  std::vector<std::string> zoom_ticked;  // the Zoom menu items with a check mark
 };
 
 PreviewView Look() {
@@ -111,8 +112,13 @@ PreviewView Look() {
       };
       for (QMenuBar* bar : top->findChildren<QMenuBar*>()) {
         view.menu_bar = place(bar);
-        for (QAction* action : bar->actions())
+        for (QAction* action : bar->actions()) {
           if (action->text() == "&View") view.view_menu = action->isEnabled();
+          if (action->text() == "&Zoom" && action->menu() != nullptr)
+            for (QAction* item : action->menu()->actions())
+              if (item->isChecked())
+                view.zoom_ticked.push_back(item->text().remove('&').toStdString());
+        }
       }
       for (QToolBar* bar : top->findChildren<QToolBar*>()) view.tool_bar = place(bar);
     }
@@ -366,6 +372,7 @@ TEST_F(PreviewWindowTest, NextThumbnailClickAndExitWithoutPrinting) {
   EXPECT_EQ(view.zoom, "No Zoom");
   EXPECT_EQ(view.images, 1);
   EXPECT_TRUE(view.view_menu);
+  EXPECT_EQ(view.zoom_ticked, std::vector<std::string>{"No Zoom"});  // the Zoom menu agrees
 
   Choose(kPreviewNext);
   ASSERT_TRUE(WaitForPages("Page 2 of 3"));
@@ -382,6 +389,7 @@ TEST_F(PreviewWindowTest, NextThumbnailClickAndExitWithoutPrinting) {
   // Zoom items: 200 percent, then Previous pages one at a time while zoomed.
   Choose(kPreviewNoZoom + 5);
   ASSERT_TRUE(WaitUntil([] { return Look().zoom == "Zoom (200%)"; }));
+  EXPECT_EQ(Look().zoom_ticked, std::vector<std::string>{"200 Percent"});
   Choose(kPreviewPrevious);
   ASSERT_TRUE(WaitForPages("Page 1 of 3"));
   Choose(kPreviewPrevious);  // stays on page 1

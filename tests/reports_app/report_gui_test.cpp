@@ -76,13 +76,17 @@ class NullPage final : public gui::DrawContext {
 struct PrinterLog {
   std::atomic<int> jobs{0};
   std::atomic<int> pages{0};
+  std::mutex mutex;
+  std::string document;  // the last job's name
 };
 
 class RecordingPrinter final : public report::OutputDevice {
  public:
   explicit RecordingPrinter(std::shared_ptr<PrinterLog> log) : log_(std::move(log)) {}
   report::DeviceCaps Caps() const override { return {600, 600, 4760, 6816, 100, 100}; }
-  bool StartJob(std::string_view) override {
+  bool StartJob(std::string_view document) override {
+    std::lock_guard lock(log_->mutex);
+    log_->document = document;
     ++log_->jobs;
     return true;
   }
@@ -237,6 +241,8 @@ TEST_F(SongReportWindowTest, PrintFromThePreviewSendsEveryPage) {
   EXPECT_EQ(log_->jobs.load(), 1);
   EXPECT_EQ(log_->pages.load(), pages);
   EXPECT_EQ(PageFiles(), 0);
+  std::lock_guard lock(log_->mutex);
+  EXPECT_EQ(log_->document, "Cantaro Pro \x96 Songs by Artist");  // the spooler lists it so
 }
 
 TEST_F(SongReportWindowTest, CancelGivesNoPreviewAndClosesTheSongFile) {

@@ -278,6 +278,46 @@ TEST_F(PictureTest, ReadsDatesBack) {
     EXPECT_EQ(DeformatText(c.text, std::string_view(c.picture)), c.expected) << c.picture << " of \"" << c.text << "\"";
 }
 
+// A month name typed padded to its positions, as a positional reading lays it out, reads
+// back as well as the name followed directly by the rest of the date.
+std::string PaddedName(int32_t day, const char* picture, const std::string& name,
+                       size_t positions) {
+  const Picture compiled = CompilePicture(picture);
+  std::string text = FormatValue(day, compiled);
+  const size_t at = text.find(name);
+  if (at == std::string::npos) return text;
+  text.insert(at + name.size(), positions - name.size(), ' ');
+  return text.substr(0, compiled.width);  // the blanks the short name left at the end go
+}
+
+TEST_F(PictureTest, ReadsMonthNamesPaddedToTheirFullWidth) {
+  const int32_t k15May1998 = k5May1998 + 10;
+  const int32_t k5Sep1998 = DateToDay(1998, 9, 5);
+  struct Case {
+    const char* picture;
+    int32_t day;
+    const char* name;
+  };
+  const Case cases[] = {{"@d4", k5May1998, "May"},
+                        {"@d4", k15May1998, "May"},
+                        {"@d4", k5Sep1998, "September"},
+                        {"@d18", k5May1998, "May"},
+                        {"@d18", k5Sep1998, "September"}};
+  for (const Case& c : cases) {
+    const std::string padded = PaddedName(c.day, c.picture, c.name, 12);
+    ASSERT_NE(padded, FormatValue(c.day, CompilePicture(c.picture))) << c.picture;
+    EXPECT_EQ(DeformatText(padded, std::string_view(c.picture)), std::to_string(c.day))
+        << c.picture << " of \"" << padded << "\"";
+  }
+  EXPECT_EQ(DeformatText("May          35, 1998", std::string_view("@d4")), "-1");
+  // A name shorter than the three positions of @d8.
+  MutableLocale().month_names[4] = "Mo";
+  MutableLocale().month_abbreviations[4] = "Mo";
+  EXPECT_EQ(FormatValue(k5May1998, CompilePicture("@d8")), " 5 MO 1998 ");
+  EXPECT_EQ(DeformatText(" 5 MO 1998 ", std::string_view("@d8")), std::to_string(k5May1998));
+  EXPECT_EQ(DeformatText(" 5 MO  1998", std::string_view("@d8")), std::to_string(k5May1998));
+}
+
 // Two-digit years fall in the hundred years that the picture's window selects. (The
 // current year is read once per process; ctest runs each case alone, with 1998.)
 TEST_F(PictureTest, TwoDigitYearsFollowTheWindow) {

@@ -125,16 +125,35 @@ TEST(Frame, ClosingAsksEachChildAndAChildThatRefusesKeepsTheFrameOpen) {
   g_children = &children;
   Window frame(WindowObjectKind::kFrame, kReference, "APPFRAME");
   ASSERT_TRUE(OpenWindow(frame));
-  int notified = 0, accepted = 0;
+  int notified = 0, accepted = 0, turns = 0;
   for (AcceptLoop loop; loop.Next();) {
     if (Event() == kEventOpenWindow) {
       EXPECT_EQ(Start(ChildProcedure, 1000, "first"), 2);  // thread numbers 2, 3
       ASSERT_TRUE(WaitUntil([&] { return children.opened == 1; }));
       EXPECT_EQ(Start(ChildProcedure, 1000, "second"), 3);
       ASSERT_TRUE(WaitUntil([&] { return children.opened == 2; }));
-      // The Window menu lists the open children after its own items.
-      EXPECT_EQ(testing::MenuItems("&Window"),
-                (std::vector<std::string>{"T&ile", "-", "&1 Child", "&2 Child"}));
+      // The Window menu lists the open children after its own items, the active one
+      // (the newest) ticked; choosing the other makes it active and ticks it instead.
+      EXPECT_TRUE(WaitUntil([] {
+        return testing::MenuItems("&Window") ==
+               std::vector<std::string>{"T&ile", "-", "&1 Child", "+&2 Child"};
+      }));
+      testing::TriggerMenuItem("&1 Child");  // the frame acts on it in its next turn
+      Post(kEventMoved);
+    }
+    if (Event() == kEventMoved) {
+      // The choice reaches this loop as a command of its own: the check is made again in
+      // later turns (with the run lock given up meanwhile) until the tick has moved.
+      const bool moved = testing::MenuItems("&Window") ==
+                         std::vector<std::string>{"T&ile", "-", "+&1 Child", "&2 Child"};
+      if (!moved && ++turns < 500) {
+        platform::RunLock().unlock();
+        platform::SleepMs(10);
+        platform::RunLock().lock();
+        Post(kEventMoved);
+        continue;
+      }
+      EXPECT_TRUE(moved) << "the tick did not move to the child chosen";
       Post(kEventAccepted, -15);  // as choosing "&About" does
       Post(kEventCloseWindow);
     }

@@ -316,7 +316,7 @@ std::vector<std::string> MenuItems(const std::string& title) {
         for (QAction* menu : bar->actions())
           if (Plain(menu->text()) == title && menu->menu())
             for (QAction* a : menu->menu()->actions())
-              items.push_back(a->isSeparator() ? "-" : Plain(a->text()));
+              items.push_back(a->isSeparator() ? "-" : (a->isChecked() ? "+" : "") + Plain(a->text()));
   });
   return items;
 }
