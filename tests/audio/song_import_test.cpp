@@ -117,8 +117,8 @@ class SongImportTest : public testing::SongFileTest {
     fs::create_directories(fs::path(Music() + "/" + name).parent_path());
     ASSERT_TRUE(test::WriteSample(Music() + "/" + name, format, tags));
   }
-  ImportSummary Import(bool dry_run = false) {
-    SongImporter importer(file_, dry_run);
+  ImportSummary Import(bool dry_run = false, bool replace = false) {
+    SongImporter importer(file_, dry_run, replace);
     std::string error;
     EXPECT_TRUE(importer.LoadPresent(&error)) << error;
     const FolderScan scan = ScanFolders({Music()});
@@ -144,17 +144,28 @@ TEST_F(SongImportTest, ImportsEachFileOnceAndStoresTheTextsInTheFilesSet) {
   std::ofstream(Music() + "/cover.jpg") << "not audio";
   fs::create_directory_symlink(Music(), Music() + "/Ärzte/loop");
 
+  // The OEM set holds "ö" and "í" but not "ð": that song is refused, named with its field
+  // and character, as the CSV import refuses it.
   EXPECT_EQ(Import(true).Line(true),
-            "3 would be added, 1 skipped as present, 1 skipped as unreadable, 0 clipped");
+            "2 would be added, 1 skipped as present, 1 skipped as unreadable, 1 skipped for "
+            "their characters, 0 clipped");
   EXPECT_EQ(Count(), 0);
-  EXPECT_EQ(Import().Line(), "3 added, 1 skipped as present, 1 skipped as unreadable, 0 clipped");
-  ASSERT_EQ(skipped_.size(), 1u);
+  EXPECT_EQ(Import().Line(),
+            "2 added, 1 skipped as present, 1 skipped as unreadable, 1 skipped for their "
+            "characters, 0 clipped");
+  ASSERT_EQ(skipped_.size(), 2u);
   EXPECT_EQ(skipped_[0].path, Music() + "/cover.jpg");
   EXPECT_EQ(skipped_[0].reason, "not an audio file");
+  EXPECT_EQ(skipped_[1].path, Music() + "/Hjaltalín/Hjartað.opus");
+  EXPECT_EQ(skipped_[1].reason,
+            "the title, character 7: U+00F0 \"ð\" is not in the file's OEM character set");
+  EXPECT_EQ(Count(), 2);
+  // Asked to replace, the import stores "?" for it.
+  EXPECT_EQ(Import(false, true).Line(),
+            "1 added, 3 skipped as present, 1 skipped as unreadable, 0 clipped");
   EXPECT_EQ(Count(), 3);
 
-  // Read back through the declaration, as the program reads: the OEM set holds "ö" and
-  // "í" but not "ð", which becomes its plain letter.
+  // Read back through the declaration, as the program reads.
   std::set<std::string> artists, titles;
   Call(vdb::kOpSetFileStart);
   for (Call(vdb::kOpReadNext); Error() == 0; Call(vdb::kOpReadNext)) {
@@ -164,9 +175,10 @@ TEST_F(SongImportTest, ImportsEachFileOnceAndStoresTheTextsInTheFilesSet) {
     EXPECT_EQ(std::string(Notes(), 6), "File: ");
   }
   EXPECT_EQ(artists, (std::set<std::string>{Ansi("Björk"), Ansi("Die Ärzte"), Ansi("Hjaltalín")}));
-  EXPECT_EQ(titles, (std::set<std::string>{Ansi("Jóga"), "Lied", "Hjartad"}));
+  EXPECT_EQ(titles, (std::set<std::string>{Ansi("Jóga"), "Lied", "Hjarta?"}));
 
-  // Again: every file is present, by its path or by its artist, title and album.
+  // Again: every file is present, by its path or by its artist, title and album (the
+  // song stored with "?" too, though its tags still cannot be stored as given).
   EXPECT_EQ(Import().Line(), "0 added, 4 skipped as present, 1 skipped as unreadable, 0 clipped");
   // Retagged in place: present by its path. Moved: present by its tags.
   Sample("Björk/Jóga.mp3", Format::kMp3, {.artist = "Björk", .title = "Jóga (live)"});

@@ -36,7 +36,8 @@ for bad in 'stray \377 byte' 'overlong \300\201' 'surrogate \355\240\200' 'cut s
   expect 1 "text with $bad" v import "$dir/songs" "$dir/bad.csv"
   echo "$out" | grep -q "row 2: column SNG:TITLE: character" || fail "$bad: not located: $out"
 done
-echo "$out" | grep -q "U+0160" || fail "the character outside the set is not named: $out"
+# The message shows the character itself, in UTF-8 as given (not converted twice).
+echo "$out" | grep -qF 'U+0160 "Š" is not in' || fail "the character outside the set is not named: $out"
 v import "$dir/songs" "$dir/bad.csv" --replace > /dev/null || fail "--replace refused"
 v export "$dir/songs" | grep -q "^Beatles,outside the OEM set ?,," || fail "--replace stored no ?"
 

@@ -53,15 +53,15 @@ CommandResult RunExport(const CommandArgs& args) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--key" && has_value)
-      key_label = args[++i];
+      key_label = EngineText(args[++i]);
     else if (a == "--physical")
       key_label.clear();
     else if (a == "--filter" && has_value)
-      filter = args[++i];
+      filter = EngineText(args[++i]);
     else if (a == "--order" && has_value)
-      order = args[++i];
+      order = EngineText(args[++i]);
     else if (a == "--output" && has_value)
-      output_path = platform::AnsiToUtf8(args[++i]);
+      output_path = args[++i];
     else if (a == "--dates" && has_value)
       dates_option = args[++i];
     else
@@ -97,14 +97,14 @@ CommandResult RunExport(const CommandArgs& args) {
     access::CallFile(vdb::kOpSetFileStart, file);
   } else {
     key = table.declared.decl->KeyNamed(key_label);
-    if (!key) return Usage("no key " + key_label);
+    if (!key) return Usage("no key " + ShownText(key_label));
     access::CallKey(vdb::kOpSetKeyStart, key);
   }
   const bool through_view = !filter.empty() || !order.empty();
   const int64_t expected = ExpectedRows(file, key);
   // With --filter or --order the records come through a view over the file.
   access::ViewReading reading(file);
-  if (std::string why = reading.Open(filter, order); !why.empty()) return Usage(why);
+  if (std::string why = reading.Open(filter, order); !why.empty()) return Usage(ShownText(why));
   Output out;
   if (!out.Open(output_path, &error)) return Failure(error);
   Progress progress("export", "rows", expected > 0 ? static_cast<uint64_t>(expected) : 0);

@@ -55,7 +55,7 @@ bool ReadTables(const std::string& path, RawFile* raw, std::string* error) {
 CommandResult RunImport(const CommandArgs& args) {
   Target target;
   if (!ParseTarget(args[0], &target)) return Usage("no file name");
-  const std::string csv_path = platform::AnsiToUtf8(args[1]);
+  const std::string& csv_path = args[1];
   bool songs = false, replace = false;
   long batch = 1000;
   for (size_t i = 2; i < args.size(); ++i) {
@@ -177,8 +177,9 @@ CommandResult RunImport(const CommandArgs& args) {
     }
     for (size_t h = 0; h < fields.size(); ++h) {
       const Column& col = columns[column_of[h]];
-      if (!TextFromUtf8(fields[h], set, replace, &text, &why) ||
-          !SetColumn(*t, col, file->record, text, &why))
+      if (!TextFromUtf8(fields[h], set, replace, &text, &why))
+        return fail_row("column " + col.label + ": " + why + kReplaceHint);
+      if (!SetColumn(*t, col, file->record, text, &why))
         return fail_row("column " + col.label + ": " + why);
     }
     if (batch > 0 && in_batch == 0) {

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8_text.h"
+
 namespace cantaro::tools {
 
 class CsvReader {
@@ -43,16 +45,9 @@ std::string CsvField(std::string_view utf8);
 // UTF-8 form), without a conversion of its own for the common all-ASCII text.
 void AppendCsvField(std::string& row, std::string_view ansi);
 
-// The set a table's texts are stored in.
-enum class TextSet { kAnsi, kOem };
-
-// Converts a CSV field (UTF-8) to the program's ANSI text, refusing what cannot be stored
-// as given: malformed UTF-8 (stray or missing continuation bytes, overlong forms,
-// surrogates, code points above U+10FFFF), NUL, and characters the file's set lacks (any
-// character outside the ANSI set; for an OEM file also the ANSI characters the OEM set
-// lacks). With `replace` each such character is stored as "?" instead. False with
-// `why` naming the character and its position (1-based, in characters).
-bool TextFromUtf8(std::string_view utf8, TextSet set, bool replace, std::string* ansi,
-                  std::string* why);
+// The set a table's texts are stored in, and the conversion of a field's text that
+// refuses what the table cannot store as given (platform/utf8_text.h).
+using platform::TextFromUtf8;
+using platform::TextSet;
 
 }  // namespace cantaro::tools
