@@ -87,6 +87,14 @@ run 0 "1 added, 0 skipped as present, 0 skipped as unreadable, 0 clipped" \
   import-audio "$far/Песни" "$far/old" --replace
 "$tool" export "$far/Песни" | grep -q ',Da Da Da,Trio,' || fail "the song from the far folder is missing"
 
+# A 0-byte song file (what a failed create leaves) is no VDB file, with or without --songs.
+: >"$work/empty.VDB"
+for create in "" --songs; do
+  run 1 "" import-audio "$work/empty" "$work/music/old" $create
+  grep -q "error 36, Invalid Data File" "$work/stderr" || fail "the empty file is not refused: $(cat "$work/stderr")"
+  [ ! -s "$work/empty.VDB" ] || fail "import-audio $create wrote into a 0-byte file"
+done
+
 # A folder that does not exist is one skipped entry, not a failure.
 run 0 "0 added, 0 skipped as present, 1 skipped as unreadable, 0 clipped" \
   import-audio "$songs" "$work/none"

@@ -9,6 +9,8 @@
 // skipped file is listed on standard error with its reason, progress goes there too when it is a
 // terminal, and the summary line is the result. Exit code 1 when writing failed (whole transactions
 // stay in the file), 2 for bad arguments or a file that cannot be opened.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -17,6 +19,7 @@
 #include "app/song_file.h"
 #include "app/song_import.h"
 #include "tools/vdbtool/command.h"
+#include "tools/vdbtool/data_file.h"
 #include "tools/vdbtool/output.h"
 #include "values/error.h"
 #include "vdb/driver.h"
@@ -27,8 +30,8 @@ CommandResult RunImportAudio(const CommandArgs& args);
 
 namespace {
 
-constexpr access::DriverArg kWriteShared = 0x42;  // read and write, deny none
 constexpr int kErrNotFound = 2;
+constexpr int kErrNotVdb = 36;
 
 std::string DriverError(const char* what) {
   std::string text = ShownText(values::GetErrorText());
@@ -63,6 +66,13 @@ CommandResult RunImportAudio(const CommandArgs& args) {
   }
   if (folders.empty()) return Fail("no folder to import from");
 
+  // A 0-byte file (what a failed create leaves) is no VDB file here, as in every command,
+  // and is not made into a new song file.
+  if (Target target; ParseTarget(name, &target)) {
+    struct stat st {};
+    if (::stat(target.path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+      return Failure(target.path + ": " + Describe(vdb::Status::Error(kErrNotVdb)));
+  }
   std::unique_ptr<access::OwnedDeclaration> decl =
       access::CopyDeclaration(*app::SongFile(), name, vdb::kFileThread);
   access::FileDecl* file = &decl->file;
