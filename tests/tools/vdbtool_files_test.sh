@@ -55,6 +55,16 @@ v export "$dir/songs" --key SNG:SONGSBYTITLE > "$dir/out.csv" || fail "export"
 grep -q '^Björk,Jóga,,,F7,1997-09-22,"one, two"' "$dir/out.csv" || fail "the row did not come back: $(cat "$dir/out.csv")"
 v export "$dir/songs" --key SNG:SONGSBYTITLE --dates day | grep -q '^Björk,Jóga,,,F7,71856,' ||
   fail "--dates day"
+# A file that is no CSV (one huge line, an unclosed quote at its start, endless commas) is
+# refused when a field or a row outgrows any record, not read whole into memory.
+{ printf 'Artist,Notes\nA,'; head -c 3000000 /dev/zero | tr '\0' x; printf '\n'; } > "$dir/huge.csv"
+{ printf 'Artist,Title\n"'; head -c 3000000 /dev/zero | tr '\0' y; } > "$dir/unclosed.csv"
+{ printf 'Artist,Title\n'; head -c 70000 /dev/zero | tr '\0' ,; printf '\n'; } > "$dir/commas.csv"
+for bad in huge:"a field longer than 1048576 bytes" unclosed:"a field longer than 1048576 bytes" \
+           commas:"more than 65536 fields in a row"; do
+  expect 1 "${bad%%:*}.csv" v import "$dir/songs" "$dir/${bad%%:*}.csv"
+  echo "$out" | grep -qF "row 1: ${bad#*:}" || fail "${bad%%:*}.csv: $out"
+done
 
 # --- Release dates the date functions cannot represent are refused ----------------------
 for date in -1 3 109212 1800-12-31 2100-01-01 1999-02-29 13/01/2000 1999-1-5; do

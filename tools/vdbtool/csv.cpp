@@ -30,6 +30,11 @@ bool CsvReader::ReadRecord(std::vector<std::string>* fields, std::string* error)
     }
   }
   for (;;) {
+    if (field.size() > kMaxCsvField) {
+      *error = "a field longer than " + std::to_string(kMaxCsvField) +
+               " bytes (more than any field or memo holds)";
+      return false;
+    }
     int c = Get();
     if (c == EOF) {
       if (quoted) {
@@ -62,6 +67,10 @@ bool CsvReader::ReadRecord(std::vector<std::string>* fields, std::string* error)
     if (c == '"' && field.empty() && !was_quoted) {
       quoted = was_quoted = true;
     } else if (c == ',') {
+      if (fields->size() >= kMaxCsvFields) {
+        *error = "more than " + std::to_string(kMaxCsvFields) + " fields in a row";
+        return false;
+      }
       fields->push_back(field);
       field.clear();
       was_quoted = false;

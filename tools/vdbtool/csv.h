@@ -5,7 +5,8 @@
 // a quote that is not closed, text after a closing quote and an empty line between rows
 // are refused; a UTF-8 byte-order mark before the header, empty lines at the end and a
 // quote inside a field that does not begin with one (7" Single) are accepted; rows end
-// with CRLF, LF or CR.
+// with CRLF, LF or CR. A field longer than kMaxCsvField bytes, or a row of more than
+// kMaxCsvFields fields, is malformed.
 #pragma once
 
 #include <cstdio>
@@ -17,6 +18,13 @@
 #include "platform/utf8_text.h"
 
 namespace cantaro::tools {
+
+// The largest field and the most fields a row may have: far beyond what a record holds
+// (a record is below 16 KB, a memo's text at most 64 KB, in up to 4 bytes a character),
+// so that a file that is no CSV (one huge line, an unclosed quote at its start) is
+// refused at once rather than read whole into memory.
+inline constexpr size_t kMaxCsvField = 1 << 20;
+inline constexpr size_t kMaxCsvFields = 1 << 16;
 
 class CsvReader {
  public:
