@@ -55,6 +55,15 @@ v export "$dir/songs" --key SNG:SONGSBYTITLE > "$dir/out.csv" || fail "export"
 grep -q '^Björk,Jóga,,,F7,1997-09-22,"one, two"' "$dir/out.csv" || fail "the row did not come back: $(cat "$dir/out.csv")"
 v export "$dir/songs" --key SNG:SONGSBYTITLE --dates day | grep -q '^Björk,Jóga,,,F7,71856,' ||
   fail "--dates day"
+# --output naming the file exported (by its name or through a link) is refused, and the
+# catalogue stays.
+ln -s "$dir/songs.VDB" "$dir/link.csv"
+for same in "$dir/songs.VDB" "$dir/link.csv"; do
+  expect 2 "--output $same" v export "$dir/songs" --output "$same"
+  echo "$out" | grep -q "is the file being exported" || fail "--output $same: $out"
+done
+v check "$dir/songs" > /dev/null || fail "the catalogue did not survive an export over itself"
+
 # A file that is no CSV (one huge line, an unclosed quote at its start, endless commas) is
 # refused when a field or a row outgrows any record, not read whole into memory.
 { printf 'Artist,Notes\nA,'; head -c 3000000 /dev/zero | tr '\0' x; printf '\n'; } > "$dir/huge.csv"

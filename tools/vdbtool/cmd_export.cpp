@@ -1,6 +1,8 @@
 // vdbtool export: a table as CSV (UTF-8), in physical or key order, optionally through a
 // view (filter, order). A header row of the column labels, then one row per record, each
 // ending with CRLF.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "access/call.h"
@@ -69,6 +71,12 @@ CommandResult RunExport(const CommandArgs& args) {
   }
   if (!dates_option.empty() && dates_option != "iso" && dates_option != "day")
     return Usage("--dates takes iso or day");
+  // The CSV is renamed over --output when complete: naming the file exported would replace
+  // the catalogue with its own export.
+  if (struct stat in{}, out{}; !output_path.empty() && ::stat(target.path.c_str(), &in) == 0 &&
+                               ::stat(output_path.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+                               in.st_ino == out.st_ino)
+    return Usage("--output " + output_path + " is the file being exported");
   std::string error;
   if (!StartDataLocale(&error)) return Failure(error);
   RawFile raw;
