@@ -64,6 +64,9 @@ for same in "$dir/songs.VDB" "$dir/link.csv"; do
 done
 v check "$dir/songs" > /dev/null || fail "the catalogue did not survive an export over itself"
 
+expect 1 "a folder as the CSV" v import "$dir/songs" "$dir"
+echo "$out" | grep -q "cannot read $dir: Is a directory" || fail "a folder as the CSV: $out"
+
 # A file that is no CSV (one huge line, an unclosed quote at its start, endless commas) is
 # refused when a field or a row outgrows any record, not read whole into memory.
 { printf 'Artist,Notes\nA,'; head -c 3000000 /dev/zero | tr '\0' x; printf '\n'; } > "$dir/huge.csv"

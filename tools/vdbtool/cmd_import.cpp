@@ -73,6 +73,9 @@ CommandResult RunImport(const CommandArgs& args) {
   }
   std::string error;
   if (!StartDataLocale(&error)) return Failure(error);
+  // A folder opens as a stream that reads nothing; say what it is.
+  if (struct stat st{}; ::stat(csv_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return Failure("cannot read " + csv_path + ": " + std::strerror(EISDIR));
   std::ifstream in(csv_path, std::ios::binary);
   if (!in) return Failure("cannot read " + csv_path + ": " + std::strerror(errno));
   const int64_t csv_size = SizeOf(csv_path);
