@@ -71,6 +71,49 @@ size_t DecodeOne(std::string_view s, size_t i, uint32_t* cp, std::string* why) {
   return length;
 }
 
+// A letter followed by a combining accent (text in decomposed form, as some systems write
+// file names and tags) as the one precomposed character it stands for, when the program's
+// set has that character; 0 otherwise.
+uint32_t Composed(uint32_t letter, uint32_t accent) {
+  struct Accent {
+    uint32_t mark;
+    const char* letters;      // the base letters
+    const char16_t* results;  // the precomposed character of each
+  };
+  static constexpr Accent kAccents[] = {
+      {0x0300, "AEIOUaeiou", u"ÀÈÌÒÙàèìòù"},
+      {0x0301, "AEIOUYaeiouy", u"ÁÉÍÓÚÝáéíóúý"},
+      {0x0302, "AEIOUaeiou", u"ÂÊÎÔÛâêîôû"},
+      {0x0303, "ANOano", u"ÃÑÕãñõ"},
+      {0x0308, "AEIOUaeiouyY", u"ÄËÏÖÜäëïöüÿŸ"},
+      {0x030A, "Aa", u"Åå"},
+      {0x0327, "Cc", u"Çç"},
+      {0x030C, "SsZz", u"ŠšŽž"},
+  };
+  if (letter >= 0x80) return 0;
+  for (const Accent& a : kAccents) {
+    if (a.mark != accent) continue;
+    for (size_t k = 0; a.letters[k]; ++k)
+      if (static_cast<uint32_t>(a.letters[k]) == letter) return a.results[k];
+  }
+  return 0;
+}
+
+std::string Utf8Of(uint32_t cp) {
+  std::string out;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return out;
+}
+
 }  // namespace
 
 bool TextFromUtf8(std::string_view utf8, TextSet set, bool replace, std::string* ansi,
@@ -89,7 +132,18 @@ bool TextFromUtf8(std::string_view utf8, TextSet set, bool replace, std::string*
     } else if (cp == 0) {
       problem = "a NUL character";
     } else {
-      std::string one = Utf8ToAnsi(utf8.substr(i, length));
+      std::string sequence(utf8.substr(i, length));
+      if (i + length < utf8.size()) {
+        uint32_t accent = 0;
+        std::string ignored;
+        const size_t accent_length = DecodeOne(utf8, i + length, &accent, &ignored);
+        if (const uint32_t composed = accent_length ? Composed(cp, accent) : 0) {
+          cp = composed;
+          length += accent_length;
+          sequence = Utf8Of(composed);
+        }
+      }
+      std::string one = Utf8ToAnsi(sequence);
       stored = one.size() == 1 ? one[0] : '?';
       if (stored == '?' && cp != '?') {
         problem = CodePoint(cp) + " \"" + std::string(utf8.substr(i, length)) +

@@ -39,6 +39,14 @@ done
 # The message shows the character itself, in UTF-8 as given (not converted twice).
 echo "$out" | grep -qF 'U+0160 "Š" is not in' || fail "the character outside the set is not named: $out"
 v import "$dir/songs" "$dir/bad.csv" --replace > /dev/null || fail "--replace refused"
+# Decomposed text (a letter, then its combining accent) is the letter it spells: "Björk"
+# and "Šárka" as some systems write them; an accent the set cannot join stays refused.
+printf 'Artist,Title\r\nBjo\314\210rk,S\314\214a\314\201rka\r\n' > "$dir/nfd.csv"
+v import "$dir/nfd" "$dir/nfd.csv" --songs --ansi > /dev/null || fail "decomposed text refused"
+v export "$dir/nfd" --ansi | grep -q '^Björk,Šárka,' || fail "decomposed text not composed: $(v export "$dir/nfd" --ansi)"
+printf 'Artist,Title\r\nq\314\210,x\r\n' > "$dir/nfd.csv"
+expect 1 "an accent no letter of the set takes" v import "$dir/nfd" "$dir/nfd.csv" --ansi
+echo "$out" | grep -q "character 2: U+0308" || fail "the unjoinable accent: $out"
 v export "$dir/songs" | grep -q "^Beatles,outside the OEM set ?,," || fail "--replace stored no ?"
 
 # --- Strict where malformed, tolerant where usual ---------------------------------------
