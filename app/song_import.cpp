@@ -256,8 +256,9 @@ ImportedSong SongFromTags(const std::string& path, const audio::Tags& tags, cons
   std::string notes = kFileLine + convert.Field(path, "file's path");
   notes += std::string("\nFormat: ") + audio::FormatName(tags.format);
   if (tags.duration_ms > 0) notes += ", " + Duration(tags.duration_ms);
-  const std::string date = convert.Field(tags.date, "date");
-  if (r.release_date == 0 && !date.empty()) notes += "\nDate: " + date;
+  // The date's text is stored only when it gives no release date.
+  const std::string date = r.release_date == 0 ? convert.Field(tags.date, "date") : "";
+  if (!date.empty()) notes += "\nDate: " + date;
   if (ClipToField(notes, kSongNotesSize)) {
     song.clipped = true;
   } else if (std::string comment = convert.Notes(tags.comment, "comment"); !comment.empty()) {

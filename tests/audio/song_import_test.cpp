@@ -58,6 +58,54 @@ TEST(SongFromTags, FillsTheSongAsTheTagsSay) {
   EXPECT_EQ(old.notes, "File: /m/a.mp3\nFormat: MP3\nDate: 1982");
 }
 
+TEST(SongFromTags, ACharacterTheFileLacksRefusesTheSongNamingItsField) {
+  const TextRule oem{platform::TextSet::kOem, false};
+  struct Case {
+    audio::Tags tags;
+    std::string path;
+    std::string refused;  // "" when the song can be stored as tagged
+  };
+  const auto tagged = [](std::string artist, std::string title, std::string album,
+                         std::string comment = "", std::string date = "") {
+    audio::Tags tags;
+    tags.artist = std::move(artist);
+    tags.title = std::move(title);
+    tags.album = std::move(album);
+    tags.comment = std::move(comment);
+    tags.date = std::move(date);
+    return tags;
+  };
+  const Case cases[] = {
+      {tagged("Björk", "Jóga", "Homogenic", "Live in Zürich"), "/m/Björk.mp3", ""},
+      {tagged("Sigur Rós", "Glósóli", "Takk…"), "/m/a.flac",
+       "the album, character 5: U+2026 \"…\" is not in the file's OEM character set"},
+      {tagged("Hjaltalín", "Hjartað", ""), "/m/a.opus",
+       "the title, character 7: U+00F0 \"ð\" is not in the file's OEM character set"},
+      {tagged("", "", ""), "/m/Þula.mp3",
+       "the file name (the title), character 1: U+00DE \"Þ\" is not in the file's OEM "
+       "character set"},
+      {tagged("A", "B", "C", "東京"), "/m/a.mp3",
+       "the comment, character 1: U+6771 \"東\" is not in the ANSI character set"},
+      {tagged("A", "B", "C"), "/Музыка/a.mp3",
+       "the file's path, character 2: U+041C \"М\" is not in the ANSI character set"},
+      // A date kept in the notes; one that gives the release date is not stored as text.
+      {tagged("A", "B", "C", "", "1999 ☼"), "/m/a.mp3",
+       "the date, character 6: U+263C \"☼\" is not in the ANSI character set"},
+      {tagged("A", "B", "C", "", "1999-05-01T10:00 ☼"), "/m/a.mp3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.tags.title);
+    EXPECT_EQ(SongFromTags(c.path, c.tags, oem).refused, c.refused);
+    // Asked to replace, the same song is stored with "?" for each such character.
+    const ImportedSong replaced = SongFromTags(c.path, c.tags, {platform::TextSet::kOem, true});
+    EXPECT_EQ(replaced.refused, "");
+    EXPECT_EQ(replaced.notes.find('?') != std::string::npos ||
+                  Field(replaced.record.title, 30).find('?') != std::string::npos ||
+                  Field(replaced.record.album, 30).find('?') != std::string::npos,
+              !c.refused.empty());
+  }
+}
+
 TEST(SongFromTags, LongTextsAreClippedAtAWordAndCounted) {
   struct Case {
     std::string text;
@@ -183,7 +231,8 @@ TEST_F(SongImportTest, ImportsEachFileOnceAndStoresTheTextsInTheFilesSet) {
   // Retagged in place: present by its path. Moved: present by its tags.
   Sample("Björk/Jóga.mp3", Format::kMp3, {.artist = "Björk", .title = "Jóga (live)"});
   EXPECT_EQ(Import().present, 4);
-  Sample("Björk/Jóga.mp3", Format::kMp3, {.artist = "Björk", .title = "Jóga", .album = "Homogenic"});
+  Sample("Björk/Jóga.mp3", Format::kMp3,
+         {.artist = "Björk", .title = "Jóga", .album = "Homogenic"});
   fs::rename(Music() + "/Björk", Music() + "/Bjork");
   EXPECT_EQ(Import().present, 4);
   EXPECT_EQ(Count(), 3);
