@@ -133,7 +133,9 @@ bool TextFromUtf8(std::string_view utf8, TextSet set, bool replace, std::string*
       problem = "a NUL character";
     } else {
       std::string sequence(utf8.substr(i, length));
-      if (i + length < utf8.size()) {
+      // Combining accents (U+0300..U+036F) begin with the byte 0xCC or 0xCD.
+      if (i + length < utf8.size() &&
+          (static_cast<unsigned char>(utf8[i + length]) & 0xFE) == 0xCC) {
         uint32_t accent = 0;
         std::string ignored;
         const size_t accent_length = DecodeOne(utf8, i + length, &accent, &ignored);
