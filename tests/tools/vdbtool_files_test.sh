@@ -72,6 +72,9 @@ for same in "$dir/songs.VDB" "$dir/link.csv"; do
 done
 v check "$dir/songs" > /dev/null || fail "the catalogue did not survive an export over itself"
 
+printf 'Artist,Title,\r\nA,B,\r\n' > "$dir/trailing.csv"
+expect 1 "a header ending in a comma" v import "$dir/songs" "$dir/trailing.csv"
+echo "$out" | grep -q "the header's column 3 is empty" || fail "the empty header column: $out"
 expect 1 "a folder as the CSV" v import "$dir/songs" "$dir"
 echo "$out" | grep -q "cannot read $dir: Is a directory" || fail "a folder as the CSV: $out"
 

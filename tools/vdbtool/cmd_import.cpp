@@ -141,6 +141,9 @@ CommandResult RunImport(const CommandArgs& args) {
     if (!TextFromUtf8(header[h], TextSet::kAnsi, false, &name, &error))
       return refuse("the header's column " + std::to_string(h + 1) + ": " + error);
     column_of[h] = ColumnNamed(columns, name);
+    if (column_of[h] < 0 && name.find_first_not_of(' ') == std::string::npos)
+      return refuse("the header's column " + std::to_string(h + 1) +
+                    " is empty: it names no column (a comma too many?)");
     if (column_of[h] < 0) return refuse("the table has no column " + header[h]);
     for (size_t before = 0; before < h; ++before)
       if (column_of[before] == column_of[h])
