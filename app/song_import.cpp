@@ -254,6 +254,8 @@ ImportedSong SongFromTags(const std::string& path, const audio::Tags& tags, cons
   r.release_date = ReleaseDateOf(tags.date);
 
   std::string notes = kFileLine + convert.Field(path, "file's path");
+  std::string exact, why;
+  song.path_exact = platform::TextFromUtf8(path, rule.set, false, &exact, &why);
   notes += std::string("\nFormat: ") + audio::FormatName(tags.format);
   if (tags.duration_ms > 0) notes += ", " + Duration(tags.duration_ms);
   // The date's text is stored only when it gives no release date.
@@ -349,7 +351,9 @@ bool SongImporter::ImportFile(const std::string& path, std::string* error) {
 }
 
 bool SongImporter::AddSong(const ImportedSong& song, std::string* error) {
-  std::string noted = Stored(NotedPath(song.notes));
+  // A path stored with "?" for characters the file lacks may be another file's too: such a
+  // song is found present by its artist, title and album only.
+  std::string noted = song.path_exact ? Stored(NotedPath(song.notes)) : std::string();
   std::string key = SongKeyOf(song.record);
   if ((!noted.empty() && paths_.count(noted)) || songs_.count(key)) {
     ++summary_.present;

@@ -77,6 +77,7 @@ struct ImportedSong {
   // Why the song cannot be stored as tagged ("the album, character 5: U+2026 ... is not in
   // the file's OEM character set"), or "".
   std::string refused;
+  bool path_exact = true;  // the notes hold the path as it is (no "?" for a character)
 };
 // How texts outside the file's set are taken: refused, or (`replace`) stored as "?".
 struct TextRule {

@@ -238,6 +238,25 @@ TEST_F(SongImportTest, ImportsEachFileOnceAndStoresTheTextsInTheFilesSet) {
   EXPECT_EQ(Count(), 3);
 }
 
+TEST_F(SongImportTest, PathsStoredWithReplacedCharactersDoNotMakeOtherFilesPresent) {
+  CreateAndOpen();
+  SongImporter importer(file_, false, true);
+  std::string error;
+  ASSERT_TRUE(importer.LoadPresent(&error)) << error;
+  audio::Tags rock, pop;
+  rock.title = "Rock Song";
+  pop.title = "Pop Song";
+  const TextRule replace{platform::TextSet::kOem, true};
+  // Both paths are stored as "/???/a.mp3".
+  ASSERT_TRUE(importer.AddSong(SongFromTags("/Рок/a.mp3", rock, replace), &error)) << error;
+  ASSERT_TRUE(importer.AddSong(SongFromTags("/Поп/a.mp3", pop, replace), &error)) << error;
+  ASSERT_TRUE(importer.AddSong(SongFromTags("/Поп/a.mp3", pop, replace), &error)) << error;
+  ASSERT_TRUE(importer.Finish(&error)) << error;
+  EXPECT_EQ(importer.summary().added, 2);
+  EXPECT_EQ(importer.summary().present, 1);  // the same song again, by its tags
+  EXPECT_EQ(Count(), 2);
+}
+
 TEST_F(SongImportTest, AFailedWriteStopsTheImportAndCountsNothingOfItsTransaction) {
   Call(vdb::kOpCreateTable);
   ASSERT_EQ(Error(), 0);
