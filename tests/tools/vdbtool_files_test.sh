@@ -38,6 +38,10 @@ for bad in 'stray \377 byte' 'overlong \300\201' 'surrogate \355\240\200' 'cut s
 done
 # The message shows the character itself, in UTF-8 as given (not converted twice).
 echo "$out" | grep -qF 'U+0160 "Š" is not in' || fail "the character outside the set is not named: $out"
+# A CSV a spreadsheet saved in Windows-1252 is named as such.
+printf 'Artist,Title\r\nBj\366rk,J\363ga\r\n' > "$dir/w1252.csv"
+expect 1 "a Windows-1252 CSV" v import "$dir/songs" "$dir/w1252.csv"
+echo "$out" | grep -qF "the CSV must be UTF-8" || fail "the Windows-1252 CSV is not named: $out"
 v import "$dir/songs" "$dir/bad.csv" --replace > /dev/null || fail "--replace refused"
 # Decomposed text (a letter, then its combining accent) is the letter it spells: "Björk"
 # and "Šárka" as some systems write them; an accent the set cannot join stays refused.

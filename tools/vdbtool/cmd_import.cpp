@@ -183,8 +183,12 @@ CommandResult RunImport(const CommandArgs& args) {
     }
     for (size_t h = 0; h < fields.size(); ++h) {
       const Column& col = columns[column_of[h]];
-      if (!TextFromUtf8(fields[h], set, replace, &text, &why))
+      if (!TextFromUtf8(fields[h], set, replace, &text, &why)) {
+        // Spreadsheets often save CSV in their own 8-bit set; say what to do about it.
+        if (why.find("invalid UTF-8") != std::string::npos)
+          why += " (the CSV must be UTF-8: save it as \"CSV UTF-8\")";
         return fail_row("column " + col.label + ": " + why + kReplaceHint);
+      }
       if (!SetColumn(*t, col, file->record, text, &why))
         return fail_row("column " + col.label + ": " + why);
     }
