@@ -54,7 +54,7 @@ std::string SummaryText(const SongImporter& importer, const std::string& folder,
   const auto& skipped = importer.skipped();
   if (!skipped.empty()) text += "||Skipped:";
   for (size_t i = 0; i < skipped.size() && i < kListedSkips; ++i)
-    text += "|" + Shown(skipped[i].path, folder) + ": " + skipped[i].reason;
+    text += "|" + Shown(skipped[i].path, folder) + ": " + platform::Utf8ToAnsi(skipped[i].reason);
   if (skipped.size() > kListedSkips)
     text += "|and " + std::to_string(skipped.size() - kListedSkips) + " more";
   return text;

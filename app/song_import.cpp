@@ -12,6 +12,7 @@
 #include "access/call.h"
 #include "access/transaction.h"
 #include "platform/charset.h"
+#include "platform/utf8_text.h"
 #include "values/date.h"
 #include "values/error.h"
 #include "vdb/driver.h"
@@ -32,25 +33,49 @@ std::string Trim(std::string text) {
   return text.substr(first, last - first + 1);
 }
 
-// A tag's UTF-8 text as program text on one line.
-std::string FieldText(const std::string& utf8) {
-  std::string text = platform::Utf8ToAnsi(utf8);
-  for (char& c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  return Trim(std::move(text));
-}
+// Converts the UTF-8 texts of one song under its file's rule, keeping the first refusal.
+class TextConverter {
+ public:
+  explicit TextConverter(const TextRule& rule) : rule_(rule) {}
 
-// A tag's UTF-8 text as program text that keeps its line breaks ("\n").
-std::string NotesText(const std::string& utf8) {
-  std::string text;
-  for (char c : platform::Utf8ToAnsi(utf8)) {
-    if (c == '\r') continue;
-    text += (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F ? ' ' : c;
+  // A tag's text as program text on one line.
+  std::string Field(const std::string& utf8, const char* field) {
+    std::string text = Convert(utf8, field);
+    for (char& c : text)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return Trim(std::move(text));
   }
-  const size_t first = text.find_first_not_of(" \n");
-  if (first == std::string::npos) return std::string();
-  return text.substr(first, text.find_last_not_of(" \n") - first + 1);
-}
+
+  // A tag's text as program text that keeps its line breaks ("\n").
+  std::string Notes(const std::string& utf8, const char* field) {
+    std::string text;
+    for (char c : Convert(utf8, field)) {
+      if (c == '\r') continue;
+      text += (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F ? ' ' : c;
+    }
+    const size_t first = text.find_first_not_of(" \n");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \n") - first + 1);
+  }
+
+  const std::string& refused() const { return refused_; }
+
+ private:
+  std::string Convert(std::string utf8, const char* field) {
+    // A NUL in a tag is padding some taggers leave, a control character like the others.
+    std::replace(utf8.begin(), utf8.end(), '\0', ' ');
+    std::string text, why;
+    if (!platform::TextFromUtf8(utf8, rule_.set, rule_.replace, &text, &why)) {
+      if (refused_.empty()) refused_ = std::string("the ") + field + ", " + why;
+      // The song as a --replace import stores it, so that one stored so before is found.
+      platform::TextFromUtf8(utf8, rule_.set, true, &text, &why);
+    }
+    return text;
+  }
+
+  TextRule rule_;
+  std::string refused_;
+};
 
 void PutField(char* field, size_t size, const std::string& text) {
   std::memset(field, ' ', size);
@@ -208,13 +233,15 @@ int32_t ReleaseDateOf(const std::string& date_text) {
   return number > 0 ? number : 0;
 }
 
-ImportedSong SongFromTags(const std::string& path, const audio::Tags& tags) {
+ImportedSong SongFromTags(const std::string& path, const audio::Tags& tags, const TextRule& rule) {
   ImportedSong song;
-  std::string artist = FieldText(tags.artist);
-  if (artist.empty()) artist = FieldText(tags.album_artist);
-  std::string title = FieldText(tags.title);
-  if (title.empty()) title = FieldText(FileNameStem(path));
-  std::string album = FieldText(tags.album);
+  song.path = path;
+  TextConverter convert(rule);
+  std::string artist = convert.Field(tags.artist, "artist");
+  if (artist.empty()) artist = convert.Field(tags.album_artist, "album artist");
+  std::string title = convert.Field(tags.title, "title");
+  if (title.empty()) title = convert.Field(FileNameStem(path), "file name (the title)");
+  std::string album = convert.Field(tags.album, "album");
   SongRecord& r = song.record;
   song.clipped |= ClipToField(artist, sizeof r.artist);
   song.clipped |= ClipToField(title, sizeof r.title);
@@ -226,14 +253,17 @@ ImportedSong SongFromTags(const std::string& path, const audio::Tags& tags) {
   PutField(r.file_number, sizeof r.file_number, "");
   r.release_date = ReleaseDateOf(tags.date);
 
-  std::string notes = kFileLine + platform::Utf8ToAnsi(path);
+  std::string notes = kFileLine + convert.Field(path, "file's path");
+  std::string exact, why;
+  song.path_exact = platform::TextFromUtf8(path, rule.set, false, &exact, &why);
   notes += std::string("\nFormat: ") + audio::FormatName(tags.format);
   if (tags.duration_ms > 0) notes += ", " + Duration(tags.duration_ms);
-  const std::string date = FieldText(tags.date);
-  if (r.release_date == 0 && !date.empty()) notes += "\nDate: " + date;
+  // The date's text is stored only when it gives no release date.
+  const std::string date = r.release_date == 0 ? convert.Field(tags.date, "date") : "";
+  if (!date.empty()) notes += "\nDate: " + date;
   if (ClipToField(notes, kSongNotesSize)) {
     song.clipped = true;
-  } else if (std::string comment = NotesText(tags.comment); !comment.empty()) {
+  } else if (std::string comment = convert.Notes(tags.comment, "comment"); !comment.empty()) {
     comment = "\nComment: " + comment;
     const size_t room = kSongNotesSize - notes.size();
     if (comment.size() > room) {
@@ -246,19 +276,25 @@ ImportedSong SongFromTags(const std::string& path, const audio::Tags& tags) {
     notes += comment;
   }
   song.notes = std::move(notes);
+  song.refused = convert.refused();
   return song;
 }
 
 std::string ImportSummary::Line(bool dry_run) const {
   return std::to_string(added) + (dry_run ? " would be added, " : " added, ") +
          std::to_string(present) + " skipped as present, " + std::to_string(unreadable) +
-         " skipped as unreadable, " + std::to_string(clipped) + " clipped";
+         " skipped as unreadable, " +
+         (refused > 0 ? std::to_string(refused) + " skipped for their characters, " : "") +
+         std::to_string(clipped) + " clipped";
 }
 
 // ---- The importer ---------------------------------------------------------------------
 
-SongImporter::SongImporter(access::FileDecl* file, bool dry_run)
-    : file_(file), dry_run_(dry_run), oem_((file->attributes & vdb::kFileOem) != 0) {}
+SongImporter::SongImporter(access::FileDecl* file, bool dry_run, bool replace)
+    : file_(file),
+      dry_run_(dry_run),
+      oem_((file->attributes & vdb::kFileOem) != 0),
+      rule_{oem_ ? platform::TextSet::kOem : platform::TextSet::kAnsi, replace} {}
 
 SongImporter::~SongImporter() {
   if (in_transaction_ > 0) Abandon();
@@ -311,14 +347,21 @@ bool SongImporter::ImportFile(const std::string& path, std::string* error) {
     NoteSkipped({path, read.error});
     return true;
   }
-  return AddSong(SongFromTags(path, read.tags), error);
+  return AddSong(SongFromTags(path, read.tags, rule_), error);
 }
 
 bool SongImporter::AddSong(const ImportedSong& song, std::string* error) {
-  std::string noted = Stored(NotedPath(song.notes));
+  // A path stored with "?" for characters the file lacks may be another file's too: such a
+  // song is found present by its artist, title and album only.
+  std::string noted = song.path_exact ? Stored(NotedPath(song.notes)) : std::string();
   std::string key = SongKeyOf(song.record);
   if ((!noted.empty() && paths_.count(noted)) || songs_.count(key)) {
     ++summary_.present;
+    return true;
+  }
+  if (!song.refused.empty()) {
+    ++summary_.refused;
+    skipped_.push_back({song.path, song.refused});
     return true;
   }
   if (!dry_run_ && !Write(song, error)) return false;

@@ -13,14 +13,18 @@
 //   notes    "File: PATH", "Format: FLAC, 3:25" (without a time when the stream gives
 //            none), the "Date: ..." line when there is one, and "Comment: ..." when the
 //            file has a comment; lines end with "\n", as the form's notes do
-// The tags' UTF-8 texts become program text as the CSV import converts (a character
-// ANSI lacks becomes '?'); control characters become blanks. A text longer than its
+// The tags' UTF-8 texts (and the path) become program text under the rule the CSV import
+// follows: a character the song file's set lacks, or malformed UTF-8, refuses the file,
+// which is listed as skipped with the field and the character, unless the import was
+// asked to replace such characters by "?" (a song stored so by an earlier import is
+// present, not refused). Control characters become blanks. A text
+// longer than its
 // field is clipped at the last blank that leaves at least half the field, else at the
 // field's width, and the song is counted as clipped; so is a song whose notes had to be
 // shortened (the comment first, then the other lines).
 //
 // Songs already in the catalogue are skipped and counted as present: one whose notes
-// name the same file (their "File:" line), or one with the same artist, title and album
+// name the same file (their "File:" line, when the path could be stored as it is), or one with the same artist, title and album
 // (letters compared without regard to case, as the keys compare them). Within one
 // import, a second file with the same artist, title and album is present too. Texts are
 // compared as the song file gives them back (in an OEM file after the round trip through
@@ -40,6 +44,7 @@
 #include "access/declarations.h"
 #include "app/song_file.h"
 #include "audio/tags.h"
+#include "platform/utf8_text.h"
 
 namespace cantaro::app {
 
@@ -65,11 +70,22 @@ FolderScan ScanFolders(const std::vector<std::string>& folders);
 
 // A song made from a file's tags: record and notes in program text.
 struct ImportedSong {
+  std::string path;  // the file's (UTF-8)
   SongRecord record{};
   std::string notes;
   bool clipped = false;
+  // Why the song cannot be stored as tagged ("the album, character 5: U+2026 ... is not in
+  // the file's OEM character set"), or "".
+  std::string refused;
+  bool path_exact = true;  // the notes hold the path as it is (no "?" for a character)
 };
-ImportedSong SongFromTags(const std::string& path, const audio::Tags& tags);
+// How texts outside the file's set are taken: refused, or (`replace`) stored as "?".
+struct TextRule {
+  platform::TextSet set = platform::TextSet::kAnsi;
+  bool replace = true;
+};
+ImportedSong SongFromTags(const std::string& path, const audio::Tags& tags,
+                          const TextRule& rule = {});
 
 // Clips `text` (program text) to `size` characters at a word boundary (see above);
 // true when it was longer.
@@ -83,8 +99,10 @@ struct ImportSummary {
   long added = 0;
   long present = 0;
   long unreadable = 0;
+  long refused = 0;  // skipped for characters the file cannot hold as given
   long clipped = 0;
-  // "3 added, 1 skipped as present, 2 skipped as unreadable, 0 clipped"
+  // "3 added, 1 skipped as present, 2 skipped as unreadable, 0 clipped", with
+  // "1 skipped for their characters, " before the clipped count when there are any.
   std::string Line(bool dry_run = false) const;
 };
 
@@ -97,10 +115,11 @@ struct ImportTimes {
 // Imports into a song file open for reading and writing: `file` is the song file's
 // declaration (app's SongFile(), resolved to the calling thread's instance) or a copy of
 // it naming another file. With `dry_run` nothing is written; the counts say what an
-// import would do.
+// import would do. With `replace` a character the file's set lacks is stored as "?";
+// without it the file is skipped and listed (ImportedSong::refused).
 class SongImporter {
  public:
-  SongImporter(access::FileDecl* file, bool dry_run);
+  SongImporter(access::FileDecl* file, bool dry_run, bool replace = false);
   ~SongImporter();
   SongImporter(const SongImporter&) = delete;
   SongImporter& operator=(const SongImporter&) = delete;
@@ -138,6 +157,7 @@ class SongImporter {
   access::FileDecl* file_;
   bool dry_run_;
   bool oem_;
+  TextRule rule_;
   std::set<std::string> paths_;
   std::set<std::string> songs_;
   ImportSummary summary_;

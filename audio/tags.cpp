@@ -18,6 +18,7 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace cantaro::audio {
 namespace {
@@ -34,8 +35,12 @@ void SilenceTagLib() {
   (void)installed;
 }
 
+// A tag's text in UTF-8, without the byte-order mark some taggers leave at its start
+// (an invisible character that would make the text differ from the one typed).
 std::string Utf8(const TagLib::String& text) {
-  return text.to8Bit(true);
+  std::string out = text.to8Bit(true);
+  while (out.starts_with("\xEF\xBB\xBF")) out.erase(0, 3);
+  return out;
 }
 
 std::string Joined(const TagLib::StringList& values) {
@@ -119,6 +124,12 @@ ReadResult ReadAs(Format format, const std::string& path) {
     if (tag->year() != 0) tags.date = std::to_string(tag->year());
   }
   const TagLib::PropertyMap properties = file->properties();
+  // A tag of several values (two artists) gives them joined by "; ", where the tag's
+  // own text would run them together with a blank.
+  for (auto [name, text] : {std::pair{"ARTIST", &tags.artist}, std::pair{"TITLE", &tags.title},
+                            std::pair{"ALBUM", &tags.album}})
+    if (auto it = properties.find(name); it != properties.end() && it->second.size() > 1)
+      *text = Joined(it->second);
   if (auto it = properties.find("ALBUMARTIST"); it != properties.end())
     tags.album_artist = Joined(it->second);
   // The full date where the tag holds one (the tag's year alone otherwise).

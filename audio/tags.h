@@ -36,8 +36,8 @@ const char* FormatName(Format format);
 std::optional<Format> FormatOfName(std::string_view path);
 
 struct Tags {
-  // Texts in UTF-8, as the tags hold them (several values joined by TagLib's rule);
-  // empty when the tag is missing.
+  // Texts in UTF-8, as the tags hold them (several values joined by "; ", a leading
+  // byte-order mark dropped); empty when the tag is missing.
   std::string artist;  // the track artist
   std::string album_artist;
   std::string title;

@@ -87,6 +87,18 @@ int ErrorOf(const Status& status) {
     ReportInternalError(status);
     return 7;  // only reached during shutdown
   }
+  if (status.kind() == Status::Kind::kSystem) {
+    // A system error whose number the driver's own errors give the same meaning (a file or
+    // path not found, too many open files, access denied, no memory; a sharing or lock
+    // violation as a locked file or record) is posted as that number; any other as 300 +
+    // its number, so that a full disk reads "Handle Disk Full", not another error's text.
+    switch (status.code()) {
+      case 2: case 3: case 4: case 5: case 8: case 32: case 33:
+        return status.code();
+      default:
+        return 300 + status.code();
+    }
+  }
   return status.code();
 }
 

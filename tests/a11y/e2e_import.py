@@ -15,22 +15,22 @@ import pyatspi
 
 from a11y_driver import Program, check, do_action, fail, name_of, run, wait_until
 
-SUMMARY = "9 added, 1 skipped as present, 3 skipped as unreadable, 1 clipped"
-AGAIN = "0 added, 10 skipped as present, 3 skipped as unreadable, 0 clipped"
+SUMMARY = ("7 added, 1 skipped as present, 3 skipped as unreadable, 2 skipped for their "
+           "characters, 1 clipped")
+AGAIN = ("0 added, 8 skipped as present, 3 skipped as unreadable, 2 skipped for their "
+         "characters, 0 clipped")
 MANY = 6000
 
 # (artist, title, album) of each song in the order of each tab. The media are all
-# "Other", so by media is by title. "Hjartað" loses its eth and "Takk…" its ellipsis to
-# the song file's OEM set; the long title is clipped at a word.
+# "Other", so by media is by title. "Hjartað" and "Takk…" are not imported: the song
+# file's OEM set lacks the eth and the ellipsis. The long title is clipped at a word.
 BY_ARTIST = [
     ("", "Noise Études", ""),
     ("Björk", "Jóga", "Homogenic"),
     ("Café Tacvba", "Eres", "Cuatro Caminos"),
     ("Die Ärzte", "Eine sehr lange Überschrift", "Jazz ist anders"),
     ("Die Ärzte", "Unrockbar", "Geräusch"),
-    ("Hjaltalín", "Hjartad", "Enter 4"),
     ("Motörhead", "Ace of Spades", "Ace of Spades"),
-    ("Sigur Rós", "Glósóli", "Takk_"),
     ("Trio", "Da Da Da", "Trio"),
 ]
 BY_TITLE = sorted(BY_ARTIST, key=lambda s: s[1].upper())
@@ -87,7 +87,9 @@ def main():
     text = import_folder(p, frame, music)
     check(SUMMARY in text, f"the summary reads {text!r}")
     for reason in ["bad/damaged.flac: not a valid FLAC file", "bad/fake.mp3: not a valid MP3 file",
-                   "bad/notes.txt: not an audio file"]:
+                   "bad/notes.txt: not an audio file",
+                   'Sigur Rós/Takk/01 Glósóli.flac: the album, character 5: U+2026 "…" is not in',
+                   'Hjaltalín/Hjartað.opus: the title, character 7: U+00F0 "ð" is not in']:
         check(reason in text, f"the summary does not list {reason!r}: {text!r}")
 
     # The open browse shows the songs without being touched.
@@ -96,7 +98,7 @@ def main():
                           ("By Artist", BY_ARTIST)]:
         click(p.find("page tab", tab, root=browse))
         wait_until(lambda: rows(p, browse) == expected, f"{tab} the browse shows {rows(p, browse)}")
-    media = {name_of(p.find("table", root=browse).queryTable().getAccessibleAt(r, 3)) for r in range(9)}
+    media = {name_of(p.find("table", root=browse).queryTable().getAccessibleAt(r, 3)) for r in range(len(BY_ARTIST))}
     check(media == {"Other"}, f"the media read {media}")
 
     text = import_folder(p, frame, music)
@@ -107,7 +109,7 @@ def main():
     song_file = os.path.join(os.readlink(f"/proc/{p.pid}/cwd"), "krd")
     out = subprocess.run([os.environ["VDBTOOL"], "import-audio", song_file, music, "--dry-run"],
                          capture_output=True, text=True)
-    check(out.returncode == 0 and "0 would be added, 10 skipped as present" in out.stdout,
+    check(out.returncode == 0 and "0 would be added, 8 skipped as present" in out.stdout,
           f"vdbtool says {out.stdout!r} {out.stderr!r}")
 
     # A long import shows its percentage; Cancel stops it and keeps whole songs only.

@@ -58,6 +58,54 @@ TEST(SongFromTags, FillsTheSongAsTheTagsSay) {
   EXPECT_EQ(old.notes, "File: /m/a.mp3\nFormat: MP3\nDate: 1982");
 }
 
+TEST(SongFromTags, ACharacterTheFileLacksRefusesTheSongNamingItsField) {
+  const TextRule oem{platform::TextSet::kOem, false};
+  struct Case {
+    audio::Tags tags;
+    std::string path;
+    std::string refused;  // "" when the song can be stored as tagged
+  };
+  const auto tagged = [](std::string artist, std::string title, std::string album,
+                         std::string comment = "", std::string date = "") {
+    audio::Tags tags;
+    tags.artist = std::move(artist);
+    tags.title = std::move(title);
+    tags.album = std::move(album);
+    tags.comment = std::move(comment);
+    tags.date = std::move(date);
+    return tags;
+  };
+  const Case cases[] = {
+      {tagged("Björk", "Jóga", "Homogenic", "Live in Zürich"), "/m/Björk.mp3", ""},
+      {tagged("Sigur Rós", "Glósóli", "Takk…"), "/m/a.flac",
+       "the album, character 5: U+2026 \"…\" is not in the file's OEM character set"},
+      {tagged("Hjaltalín", "Hjartað", ""), "/m/a.opus",
+       "the title, character 7: U+00F0 \"ð\" is not in the file's OEM character set"},
+      {tagged("", "", ""), "/m/Þula.mp3",
+       "the file name (the title), character 1: U+00DE \"Þ\" is not in the file's OEM "
+       "character set"},
+      {tagged("A", "B", "C", "東京"), "/m/a.mp3",
+       "the comment, character 1: U+6771 \"東\" is not in the ANSI character set"},
+      {tagged("A", "B", "C"), "/Музыка/a.mp3",
+       "the file's path, character 2: U+041C \"М\" is not in the ANSI character set"},
+      // A date kept in the notes; one that gives the release date is not stored as text.
+      {tagged("A", "B", "C", "", "1999 ☼"), "/m/a.mp3",
+       "the date, character 6: U+263C \"☼\" is not in the ANSI character set"},
+      {tagged("A", "B", "C", "", "1999-05-01T10:00 ☼"), "/m/a.mp3", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.tags.title);
+    EXPECT_EQ(SongFromTags(c.path, c.tags, oem).refused, c.refused);
+    // Asked to replace, the same song is stored with "?" for each such character.
+    const ImportedSong replaced = SongFromTags(c.path, c.tags, {platform::TextSet::kOem, true});
+    EXPECT_EQ(replaced.refused, "");
+    EXPECT_EQ(replaced.notes.find('?') != std::string::npos ||
+                  Field(replaced.record.title, 30).find('?') != std::string::npos ||
+                  Field(replaced.record.album, 30).find('?') != std::string::npos,
+              !c.refused.empty());
+  }
+}
+
 TEST(SongFromTags, LongTextsAreClippedAtAWordAndCounted) {
   struct Case {
     std::string text;
@@ -117,8 +165,8 @@ class SongImportTest : public testing::SongFileTest {
     fs::create_directories(fs::path(Music() + "/" + name).parent_path());
     ASSERT_TRUE(test::WriteSample(Music() + "/" + name, format, tags));
   }
-  ImportSummary Import(bool dry_run = false) {
-    SongImporter importer(file_, dry_run);
+  ImportSummary Import(bool dry_run = false, bool replace = false) {
+    SongImporter importer(file_, dry_run, replace);
     std::string error;
     EXPECT_TRUE(importer.LoadPresent(&error)) << error;
     const FolderScan scan = ScanFolders({Music()});
@@ -144,17 +192,28 @@ TEST_F(SongImportTest, ImportsEachFileOnceAndStoresTheTextsInTheFilesSet) {
   std::ofstream(Music() + "/cover.jpg") << "not audio";
   fs::create_directory_symlink(Music(), Music() + "/Ärzte/loop");
 
+  // The OEM set holds "ö" and "í" but not "ð": that song is refused, named with its field
+  // and character, as the CSV import refuses it.
   EXPECT_EQ(Import(true).Line(true),
-            "3 would be added, 1 skipped as present, 1 skipped as unreadable, 0 clipped");
+            "2 would be added, 1 skipped as present, 1 skipped as unreadable, 1 skipped for "
+            "their characters, 0 clipped");
   EXPECT_EQ(Count(), 0);
-  EXPECT_EQ(Import().Line(), "3 added, 1 skipped as present, 1 skipped as unreadable, 0 clipped");
-  ASSERT_EQ(skipped_.size(), 1u);
+  EXPECT_EQ(Import().Line(),
+            "2 added, 1 skipped as present, 1 skipped as unreadable, 1 skipped for their "
+            "characters, 0 clipped");
+  ASSERT_EQ(skipped_.size(), 2u);
   EXPECT_EQ(skipped_[0].path, Music() + "/cover.jpg");
   EXPECT_EQ(skipped_[0].reason, "not an audio file");
+  EXPECT_EQ(skipped_[1].path, Music() + "/Hjaltalín/Hjartað.opus");
+  EXPECT_EQ(skipped_[1].reason,
+            "the title, character 7: U+00F0 \"ð\" is not in the file's OEM character set");
+  EXPECT_EQ(Count(), 2);
+  // Asked to replace, the import stores "?" for it.
+  EXPECT_EQ(Import(false, true).Line(),
+            "1 added, 3 skipped as present, 1 skipped as unreadable, 0 clipped");
   EXPECT_EQ(Count(), 3);
 
-  // Read back through the declaration, as the program reads: the OEM set holds "ö" and
-  // "í" but not "ð", which becomes its plain letter.
+  // Read back through the declaration, as the program reads.
   std::set<std::string> artists, titles;
   Call(vdb::kOpSetFileStart);
   for (Call(vdb::kOpReadNext); Error() == 0; Call(vdb::kOpReadNext)) {
@@ -164,17 +223,38 @@ TEST_F(SongImportTest, ImportsEachFileOnceAndStoresTheTextsInTheFilesSet) {
     EXPECT_EQ(std::string(Notes(), 6), "File: ");
   }
   EXPECT_EQ(artists, (std::set<std::string>{Ansi("Björk"), Ansi("Die Ärzte"), Ansi("Hjaltalín")}));
-  EXPECT_EQ(titles, (std::set<std::string>{Ansi("Jóga"), "Lied", "Hjartad"}));
+  EXPECT_EQ(titles, (std::set<std::string>{Ansi("Jóga"), "Lied", "Hjarta?"}));
 
-  // Again: every file is present, by its path or by its artist, title and album.
+  // Again: every file is present, by its path or by its artist, title and album (the
+  // song stored with "?" too, though its tags still cannot be stored as given).
   EXPECT_EQ(Import().Line(), "0 added, 4 skipped as present, 1 skipped as unreadable, 0 clipped");
   // Retagged in place: present by its path. Moved: present by its tags.
   Sample("Björk/Jóga.mp3", Format::kMp3, {.artist = "Björk", .title = "Jóga (live)"});
   EXPECT_EQ(Import().present, 4);
-  Sample("Björk/Jóga.mp3", Format::kMp3, {.artist = "Björk", .title = "Jóga", .album = "Homogenic"});
+  Sample("Björk/Jóga.mp3", Format::kMp3,
+         {.artist = "Björk", .title = "Jóga", .album = "Homogenic"});
   fs::rename(Music() + "/Björk", Music() + "/Bjork");
   EXPECT_EQ(Import().present, 4);
   EXPECT_EQ(Count(), 3);
+}
+
+TEST_F(SongImportTest, PathsStoredWithReplacedCharactersDoNotMakeOtherFilesPresent) {
+  CreateAndOpen();
+  SongImporter importer(file_, false, true);
+  std::string error;
+  ASSERT_TRUE(importer.LoadPresent(&error)) << error;
+  audio::Tags rock, pop;
+  rock.title = "Rock Song";
+  pop.title = "Pop Song";
+  const TextRule replace{platform::TextSet::kOem, true};
+  // Both paths are stored as "/???/a.mp3".
+  ASSERT_TRUE(importer.AddSong(SongFromTags("/Рок/a.mp3", rock, replace), &error)) << error;
+  ASSERT_TRUE(importer.AddSong(SongFromTags("/Поп/a.mp3", pop, replace), &error)) << error;
+  ASSERT_TRUE(importer.AddSong(SongFromTags("/Поп/a.mp3", pop, replace), &error)) << error;
+  ASSERT_TRUE(importer.Finish(&error)) << error;
+  EXPECT_EQ(importer.summary().added, 2);
+  EXPECT_EQ(importer.summary().present, 1);  // the same song again, by its tags
+  EXPECT_EQ(Count(), 2);
 }
 
 TEST_F(SongImportTest, AFailedWriteStopsTheImportAndCountsNothingOfItsTransaction) {

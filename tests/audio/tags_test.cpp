@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/audio/audio_samples.h"
@@ -74,6 +75,48 @@ TEST_F(TagsTest, Id3v1GivesTheYearAndOpusIsFoundInAnOggFile) {
   ASSERT_TRUE(read.ok) << read.error;
   EXPECT_EQ(read.tags.format, Format::kOpus);
   EXPECT_EQ(read.tags.title, "In Ogg");
+}
+
+// Tags as other taggers write them, byte by byte: an ID3v2.4 tag before a stream.
+TEST_F(TagsTest, SeveralArtistsStayApartAndAByteOrderMarkIsDropped) {
+  auto frame = [](const std::string& id, const std::string& utf8) {
+    const std::string data = "\x03" + utf8;  // UTF-8 text
+    const size_t n = data.size();
+    return id + std::string{char(n >> 21 & 0x7F),
+                            char(n >> 14 & 0x7F),
+                            char(n >> 7 & 0x7F),
+                            char(n & 0x7F),
+                            '\0',
+                            '\0'} +
+           data;
+  };
+  struct Case {
+    const char* name;
+    std::string artist, title;  // as tagged
+    const char* want_artist;
+    const char* want_title;
+  };
+  const Case cases[] = {
+      {"duet.mp3", std::string("Björk\0Thom Yorke", 17), "I've Seen It All", "Björk; Thom Yorke",
+       "I've Seen It All"},
+      {"bom.mp3", "\xEF\xBB\xBFZoé", "\xEF\xBB\xBFTitre", "Zoé", "Titre"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string frames = frame("TPE1", c.artist) + frame("TIT2", c.title);
+    const size_t n = frames.size();
+    const std::string header =
+        std::string("ID3\x04\0\0", 6) + std::string{char(n >> 21 & 0x7F), char(n >> 14 & 0x7F),
+                                                    char(n >> 7 & 0x7F), char(n & 0x7F)};
+    ASSERT_TRUE(test::WriteSilence(Path("stream.mp3"), Format::kMp3));
+    std::ifstream in(Path("stream.mp3"), std::ios::binary);
+    const std::string stream((std::istreambuf_iterator<char>(in)), {});
+    WriteText(c.name, header + frames + stream);
+    const ReadResult read = ReadTags(Path(c.name));
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.tags.artist, c.want_artist);
+    EXPECT_EQ(read.tags.title, c.want_title);
+  }
 }
 
 TEST_F(TagsTest, FilesThatAreNotAudioOrAreDamagedAreRefusedWithAReason) {

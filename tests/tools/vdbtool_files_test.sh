@@ -36,8 +36,21 @@ for bad in 'stray \377 byte' 'overlong \300\201' 'surrogate \355\240\200' 'cut s
   expect 1 "text with $bad" v import "$dir/songs" "$dir/bad.csv"
   echo "$out" | grep -q "row 2: column SNG:TITLE: character" || fail "$bad: not located: $out"
 done
-echo "$out" | grep -q "U+0160" || fail "the character outside the set is not named: $out"
+# The message shows the character itself, in UTF-8 as given (not converted twice).
+echo "$out" | grep -qF 'U+0160 "Š" is not in' || fail "the character outside the set is not named: $out"
+# A CSV a spreadsheet saved in Windows-1252 is named as such.
+printf 'Artist,Title\r\nBj\366rk,J\363ga\r\n' > "$dir/w1252.csv"
+expect 1 "a Windows-1252 CSV" v import "$dir/songs" "$dir/w1252.csv"
+echo "$out" | grep -qF "the CSV must be UTF-8" || fail "the Windows-1252 CSV is not named: $out"
 v import "$dir/songs" "$dir/bad.csv" --replace > /dev/null || fail "--replace refused"
+# Decomposed text (a letter, then its combining accent) is the letter it spells: "Björk"
+# and "Šárka" as some systems write them; an accent the set cannot join stays refused.
+printf 'Artist,Title\r\nBjo\314\210rk,S\314\214a\314\201rka\r\n' > "$dir/nfd.csv"
+v import "$dir/nfd" "$dir/nfd.csv" --songs --ansi > /dev/null || fail "decomposed text refused"
+v export "$dir/nfd" --ansi | grep -q '^Björk,Šárka,' || fail "decomposed text not composed: $(v export "$dir/nfd" --ansi)"
+printf 'Artist,Title\r\nq\314\210,x\r\n' > "$dir/nfd.csv"
+expect 1 "an accent no letter of the set takes" v import "$dir/nfd" "$dir/nfd.csv" --ansi
+echo "$out" | grep -q "character 2: U+0308" || fail "the unjoinable accent: $out"
 v export "$dir/songs" | grep -q "^Beatles,outside the OEM set ?,," || fail "--replace stored no ?"
 
 # --- Strict where malformed, tolerant where usual ---------------------------------------
@@ -54,6 +67,31 @@ v export "$dir/songs" --key SNG:SONGSBYTITLE > "$dir/out.csv" || fail "export"
 grep -q '^Björk,Jóga,,,F7,1997-09-22,"one, two"' "$dir/out.csv" || fail "the row did not come back: $(cat "$dir/out.csv")"
 v export "$dir/songs" --key SNG:SONGSBYTITLE --dates day | grep -q '^Björk,Jóga,,,F7,71856,' ||
   fail "--dates day"
+# --output naming the file exported (by its name or through a link) is refused, and the
+# catalogue stays.
+ln -s "$dir/songs.VDB" "$dir/link.csv"
+for same in "$dir/songs.VDB" "$dir/link.csv"; do
+  expect 2 "--output $same" v export "$dir/songs" --output "$same"
+  echo "$out" | grep -q "is the file being exported" || fail "--output $same: $out"
+done
+v check "$dir/songs" > /dev/null || fail "the catalogue did not survive an export over itself"
+
+printf 'Artist,Title,\r\nA,B,\r\n' > "$dir/trailing.csv"
+expect 1 "a header ending in a comma" v import "$dir/songs" "$dir/trailing.csv"
+echo "$out" | grep -q "the header's column 3 is empty" || fail "the empty header column: $out"
+expect 1 "a folder as the CSV" v import "$dir/songs" "$dir"
+echo "$out" | grep -q "cannot read $dir: Is a directory" || fail "a folder as the CSV: $out"
+
+# A file that is no CSV (one huge line, an unclosed quote at its start, endless commas) is
+# refused when a field or a row outgrows any record, not read whole into memory.
+{ printf 'Artist,Notes\nA,'; head -c 3000000 /dev/zero | tr '\0' x; printf '\n'; } > "$dir/huge.csv"
+{ printf 'Artist,Title\n"'; head -c 3000000 /dev/zero | tr '\0' y; } > "$dir/unclosed.csv"
+{ printf 'Artist,Title\n'; head -c 70000 /dev/zero | tr '\0' ,; printf '\n'; } > "$dir/commas.csv"
+for bad in huge:"a field longer than 1048576 bytes" unclosed:"a field longer than 1048576 bytes" \
+           commas:"more than 65536 fields in a row"; do
+  expect 1 "${bad%%:*}.csv" v import "$dir/songs" "$dir/${bad%%:*}.csv"
+  echo "$out" | grep -qF "row 1: ${bad#*:}" || fail "${bad%%:*}.csv: $out"
+done
 
 # --- Release dates the date functions cannot represent are refused ----------------------
 for date in -1 3 109212 1800-12-31 2100-01-01 1999-02-29 13/01/2000 1999-1-5; do

@@ -1,6 +1,8 @@
 // vdbtool export: a table as CSV (UTF-8), in physical or key order, optionally through a
 // view (filter, order). A header row of the column labels, then one row per record, each
 // ending with CRLF.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "access/call.h"
@@ -53,15 +55,15 @@ CommandResult RunExport(const CommandArgs& args) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
     if (a == "--key" && has_value)
-      key_label = args[++i];
+      key_label = EngineText(args[++i]);
     else if (a == "--physical")
       key_label.clear();
     else if (a == "--filter" && has_value)
-      filter = args[++i];
+      filter = EngineText(args[++i]);
     else if (a == "--order" && has_value)
-      order = args[++i];
+      order = EngineText(args[++i]);
     else if (a == "--output" && has_value)
-      output_path = platform::AnsiToUtf8(args[++i]);
+      output_path = args[++i];
     else if (a == "--dates" && has_value)
       dates_option = args[++i];
     else
@@ -69,6 +71,12 @@ CommandResult RunExport(const CommandArgs& args) {
   }
   if (!dates_option.empty() && dates_option != "iso" && dates_option != "day")
     return Usage("--dates takes iso or day");
+  // The CSV is renamed over --output when complete: naming the file exported would replace
+  // the catalogue with its own export.
+  if (struct stat in{}, out{}; !output_path.empty() && ::stat(target.path.c_str(), &in) == 0 &&
+                               ::stat(output_path.c_str(), &out) == 0 && in.st_dev == out.st_dev &&
+                               in.st_ino == out.st_ino)
+    return Usage("--output " + output_path + " is the file being exported");
   std::string error;
   if (!StartDataLocale(&error)) return Failure(error);
   RawFile raw;
@@ -97,14 +105,14 @@ CommandResult RunExport(const CommandArgs& args) {
     access::CallFile(vdb::kOpSetFileStart, file);
   } else {
     key = table.declared.decl->KeyNamed(key_label);
-    if (!key) return Usage("no key " + key_label);
+    if (!key) return Usage("no key " + ShownText(key_label));
     access::CallKey(vdb::kOpSetKeyStart, key);
   }
   const bool through_view = !filter.empty() || !order.empty();
   const int64_t expected = ExpectedRows(file, key);
   // With --filter or --order the records come through a view over the file.
   access::ViewReading reading(file);
-  if (std::string why = reading.Open(filter, order); !why.empty()) return Usage(why);
+  if (std::string why = reading.Open(filter, order); !why.empty()) return Usage(ShownText(why));
   Output out;
   if (!out.Open(output_path, &error)) return Failure(error);
   Progress progress("export", "rows", expected > 0 ? static_cast<uint64_t>(expected) : 0);

@@ -65,7 +65,7 @@ bool ReadTables(const std::string& path, RawFile* raw, std::string* error) {
 CommandResult RunImport(const CommandArgs& args) {
   Target target;
   if (!ParseTarget(args[0], &target)) return Usage("no file name");
-  const std::string csv_path = platform::AnsiToUtf8(args[1]);
+  const std::string& csv_path = args[1];
   bool songs = false, replace = false;
   long batch = -1;  // as many rows as the memory allows
   long memory_mib = kImportMemoryMib;
@@ -90,6 +90,9 @@ CommandResult RunImport(const CommandArgs& args) {
   }
   std::string error;
   if (!StartDataLocale(&error)) return Failure(error);
+  // A folder opens as a stream that reads nothing; say what it is.
+  if (struct stat st{}; ::stat(csv_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return Failure("cannot read " + csv_path + ": " + std::strerror(EISDIR));
   std::ifstream in(csv_path, std::ios::binary);
   if (!in) return Failure("cannot read " + csv_path + ": " + std::strerror(errno));
   const int64_t csv_size = SizeOf(csv_path);
@@ -166,6 +169,9 @@ CommandResult RunImport(const CommandArgs& args) {
     if (!TextFromUtf8(header[h], TextSet::kAnsi, false, &name, &error))
       return refuse("the header's column " + std::to_string(h + 1) + ": " + error);
     column_of[h] = ColumnNamed(columns, name);
+    if (column_of[h] < 0 && name.find_first_not_of(' ') == std::string::npos)
+      return refuse("the header's column " + std::to_string(h + 1) +
+                    " is empty: it names no column (a comma too many?)");
     if (column_of[h] < 0) return refuse("the table has no column " + header[h]);
     for (size_t before = 0; before < h; ++before)
       if (column_of[before] == column_of[h])
@@ -205,8 +211,13 @@ CommandResult RunImport(const CommandArgs& args) {
     }
     for (size_t h = 0; h < fields.size(); ++h) {
       const Column& col = columns[column_of[h]];
-      if (!TextFromUtf8(fields[h], set, replace, &text, &why) ||
-          !SetColumn(*t, col, file->record, text, &why))
+      if (!TextFromUtf8(fields[h], set, replace, &text, &why)) {
+        // Spreadsheets often save CSV in their own 8-bit set; say what to do about it.
+        if (why.find("invalid UTF-8") != std::string::npos)
+          why += " (the CSV must be UTF-8: save it as \"CSV UTF-8\")";
+        return fail_row("column " + col.label + ": " + why + kReplaceHint);
+      }
+      if (!SetColumn(*t, col, file->record, text, &why))
         return fail_row("column " + col.label + ": " + why);
     }
     if (batch != 0 && in_batch == 0) {

@@ -83,11 +83,11 @@ CommandResult RunInfo(const CommandArgs& args) {
   RawFile raw;
   if (auto s = OpenRaw(target.path, kReadShared, &raw); !s.ok())
     return Failure(target.path + ": " + Describe(s));
-  std::string out = target.path + "\n" + HeaderSummary(raw.file->header());
+  std::string out = target.path + "\n" + ShownText(HeaderSummary(raw.file->header()));
   raw.file.reset();
   if (raw.tables.empty()) return Line(out + "no tables");
   for (const StoredTable& stored : raw.tables) {
-    out += Format("table %s (id %u)", stored.name.c_str(), stored.id);
+    out += ShownText(Format("table %s (id %u)", stored.name.c_str(), stored.id));
     DriverTable table;
     if (!OpenThroughDriver(target.WithTable(stored.name), stored, kReadShared, &table, &error)) {
       out += ": " + error + "\n";
@@ -96,7 +96,7 @@ CommandResult RunInfo(const CommandArgs& args) {
     int32_t count = access::CallFile(vdb::kOpCountRecords, table.file());
     out += Format(", %d records, %s%s\n", count, table.declared.oem ? "OEM" : "ANSI",
                   table.declared.song ? " (the song file's declaration)" : "");
-    out += DescribeTable(*table.table());
+    out += ShownText(DescribeTable(*table.table()));
   }
   if (!out.empty() && out.back() == '\n') out.pop_back();
   return Line(out);

@@ -16,10 +16,11 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitDataError = 1;
 inline constexpr int kExitUsage = 2;
 
-// What a command prints. `line` is ANSI text (converted to UTF-8 on output) printed with
-// a newline when the command succeeds and `line` is not empty or `print_empty` is set; a
-// command that writes its own output (export) returns an empty line. A command that fails
-// sets `error` to a message for standard error.
+// What a command prints: `line` printed with a newline when the command succeeds and
+// `line` is not empty or `print_empty` is set; a command that writes its own output
+// (export) returns an empty line. A command that fails sets `error` to a message for
+// standard error. Both are UTF-8, except for a command of engine texts (below), whose
+// results are ANSI and converted on output.
 struct CommandResult {
   int exit_code = kExitDone;
   std::string line;
@@ -27,7 +28,10 @@ struct CommandResult {
   bool print_empty = false;
 };
 
-// The arguments after the command name, already converted from UTF-8 to ANSI.
+// The arguments after the command name. A command of engine texts (pictures, values,
+// expressions) gets them converted from UTF-8 to ANSI; the other commands get them as the
+// shell gave them, so that a path keeps every character the file system allows, and
+// convert the options that are texts for the engine themselves (EngineText).
 using CommandArgs = std::vector<std::string>;
 
 using CommandFunction = CommandResult (*)(const CommandArgs& args);
@@ -40,7 +44,16 @@ struct Command {
   CommandFunction run;
   const char* summary = nullptr;  // one line for "vdbtool --help"
   const char* help = nullptr;     // the options and what the command does, for COMMAND --help
+  bool engine_texts = false;      // every argument and the result are texts of the engine
 };
+
+// An argument (UTF-8) as the engine's ANSI text.
+std::string EngineText(const std::string& utf8);
+// The engine's ANSI text as UTF-8, for a message or a result line.
+std::string ShownText(const std::string& ansi);
+
+// What a refused character's message adds in the commands that take --replace.
+inline constexpr char kReplaceHint[] = " (--replace stores \"?\" instead)";
 
 // A usage error (exit code 2) with its message.
 CommandResult Fail(std::string message);

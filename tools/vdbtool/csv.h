@@ -5,7 +5,8 @@
 // a quote that is not closed, text after a closing quote and an empty line between rows
 // are refused; a UTF-8 byte-order mark before the header, empty lines at the end and a
 // quote inside a field that does not begin with one (7" Single) are accepted; rows end
-// with CRLF, LF or CR.
+// with CRLF, LF or CR. A field longer than kMaxCsvField bytes, or a row of more than
+// kMaxCsvFields fields, is malformed.
 #pragma once
 
 #include <cstdio>
@@ -14,7 +15,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/utf8_text.h"
+
 namespace cantaro::tools {
+
+// The largest field and the most fields a row may have: far beyond what a record holds
+// (a record is below 16 KB, a memo's text at most 64 KB, in up to 4 bytes a character),
+// so that a file that is no CSV (one huge line, an unclosed quote at its start) is
+// refused at once rather than read whole into memory.
+inline constexpr size_t kMaxCsvField = 1 << 20;
+inline constexpr size_t kMaxCsvFields = 1 << 16;
 
 class CsvReader {
  public:
@@ -45,16 +55,9 @@ std::string CsvField(std::string_view utf8);
 // UTF-8 form), without a conversion of its own for the common all-ASCII text.
 void AppendCsvField(std::string& row, std::string_view ansi);
 
-// The set a table's texts are stored in.
-enum class TextSet { kAnsi, kOem };
-
-// Converts a CSV field (UTF-8) to the program's ANSI text, refusing what cannot be stored
-// as given: malformed UTF-8 (stray or missing continuation bytes, overlong forms,
-// surrogates, code points above U+10FFFF), NUL, and characters the file's set lacks (any
-// character outside the ANSI set; for an OEM file also the ANSI characters the OEM set
-// lacks). With `replace` each such character is stored as "?" instead. False with
-// `why` naming the character and its position (1-based, in characters).
-bool TextFromUtf8(std::string_view utf8, TextSet set, bool replace, std::string* ansi,
-                  std::string* why);
+// The set a table's texts are stored in, and the conversion of a field's text that
+// refuses what the table cannot store as given (platform/utf8_text.h).
+using platform::TextFromUtf8;
+using platform::TextSet;
 
 }  // namespace cantaro::tools

@@ -82,7 +82,7 @@ bool ParseTarget(const std::string& file, Target* out) {
   vdb::SplitName split;
   if (!vdb::SplitFileName(file, &split)) return false;
   out->path = split.path;
-  out->table = split.table;
+  out->table = EngineText(split.table);
   out->name = file;
   return true;
 }
@@ -126,14 +126,16 @@ vdb::Status OpenRaw(const std::string& path, unsigned mode, RawFile* out) {
 std::string Describe(const vdb::Status& s) {
   if (s.IsInternal()) return "the file is damaged (" + s.ToString() + ")";
   int code = s.kind() == vdb::Status::Kind::kSystem ? 300 + s.code() : s.code();
-  std::string text = "error " + std::to_string(code) + ", " + values::PostedErrorText(code);
+  std::string text =
+      "error " + std::to_string(code) + ", " + ShownText(values::PostedErrorText(code));
   if (code == 36) text += " (not a VDB file, or a damaged one)";
   return text;
 }
 
 std::string PostedError() {
   int code = values::GetErrorCode();
-  std::string text = "error " + std::to_string(code) + ", " + Clip(values::GetErrorText());
+  std::string text =
+      "error " + std::to_string(code) + ", " + ShownText(Clip(values::GetErrorText()));
   if (code == 46) text += ": repair the keys with \"vdbtool rebuild FILE\"";
   if (code == 36) text += ": the file is damaged, see \"vdbtool check FILE\"";
   return text;

@@ -2,7 +2,9 @@
 // dates and expressions from the command line.
 //
 // Usage: vdbtool [--quiet] [--oem | --ansi] [--env FILE] COMMAND ARGUMENTS...  Arguments
-// are UTF-8 and converted to the program's ANSI text; the result is converted back.
+// are UTF-8. Paths are used as given; texts for the engine (pictures, values,
+// expressions, bound values, key labels) are converted to the program's ANSI text, and
+// its results back (command.h).
 // Exit codes: 0 done, 1 a data or file error, 2 a usage error (command.h).
 #include <cstdio>
 #include <cstdlib>
@@ -35,12 +37,15 @@ ToolOptions& options = MutableOptions();
 
 // One row per command; a new command is one row here and a cmd_*.cpp file.
 constexpr Command kCommands[] = {
-    {"format", "PICTURE VALUE", 2, 2, RunFormat, "format a value through a display picture"},
-    {"deformat", "PICTURE TEXT", 2, 2, RunDeformat, "read typed text back through a picture"},
-    {"day", "YEAR MONTH DAY", 3, 3, RunDay, "the day number of a date"},
-    {"date", "DAYNUMBER", 1, 1, RunDate, "the date of a day number"},
-    {"time", "HOURS MINUTES SECONDS HUNDREDTHS", 4, 4, RunTime, "the time value of a time"},
-    {"clock", "VALUE", 1, 1, RunClock, "the time of a time value"},
+    {"format", "PICTURE VALUE", 2, 2, RunFormat, "format a value through a display picture",
+     nullptr, true},
+    {"deformat", "PICTURE TEXT", 2, 2, RunDeformat, "read typed text back through a picture",
+     nullptr, true},
+    {"day", "YEAR MONTH DAY", 3, 3, RunDay, "the day number of a date", nullptr, true},
+    {"date", "DAYNUMBER", 1, 1, RunDate, "the date of a day number", nullptr, true},
+    {"time", "HOURS MINUTES SECONDS HUNDREDTHS", 4, 4, RunTime, "the time value of a time", nullptr,
+     true},
+    {"clock", "VALUE", 1, 1, RunClock, "the time of a time value", nullptr, true},
     {"info", "FILE", 1, 1, RunInfo, "the file's header, tables, fields, keys and memos"},
     {"check", "FILE", 1, 1, RunCheck, "check the file: header, pages, tree, records and keys",
      "Reads every page and record. Every key value is built again from its record under\n"
@@ -77,13 +82,16 @@ constexpr Command kCommands[] = {
      "stale and extra entries, wrong counters) and counts the records again. Needs the\n"
      "file to itself: no other program may have it open."},
     {"pack", "FILE", 1, 1, RunPack, "finish unfinished key builds and cut the file to its length"},
-    {"eval", "[--bind NAME=VALUE]... EXPRESSION", 1, -1, RunEval, "evaluate an expression"},
-    {"import-audio", "FILE DIR... [--songs] [--dry-run]", 2, -1, RunImportAudio,
+    {"eval", "[--bind NAME=VALUE]... EXPRESSION", 1, -1, RunEval, "evaluate an expression", nullptr,
+     true},
+    {"import-audio", "FILE DIR... [--songs] [--dry-run] [--replace]", 2, -1, RunImportAudio,
      "add a song for every audio file under the folders (tags read with TagLib)",
      "  --songs    create the song file when it is missing\n"
      "  --dry-run  read and report, write nothing\n"
+     "  --replace  store \"?\" for a character the song file cannot hold\n"
      "MP3, FLAC, Ogg Vorbis, Opus, MP4/M4A, WAV, AIFF and WMA files are read; every file\n"
-     "skipped is listed with its reason on standard error. A file already in the catalogue\n"
+     "skipped is listed with its reason on standard error, among them a file whose tags or\n"
+     "path hold a character the song file cannot store. A file already in the catalogue\n"
      "(by its path, or by artist, title and album) is skipped, so a second import adds nothing."},
 };
 
@@ -169,6 +177,9 @@ int Run(int argc, char** argv) {
     if (std::strcmp(name, command.name) != 0) continue;
     CommandArgs args;
     const bool eval = std::strcmp(name, "eval") == 0;
+    const auto shown = [&](const std::string& text) {
+      return command.engine_texts ? platform::AnsiToUtf8(text) : text;
+    };
     for (int i = first + 1; i < argc; ++i) {
       std::string a = argv[i];
       if (a == "--help" || a == "-h") {
@@ -180,7 +191,7 @@ int Run(int argc, char** argv) {
         --i;  // the loop steps past it
         continue;
       }
-      args.push_back(platform::Utf8ToAnsi(a));
+      args.push_back(command.engine_texts ? platform::Utf8ToAnsi(a) : a);
     }
     const int count = static_cast<int>(args.size());
     if (count < command.min_args || (command.max_args >= 0 && count > command.max_args)) {
@@ -190,12 +201,11 @@ int Run(int argc, char** argv) {
     const CommandResult result = command.run(args);
     if (result.exit_code != 0) {
       std::fflush(stdout);
-      std::fprintf(stderr, "vdbtool %s: %s\n", command.name,
-                   platform::AnsiToUtf8(result.error).c_str());
+      std::fprintf(stderr, "vdbtool %s: %s\n", command.name, shown(result.error).c_str());
       return result.exit_code;
     }
     if (!result.line.empty() || result.print_empty) {
-      const std::string line = platform::AnsiToUtf8(result.line);
+      const std::string line = shown(result.line);
       std::fwrite(line.data(), 1, line.size(), stdout);
       std::fputc('\n', stdout);
     }
