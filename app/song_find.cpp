@@ -86,7 +86,7 @@ bool SongFind::Contains(std::string_view field) const {
   return folded_.find(pattern_) != std::string::npos;
 }
 
-bool SongFind::Matches(const SongRecord& song, std::string_view notes) const {
+bool SongFind::MatchesFields(const SongRecord& song) const {
   if (pattern_.empty()) return true;
   if (!can_match_) return false;
   auto in = [&](unsigned field, const char* text, size_t size) {
@@ -94,8 +94,16 @@ bool SongFind::Matches(const SongRecord& song, std::string_view notes) const {
   };
   return in(kFindArtist, song.artist, sizeof song.artist) ||
          in(kFindTitle, song.title, sizeof song.title) ||
-         in(kFindAlbum, song.album, sizeof song.album) ||
-         ((fields_ & kFindNotes) != 0 && Contains(notes));
+         in(kFindAlbum, song.album, sizeof song.album);
+}
+
+bool SongFind::MatchesNotes(std::string_view notes) const {
+  if (pattern_.empty()) return true;
+  return can_match_ && (fields_ & kFindNotes) != 0 && Contains(notes);
+}
+
+bool SongFind::Matches(const SongRecord& song, std::string_view notes) const {
+  return MatchesFields(song) || MatchesNotes(notes);
 }
 
 }  // namespace cantaro::app
