@@ -59,6 +59,10 @@ class SongFind {
   std::array<char, 256> fold_{};
   bool has_digraphs_ = false;
   std::string pattern_;  // the folded text
+  // The characters whose folded form is the text's first (when there are one or two):
+  // a field is searched for them before anything is compared.
+  char first_[2] = {};
+  int first_count_ = 0;
   bool can_match_ = false;
   mutable std::string folded_;  // scratch: a field's folded form
 };
