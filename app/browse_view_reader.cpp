@@ -265,6 +265,12 @@ int SongViewReader::Read(bool forward) {
   if (match_->TakeProbeEnded()) {
     const std::string at = Position();
     set = match_->Set();
+    // Stopped during the scan: the view stands at the song the probe stopped at, as a
+    // read stopped there would.
+    if (match_->stopped()) {
+      values::PostError(33);
+      return 33;
+    }
     if (!at.empty() && !(set && set->count() == 0)) error = ResetTo(at);
     if (error == 0 || at.empty()) error = ReadWith(set, forward);
   }

@@ -74,11 +74,11 @@ class RealFindTest : public SongFolderTest {
   }
   // Songs that match nothing, more than a read passes over before it scans the file for
   // the matches (so that the page reads go by the scan's matches), and a last "Love".
-  void AddManyPlain() {
+  void AddManyPlain(int count = 600) {
     access::Logout(1, {SongFile()});
-    for (int i = 0; i < 600; ++i) {
+    for (int i = 0; i < count; ++i) {
       char artist[16];
-      std::snprintf(artist, sizeof artist, "B%03d", i);
+      std::snprintf(artist, sizeof artist, "B%04d", i);
       Add(artist, "Plain", "");
     }
     Add("Z01", "Love at last", "");
@@ -215,6 +215,20 @@ TEST_F(RealFindTest, AFindOfNothingSeesTheFirstMatchAnotherStationAdds) {
   logic_->SetRefreshPending();
   logic_->Refresh();
   EXPECT_EQ(Artists(), std::vector<std::string>{"B300x"});
+  EXPECT_TRUE(host_.warnings.empty());
+}
+
+TEST_F(RealFindTest, StoppingTheScanForTheMatchesEndsTheFind) {
+  AddManyPlain(5000);  // enough that the scan asks whether to go on
+  logic_->Refresh();
+  Click(2);  // A02
+  int asked = 0;
+  host_.keep_reading = [&] { return ++asked > 1; };  // Escape at the first question
+  logic_->Find("zzqx", kFindEverywhere);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(logic_->find(), nullptr);
+  EXPECT_GE(host_.wait_cursors, 1);
+  EXPECT_EQ(ArtistOf(logic_->page().Row(logic_->current_row()).song), "A02");
   EXPECT_TRUE(host_.warnings.empty());
 }
 
