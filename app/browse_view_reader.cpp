@@ -112,10 +112,11 @@ class SongViewReader::Match : public access::ViewMatch {
         building_.reset();
         return nullptr;
       }
-      // Another station's change came between two chunks: start again.
+      // Another station's change came between two chunks: the scan starts again, but
+      // not now, so that a station writing all the while cannot keep the read here.
       if (read_at != building_->stamp) {
         Restart(read_at);
-        continue;
+        return nullptr;
       }
       if (next_ == 0) break;
       if (chunk % kChunksPerPoll == 0 && !KeepReading()) return nullptr;
