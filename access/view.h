@@ -100,6 +100,10 @@ size_t ViewSortMemory();
 // The number of sorted runs the last sort stage built on this thread wrote to disk.
 size_t LastViewSortRuns();
 
+// The records a read passes over between two questions of a match's KeepReading, unless
+// the match says otherwise.
+inline constexpr int kViewMatchPoll = 4096;
+
 // A test in code that a view applies after its filter: for tests that an expression
 // cannot say, and for tests on text that comes from outside (the user's), which is thus
 // never made part of an expression. It sees the record in the primary file's record
@@ -112,14 +116,15 @@ class ViewMatch {
   // False when the test looks at the fields only: the records are then read without
   // their memos.
   virtual bool NeedsMemos() const { return true; }
-  // Asked once every kViewMatchPoll records a read passes over: false stops the read,
+  // Asked once every PollInterval() records a read passes over: false stops the read,
   // which then answers 33 as at the end of the records; the record it stopped at stays
   // the current one, so that its position (61) resumes the reading from there, and the
   // read after it goes on from there.
   virtual bool KeepReading() { return true; }
+  // How many records a read passes over between two questions of KeepReading (it may
+  // change from one question to the next).
+  virtual int PollInterval() const { return kViewMatchPoll; }
 };
-
-inline constexpr int kViewMatchPoll = 4096;
 
 // Sets the match of the calling thread's object of `view` (null removes it). As a
 // property does, it discards the built reader; closing the view discards the match.

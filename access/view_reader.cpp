@@ -70,10 +70,13 @@ class BaseReader final : public ViewReader {
     ViewMatch* match = filter_ ? filter_->match.get() : nullptr;
     const bool without_memos = without_memos_ || (match && !match->NeedsMemos());
     stopped_ = false;
-    for (int passed = 0;; ++passed) {
-      if (match && passed > 0 && passed % kViewMatchPoll == 0 && !match->KeepReading()) {
-        stopped_ = true;
-        return 33;
+    for (int passed = 0, next_poll = match ? match->PollInterval() : 0;; ++passed) {
+      if (match && passed > 0 && passed == next_poll) {
+        if (!match->KeepReading()) {
+          stopped_ = true;
+          return 33;
+        }
+        next_poll = passed + match->PollInterval();
       }
       if (without_memos) CallFile(vdb::kOpNoMemoNext, file_);
       CallFile(forward ? vdb::kOpReadNext : vdb::kOpReadPrevious, file_);

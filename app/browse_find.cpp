@@ -73,6 +73,14 @@ bool BrowseLogic::CountStep(int budget_ms) {
   const SongRecord kept = reader_.Record();
   slice_end_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(budget_ms);
   in_slice_ = true;
+  if (const long found = reader_.CountFound(); found >= 0) {
+    counting_ = false;
+    find_count_ = found;
+    host_.ShowFind(find_->text(), find_count_);
+    in_slice_ = false;
+    reader_.Record() = kept;
+    return false;
+  }
   if (count_resume_.empty()) {
     ResetView();
   } else {

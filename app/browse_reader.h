@@ -62,6 +62,10 @@ class BrowseReader {
   virtual void SetFind(std::shared_ptr<const SongFind> find,
                        std::function<bool()> keep_reading = {}) = 0;
   virtual bool Stopped() const = 0;
+  // The number of songs the find matches when the reader knows it without reading them
+  // in the order (it may have to scan the file, asking `keep_reading` as a read does);
+  // -1 when they must be counted by reading them.
+  virtual long CountFound() { return -1; }
 };
 
 }  // namespace cantaro::app

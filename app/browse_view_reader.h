@@ -7,8 +7,9 @@
 #include <optional>
 
 #include "access/view.h"
-#include "vdb/access_bracket.h"
 #include "app/browse_reader.h"
+#include "vdb/access_bracket.h"
+#include "vdb/record_scan.h"
 
 namespace cantaro::app {
 
@@ -36,11 +37,15 @@ class SongViewReader : public BrowseReader {
   void SetFind(std::shared_ptr<const SongFind> find,
                std::function<bool()> keep_reading = {}) override;
   bool Stopped() const override;
+  long CountFound() override;
 
   // Every read of the view (next and previous) made through this reader.
   long reads() const { return reads_; }
 
  private:
+  // One read of the view fetching only the songs of `set` (null: all).
+  int ReadWith(const std::shared_ptr<const vdb::RecordSet>& set, bool forward);
+
   access::ViewDecl view_;
   access::FileDecl* files_[1] = {};
   long reads_ = 0;

@@ -1,5 +1,8 @@
 #include "app/song_find.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "values/locale.h"
 
 namespace cantaro::app {
@@ -27,6 +30,13 @@ SongFind::SongFind(std::string_view text, unsigned fields)
   }
   has_digraphs_ = !locale.digraphs.empty();
   Fold(text_, pattern_);
+  if (!pattern_.empty() && !has_digraphs_) {
+    for (int c = 0; c < 256; ++c) {
+      if (fold_[static_cast<unsigned char>(c)] != pattern_[0]) continue;
+      if (first_count_ < 2) first_[first_count_] = static_cast<char>(c);
+      ++first_count_;
+    }
+  }
   // A digraph in a field makes its folded form at most twice as long.
   const size_t reach = has_digraphs_ ? 2 : 1;
   auto fits = [&](unsigned field, size_t width) {
@@ -73,12 +83,37 @@ bool SongFind::Contains(std::string_view field) const {
     const size_t m = pattern_.size();
     if (field.size() < m) return false;
     const char first = pattern_[0];
-    for (size_t i = 0; i + m <= field.size(); ++i) {
-      if (fold_[static_cast<unsigned char>(field[i])] != first) continue;
+    auto rest_matches = [&](size_t i) {
       size_t j = 1;
       while (j < m && fold_[static_cast<unsigned char>(field[i + j])] == pattern_[j]) ++j;
-      if (j == m) return true;
+      return j == m;
+    };
+    const size_t last = field.size() - m;  // the last place the text can begin
+    if (first_count_ >= 1 && first_count_ <= 2) {
+      // The places the first character can be are found by memchr, which looks at many
+      // bytes at a time: a field without them is passed over at once.
+      const char* data = field.data();
+      constexpr size_t kNone = static_cast<size_t>(-1);
+      size_t next[2] = {0, 0};  // where each first character is next (kNone: not again)
+      bool known[2] = {false, false};
+      for (size_t from = 0;;) {
+        size_t i = kNone;
+        for (int k = 0; k < first_count_; ++k) {
+          if (!known[k] || (next[k] != kNone && next[k] < from)) {
+            const void* at = std::memchr(data + from, first_[k], last + 1 - from);
+            next[k] = at ? static_cast<size_t>(static_cast<const char*>(at) - data) : kNone;
+            known[k] = true;
+          }
+          i = std::min(i, next[k]);
+        }
+        if (i == kNone) return false;
+        if (rest_matches(i)) return true;
+        if (i == last) return false;
+        from = i + 1;
+      }
     }
+    for (size_t i = 0; i <= last; ++i)
+      if (fold_[static_cast<unsigned char>(field[i])] == first && rest_matches(i)) return true;
     return false;
   }
   folded_.clear();
@@ -86,7 +121,7 @@ bool SongFind::Contains(std::string_view field) const {
   return folded_.find(pattern_) != std::string::npos;
 }
 
-bool SongFind::Matches(const SongRecord& song, std::string_view notes) const {
+bool SongFind::MatchesFields(const SongRecord& song) const {
   if (pattern_.empty()) return true;
   if (!can_match_) return false;
   auto in = [&](unsigned field, const char* text, size_t size) {
@@ -94,8 +129,16 @@ bool SongFind::Matches(const SongRecord& song, std::string_view notes) const {
   };
   return in(kFindArtist, song.artist, sizeof song.artist) ||
          in(kFindTitle, song.title, sizeof song.title) ||
-         in(kFindAlbum, song.album, sizeof song.album) ||
-         ((fields_ & kFindNotes) != 0 && Contains(notes));
+         in(kFindAlbum, song.album, sizeof song.album);
+}
+
+bool SongFind::MatchesNotes(std::string_view notes) const {
+  if (pattern_.empty()) return true;
+  return can_match_ && (fields_ & kFindNotes) != 0 && Contains(notes);
+}
+
+bool SongFind::Matches(const SongRecord& song, std::string_view notes) const {
+  return MatchesFields(song) || MatchesNotes(notes);
 }
 
 }  // namespace cantaro::app

@@ -43,6 +43,11 @@ class SongFind {
   bool CanMatch() const { return can_match_; }
   // Whether `song` (and `notes`, its memo, when the notes are looked in) contains it.
   bool Matches(const SongRecord& song, std::string_view notes) const;
+  // The two halves of Matches, for a caller that reads the notes only when the fields
+  // did not match: whether the chosen fixed fields contain it, whether the notes do
+  // (false when they are not looked in).
+  bool MatchesFields(const SongRecord& song) const;
+  bool MatchesNotes(std::string_view notes) const;
 
  private:
   // Appends the folded form of `text` (trailing blanks dropped) to `out`.
@@ -54,6 +59,10 @@ class SongFind {
   std::array<char, 256> fold_{};
   bool has_digraphs_ = false;
   std::string pattern_;  // the folded text
+  // The characters whose folded form is the text's first (when there are one or two):
+  // a field is searched for them before anything is compared.
+  char first_[2] = {};
+  int first_count_ = 0;
   bool can_match_ = false;
   mutable std::string folded_;  // scratch: a field's folded form
 };

@@ -6,7 +6,9 @@
 #include "vdb/format.h"
 #include "vdb/index_store.h"
 #include "vdb/memo_store.h"
+#include "vdb/record_scan.h"
 #include "vdb/table_headers.h"
+#include "vdb/vdb_file.h"
 
 namespace cantaro::vdb {
 namespace {
@@ -206,6 +208,20 @@ void LookAhead(VdbTable& table, const VdbKey& key, const Record& entry) {
   TreeOf(table).PrefetchFinds(views, count, paired);
 }
 
+// The set of records the reads fetch, while it holds for the file as it is now (its
+// change counter the same, nothing of this station's unwritten); null otherwise.
+const RecordSet* FetchOnly(const VdbTable& table) {
+  const RecordSet* set = table.fetch_only.get();
+  if (set == nullptr || table.file == nullptr || table.file->HasChanges() ||
+      table.file->header().change_counter != set->stamp)
+    return nullptr;
+  return set;
+}
+
+// Key entries of records outside the fetch set that one read steps over before it
+// fetches the record it stands at all the same (the caller then sees the reading go on).
+constexpr int kMostStepsOver = 256;
+
 // One step of a read, test or skip. `nothing` reports that the step found no record.
 Status Step(VdbTable& table, bool forwards, StepKind kind, bool* nothing) {
   *nothing = false;
@@ -213,8 +229,16 @@ Status Step(VdbTable& table, bool forwards, StepKind kind, bool* nothing) {
   // record found keeps its storage from one step to the next instead of allocating.
   static thread_local Found scratch;
   Found* found = &scratch;
+  const RecordSet* only = nullptr;
+  bool only_checked = false;
+  int stepped_over = 0;
   for (;;) {
     if (Status s = FindNext(table, forwards, *found); !s.ok()) return s;
+    if (!only_checked && kind == StepKind::kFetch) {
+      // After the first search of the step, which has brought the header up to date.
+      only_checked = true;
+      only = FetchOnly(table);
+    }
     if (!found->any) {
       *nothing = true;
       if (kind == StepKind::kTest) return Status::Ok();
@@ -224,7 +248,14 @@ Status Step(VdbTable& table, bool forwards, StepKind kind, bool* nothing) {
     if (kind == StepKind::kTest) return Status::Ok();
     if (kind == StepKind::kFetch) {
       const bool is_data = HasPrefix(found->record.Header(), table.table_id, kKindData);
-      if (const VdbKey* key = SequenceKey(table); key && forwards && !is_data)
+      if (only != nullptr && !is_data && stepped_over < kMostStepsOver &&
+          !only->Contains(found->record_number)) {
+        ++stepped_over;
+        if (Status s = Advance(table, *found); !s.ok()) return s;
+        continue;
+      }
+      // The look-ahead fetches the records of the next entries: not those the set leaves.
+      if (const VdbKey* key = SequenceKey(table); key && forwards && !is_data && only == nullptr)
         LookAhead(table, *key, found->record);
       Status fetched = FetchRecord(table, found->record_number, is_data ? &found->record : nullptr);
       if (!fetched.ok() && fetched.code() == 43 && !fetched.IsInternal()) return fetched;

@@ -33,6 +33,7 @@
 namespace cantaro::vdb {
 
 class VdbFile;
+class RecordSet;
 
 // State bits of a table (tested and updated around every operation).
 inline constexpr uint32_t kStateOpen = 0x001;
@@ -160,6 +161,9 @@ struct VdbTable {
   // taking of the access lock.
   int access_brackets = 0;
   int bracket_operations = 0;
+
+  // The records the sequential reads fetch (record_scan.h); null: every record.
+  std::shared_ptr<const RecordSet> fetch_only;
 
   bool IsOpen() const { return (state & kStateOpen) != 0; }
   bool Oem() const { return (attributes & kFileOem) != 0; }

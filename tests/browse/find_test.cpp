@@ -40,6 +40,10 @@ TEST(SongFindTest, WhatATextMatches) {
       {"x1", kFindEverywhere, false},   // file numbers are not looked in
       {"sigur   ", kFindArtist, true},  // trailing blanks do not count
       {"r\xF3s ", kFindArtist, true},
+      {"P 1", kFindTitle, true},  // the first place its first letter is does not match
+      {"e'", kFindTitle, true},   // the field's last characters
+      {"'more' ", kFindTitle, true},
+      {"pp1", kFindTitle, false},
   };
   for (const Case& c : cases) {
     SongFind find(c.text, c.fields);

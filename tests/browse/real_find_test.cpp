@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "access/transaction.h"
 #include "app/browse_view_reader.h"
 #include "app/ensure_file_open.h"
 #include "fake_browse.h"
@@ -70,6 +71,38 @@ class RealFindTest : public SongFolderTest {
     }
     values::ClearError();
     return out;
+  }
+  // Songs that match nothing, more than a read passes over before it scans the file for
+  // the matches (so that the page reads go by the scan's matches), and a last "Love".
+  void AddManyPlain(int count = 600) {
+    access::Logout(1, {SongFile()});
+    for (int i = 0; i < count; ++i) {
+      char artist[16];
+      std::snprintf(artist, sizeof artist, "B%04d", i);
+      Add(artist, "Plain", "");
+    }
+    Add("Z01", "Love at last", "");
+    access::Commit();
+    ASSERT_EQ(values::GetErrorCode(), 0);
+  }
+  // Another station adds a song and retitles the song of `artist`.
+  void OtherStation(const char* add_artist, const char* add_title, const char* artist,
+                    const char* title) {
+    auto other = access::CopyDeclaration(*SongFile(), dir_ + "/krd", 0x10);
+    access::FileDecl* file = &other->file;
+    access::CallFile(vdb::kOpOpenFile, file, {0x42});
+    auto* song = reinterpret_cast<SongRecord*>(file->record);
+    *song = MakeSong(add_artist, add_title, "Album", "CD");
+    access::CallFile(vdb::kOpAddRecord, file);
+    EXPECT_EQ(values::GetErrorCode(), 0);
+    *song = MakeSong(artist, "", "", "");
+    access::CallKey(vdb::kOpSetKeyAtValue, other->Key(0));
+    access::CallFile(vdb::kOpReadNext, file);
+    EXPECT_EQ(ArtistOf(*song), artist);
+    StoreField(song->title, 30, title);
+    access::CallFile(vdb::kOpPutRecord, file);
+    EXPECT_EQ(values::GetErrorCode(), 0);
+    access::CallFile(vdb::kOpCloseFile, file);
   }
   std::vector<std::string> Artists() const {
     std::vector<std::string> out;
@@ -144,6 +177,58 @@ TEST_F(RealFindTest, ASingleMatchStaysSingleThroughRefreshesAndShowAllKeepsIt) {
   logic_->ShowAll();
   EXPECT_EQ(logic_->page().size(), 14);
   EXPECT_EQ(ArtistOf(logic_->page().Row(logic_->current_row()).song), "A30");
+  EXPECT_TRUE(host_.warnings.empty());
+}
+
+TEST_F(RealFindTest, TheScannedMatchesFollowAnotherStationsChanges) {
+  AddManyPlain();
+  logic_->Refresh();
+  logic_->Find("love", kFindEverywhere);
+  Count();
+  std::vector<std::string> love = Scan("love", true);
+  ASSERT_EQ(love.size(), 9u);
+  EXPECT_EQ(host_.find_count, 9);
+  Click(5);
+  logic_->OnScroll(w::kEventPageDown);  // over the plain songs to the last "Love"
+  EXPECT_EQ(Artists(), std::vector<std::string>(love.end() - 5, love.end()));
+  // A new song that matches appears, a changed one that no longer matches leaves.
+  OtherStation("C01", "Love again", "A56", "Song 56");
+  logic_->SetRefreshPending();
+  logic_->Refresh();
+  love = Scan("love", true);
+  ASSERT_EQ(love.size(), 9u);
+  EXPECT_EQ(Artists(), std::vector<std::string>(love.end() - 5, love.end()));
+  logic_->Find("love", kFindEverywhere);
+  Count();
+  EXPECT_EQ(host_.find_count, 9);
+  EXPECT_TRUE(host_.warnings.empty());
+}
+
+TEST_F(RealFindTest, AFindOfNothingSeesTheFirstMatchAnotherStationAdds) {
+  AddManyPlain();
+  logic_->Refresh();
+  logic_->Find("zzqx", kFindEverywhere);
+  Count();
+  EXPECT_EQ(host_.find_count, 0);
+  EXPECT_EQ(logic_->page().size(), 0);
+  OtherStation("B300x", "The zzqx song", "Z01", "Love at last");
+  logic_->SetRefreshPending();
+  logic_->Refresh();
+  EXPECT_EQ(Artists(), std::vector<std::string>{"B300x"});
+  EXPECT_TRUE(host_.warnings.empty());
+}
+
+TEST_F(RealFindTest, StoppingTheScanForTheMatchesEndsTheFind) {
+  AddManyPlain(5000);  // enough that the scan asks whether to go on
+  logic_->Refresh();
+  Click(2);  // A02
+  int asked = 0;
+  host_.keep_reading = [&] { return ++asked > 1; };  // Escape at the first question
+  logic_->Find("zzqx", kFindEverywhere);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(logic_->find(), nullptr);
+  EXPECT_GE(host_.wait_cursors, 1);
+  EXPECT_EQ(ArtistOf(logic_->page().Row(logic_->current_row()).song), "A02");
   EXPECT_TRUE(host_.warnings.empty());
 }
 
