@@ -105,6 +105,17 @@ for command in export info dump; do
   expect 1 "$command to a full disk" sh -c "\"$vdbtool\" $command \"$dir/songs\" > /dev/full"
   echo "$out" | grep -q "No space left" || fail "$command: $out"
 done
+# A device named as the output is written in place, never renamed over: the full disk is
+# reported and /dev/full is still the device afterwards.
+expect 1 "export --output to a full device" v export "$dir/songs" --output /dev/full
+echo "$out" | grep -q "No space left" || fail "export --output /dev/full: $out"
+[ -c /dev/full ] || fail "export --output /dev/full replaced the device with a file"
+mkfifo "$dir/pipe"
+cat "$dir/pipe" > "$dir/from_pipe.csv" &
+v export "$dir/songs" --output "$dir/pipe" || fail "export --output to a pipe"
+wait
+[ -p "$dir/pipe" ] || fail "export --output replaced the pipe with a file"
+head -1 "$dir/from_pipe.csv" | grep -q "^SNG:ARTIST," || fail "--output to a pipe wrote no CSV"
 echo "the old export" > "$dir/kept.csv"
 expect 1 "export --output into a folder that is missing" v export "$dir/songs" --output "$dir/none/x.csv"
 v export "$dir/songs" --output "$dir/kept.csv" || fail "export --output"

@@ -50,6 +50,18 @@ bool Output::Open(const std::string& path, std::string* error) {
     return true;
   }
   path_ = path;
+  // A device or a pipe (/dev/stdout, a FIFO, /dev/full) is written in place: renaming a
+  // finished file over it would replace the device instead of writing to it.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+      *error = "cannot write " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    direct_ = true;
+    return true;
+  }
   std::string dir = platform::DirectoryPart(path);
   std::string pattern =
       (dir.empty() ? std::string(".") : dir) + "/." + platform::FileNamePart(path) + ".XXXXXX";
@@ -91,7 +103,10 @@ void Output::Write(std::string_view bytes) {
 bool Output::Commit(std::string* error) {
   Flush();
   if (error_ == 0 && std::fflush(file_) != 0) error_ = errno ? errno : EIO;
-  if (file_ != stdout) {
+  if (file_ != stdout && direct_) {
+    if (std::fclose(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
+    file_ = nullptr;
+  } else if (file_ != stdout) {
     if (error_ == 0 && ::fsync(::fileno(file_)) != 0) error_ = errno;
     if (std::fclose(file_) != 0 && error_ == 0) error_ = errno ? errno : EIO;
     file_ = nullptr;

@@ -30,6 +30,7 @@ class Output {
  private:
   std::FILE* file_ = nullptr;
   std::string path_, temp_;
+  bool direct_ = false;  // written in place: a device or a pipe, never renamed over
   std::string buffer_;
   int error_ = 0;  // the first errno of a failed write
   void Flush();
