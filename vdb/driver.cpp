@@ -10,6 +10,7 @@
 #include "vdb/driver_preconditions.h"
 #include "vdb/index_store.h"
 #include "vdb/table.h"
+#include "vdb/vdb_file.h"
 
 namespace cantaro::vdb {
 namespace {
@@ -86,6 +87,7 @@ int ErrorOf(const Status& status) {
     ReportInternalError(status);
     return 7;  // only reached during shutdown
   }
+  if (status.kind() == Status::Kind::kSystem) return PostedSystemError(status.code());
   return status.code();
 }
 
@@ -175,6 +177,8 @@ int32_t VantorEntry(int32_t op, FileDecl* decl, const DriverArg* args, int arg_c
   }
   if (check.kind == PreconditionResult::kRun) {
     Status status = Perform(call, discard);
+    // A system error halfway through an operation may leave its pages half changed.
+    if (status.kind() == Status::Kind::kSystem && table->file) table->file->DistrustChanges(status);
     error = ErrorOf(status);
     if (table->IsOpen()) {
       int finish = ErrorOf(FinishOperation(*table));

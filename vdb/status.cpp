@@ -14,6 +14,15 @@ std::string Status::ToString() const {
   return "?";
 }
 
+int PostedSystemError(int number) {
+  switch (number) {
+    case 2: case 3: case 4: case 5: case 8:
+      return number;
+    default:
+      return 300 + number;
+  }
+}
+
 void ReportInternalError(const Status& status) {
   if (!status.IsInternal()) return;
   values::RaiseFatal(0, status.ToString());

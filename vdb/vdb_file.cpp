@@ -63,6 +63,7 @@ bool VdbFile::Writable() const {
 
 void VdbFile::TakeHeader(const FileHeader& header) {
   header_ = header;
+  disk_header_ = header;
   header_loaded_ = true;
   root_exists_ = header.HasRoot();
   root_ = root_exists_ ? static_cast<int32_t>(header.root) : 0;
@@ -78,7 +79,14 @@ Status VdbFile::ReadAt(uint64_t offset, size_t size, std::string* out, Check che
   out->resize(size);  // every byte is read over (a short read is an error)
   ++page_reads_;
   int64_t n = file_.ReadAt(offset, out->data(), size);
-  if (n < 0 || static_cast<size_t>(n) != size) return Status::Internal(check);
+  // A read the system refused is its error (a read fault), not a damaged file. The
+  // operation that needed the page stops halfway, so its changes are not to be trusted.
+  if (n < 0) {
+    Status failed = Status::System(platform::LastError());
+    DistrustChanges(failed);
+    return failed;
+  }
+  if (static_cast<size_t>(n) != size) return Status::Internal(check);
   return Status::Ok();
 }
 
@@ -314,9 +322,17 @@ Status VdbFile::WriteBack() {
 
 Status VdbFile::WriteBackPhase1() {
   if (!HasChanges()) return Status::Ok();
+  if (!distrusted_.ok()) {
+    Status why = distrusted_;
+    DiscardChanges();
+    return why;
+  }
   if (!Writable()) return Status::System(platform::kErrAccessDenied);
-  old_header_ = header_;
-  old_header_.root = root_exists_ && root_ >= 0 ? static_cast<uint32_t>(root_) : kNoRoot;
+  // The old state is the one on disk, not the header in memory: the operation has already
+  // moved pages and class bounds there (a page given back moves the last page of its
+  // class into the hole), and the pages the old state still uses beyond the new bounds
+  // must not be overwritten by the shadow area before the new state is announced.
+  old_header_ = disk_header_;
   if (!old_header_.HasRoot()) old_header_.root = kNoRoot;
   uint64_t old_logical = old_header_.classes.LogicalLength();
   Status st = AssignUnits();
@@ -412,6 +428,7 @@ Status VdbFile::WriteBackPhase2() {
     DiscardChanges();
     return st;
   }
+  disk_header_ = header_;
   while (Page* p = cache_.FirstDirty()) cache_.MarkClean(p);
   changed_ = false;
   next_provisional_ = -1;
@@ -435,6 +452,7 @@ Status VdbFile::AbandonPhase1() {
 }
 
 void VdbFile::DiscardChanges() {
+  distrusted_ = Status::Ok();
   cache_.Clear();
   header_loaded_ = false;
   header_current_ = false;
@@ -511,9 +529,14 @@ Result<bool> VdbFile::ReadShadowArea(const FileHeader& at_zero,
   if (pos < kHeaderSize || pos > end || end > static_cast<uint64_t>(length)) return false;
   uint64_t header_image = 0;
   bool have_header = false;
+  // A read that fails is an error, never a shadow area that does not verify: abandoning
+  // the write-back on a read fault would drop a decided commit.
   while (pos < end) {
     char head[6];
-    if (end - pos < kUnitSize || file_.ReadAt(pos, head, 6) != 6) return false;
+    if (end - pos < kUnitSize) return false;
+    int64_t n = file_.ReadAt(pos, head, 6);
+    if (n < 0) return Status::System(platform::LastError());
+    if (n != 6) return false;
     uint32_t home = Get32(head);
     size_t stored = Get16(head + 4);
     size_t size;
@@ -536,7 +559,8 @@ Result<bool> VdbFile::ReadShadowArea(const FileHeader& at_zero,
   }
   if (!have_header) return false;
   std::string bytes;
-  if (!ReadAt(header_image, kHeaderSize, &bytes, kCheckShortRead).ok()) return false;
+  if (Status read = ReadAt(header_image, kHeaderSize, &bytes, kCheckShortRead); !read.ok())
+    return read.IsInternal() ? Result<bool>(false) : Result<bool>(read);
   auto h = DecodeHeader(bytes);
   if (!h.ok() || h->file_length != at_zero.file_length || h->shadow_end != at_zero.shadow_end)
     return false;
@@ -596,7 +620,9 @@ Status VdbFile::CopyHome(const std::map<uint64_t, uint64_t>& images,
                          const FileHeader& image_header) {
   for (const auto& [home, at] : images) {
     char head[6];
-    if (file_.ReadAt(at, head, 6) != 6) return Status::Internal(kCheckShortRead);
+    int64_t n = file_.ReadAt(at, head, 6);
+    if (n < 0) return Status::System(platform::LastError());
+    if (n != 6) return Status::Internal(kCheckShortRead);
     size_t size = home == 0 ? kHeaderSize : static_cast<size_t>(ClassOfSize(Get16(head + 4))) * kUnitSize;
     std::string bytes;
     VDB_RETURN_IF_ERROR(ReadAt(at, size, &bytes, kCheckShortRead));
