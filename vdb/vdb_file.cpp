@@ -380,8 +380,12 @@ Status VdbFile::WriteBackPhase1() {
         announce.file_length = header_.file_length;
         announce.shadow_end = header_.shadow_end;
         st = WriteAt(0, announce.Encode());
+        if (st.ok()) st = Flush();
+        // The announcement may still reach the disk after a failed write or flush: the
+        // old header goes back over it (as far as the disk lets), so that the failed
+        // write-back is not completed later by the next opener.
+        if (!st.ok() && WriteAt(0, old_header_.Encode()).ok()) (void)Flush();
       }
-      if (st.ok()) st = Flush();
     }
   }
   if (!st.ok()) {

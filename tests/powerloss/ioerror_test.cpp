@@ -179,13 +179,22 @@ TEST_P(IoErrors, EveryFaultIsReportedAndTheFileStaysWhole) {
     for (int error : {EIO, ENOSPC}) {
       if (op == IoOp::kRead && error == ENOSPC) continue;
       for (int64_t n = 1; n <= count; n += stride) {
-        Reset(c.dir(), start);
-        std::string problem = RunWithFault(
-            s, c, states, [&](SimDisk& d) { d.FailAt(op, n, error); }, ExpectedError(op, error),
-            fatal, &figures);
-        if (!problem.empty() && ++failures <= 5)
-          ADD_FAILURE() << s.name << ": " << (error == EIO ? "EIO" : "ENOSPC") << " at "
-                        << OpName(op) << " " << n << " of " << count << ": " << problem;
+        // A failed flush loses its pages, or (flushes only) writes them later after all.
+        for (bool keeps : {false, true}) {
+          if (keeps && op != IoOp::kFlush) continue;
+          Reset(c.dir(), start);
+          std::string problem = RunWithFault(
+              s, c, states,
+              [&](SimDisk& d) {
+                d.SetFailedFlushKeepsPages(keeps);
+                d.FailAt(op, n, error);
+              },
+              ExpectedError(op, error), fatal, &figures);
+          if (!problem.empty() && ++failures <= 5)
+            ADD_FAILURE() << s.name << ": " << (error == EIO ? "EIO" : "ENOSPC") << " at "
+                          << OpName(op) << " " << n << " of " << count
+                          << (keeps ? " (pages kept)" : "") << ": " << problem;
+        }
       }
     }
   }

@@ -198,7 +198,7 @@ int SimDisk::Fdatasync(int fd) {
     // A failed flush: the system may drop the pages it could not write, and a later flush
     // then succeeds. The file goes back to what was last flushed, for reads too.
     int file = FileOf(fd);
-    if (errno != EINTR && file >= 0 && recording_) {
+    if (errno != EINTR && file >= 0 && recording_ && !failed_flush_keeps_) {
       const int error = errno;
       std::mt19937 none;
       std::string durable = CutAt(events_.size(), none, 0.0, false)[paths_[file]];

@@ -59,6 +59,9 @@ class SimDisk final : public platform::FileIo {
   // Every read and write is cut short at random and every call interrupted (EINTR) at
   // random before it runs, from a generator seeded with `seed`.
   void SetFlaky(uint32_t seed);
+  // What a failed flush does to the pages it could not write: lost (the file goes back to
+  // what was last flushed, the default) or kept (written later after all).
+  void SetFailedFlushKeepsPages(bool keeps) { failed_flush_keeps_ = keeps; }
   // Clears faults and call counts (the recording stays).
   void ResetFaults();
   int64_t Calls(IoOp op) const { return calls_[static_cast<int>(op)]; }
@@ -91,6 +94,7 @@ class SimDisk final : public platform::FileIo {
   };
   std::vector<Fault> faults_;
   bool flaky_ = false;
+  bool failed_flush_keeps_ = false;
   std::mt19937 flaky_rng_;
   int64_t faults_injected_ = 0;
 };
