@@ -21,6 +21,16 @@ CommitUndecided& DefaultUndecided() {
 // program started, so that stations started at different moments spread over the slots.
 const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
 
+// A header at 0 with its signature whose file length and shadow end differ: a write-back
+// announced. Fills the two bounds of `out` (and nothing else).
+bool AnnouncesShadowArea(std::string_view bytes, FileHeader* out) {
+  if (bytes.size() < kHeaderSignature + 4 || bytes.substr(kHeaderSignature, 4) != kSignature)
+    return false;
+  out->file_length = Get32(bytes.data() + kHeaderFileLength);
+  out->shadow_end = Get32(bytes.data() + kHeaderShadowEnd);
+  return out->file_length != out->shadow_end;
+}
+
 uint64_t HomeOf(int32_t number) {
   return kHeaderSize + uint64_t{kUnitSize} * static_cast<uint32_t>(number);
 }
@@ -144,6 +154,9 @@ Result<uint32_t> VdbFile::NextId() {
 // --- Pages ----------------------------------------------------------------------------
 
 Result<Page*> VdbFile::GetPage(int32_t number) {
+  // Half-changed pages are used no further: an operation that goes on after another
+  // failed halfway (the next key of a build) would build on a broken tree.
+  if (!distrusted_.ok()) return distrusted_;
   if (Page* p = cache_.Find(number)) return p;
   if (number < 0) return Status::Internal(kCheckPageClass);
   // A page dropped lately and unchanged since comes back from the reserve without a read,
@@ -499,14 +512,26 @@ Status VdbFile::Refresh() {
   // nor checked against the file's length again. (A file cut short behind an unchanged
   // header is then found by the short read of a page beyond its end.)
   if (header_loaded_ && shadow_.empty() && bytes == checked_header_) return Status::Ok();
-  auto h = DecodeHeader(std::string_view(bytes).substr(0, static_cast<size_t>(n)));
-  if (!h.ok()) return h.status();
-  uint64_t logical = h->classes.LogicalLength();
-  // Pages the header places beyond the end of the file: a truncated (or damaged) file.
+  auto h = DecodeHeader(bytes);
+  // Phase 2 writes the whole new header at 0 while it still announces the shadow area. A
+  // write of it cut short leaves the announced bounds (the same in the old and the new
+  // header, and at its start) before a mix of old and new fields, which may not decode or
+  // may place pages beyond the end of the file. The header image in the shadow area is
+  // what counts then: the header goes to recovery as it stands, and only a write-back that
+  // has to be abandoned needs the header at 0 itself to be sound.
+  FileHeader at_zero;
+  const bool sound = h.ok();
+  if (sound) {
+    at_zero = *h;
+  } else if (bytes.size() < kHeaderSize || !AnnouncesShadowArea(bytes, &at_zero)) {
+    return h.status();
+  }
+  bool complete = at_zero.file_length == at_zero.shadow_end;
   int64_t length = file_.Length();
   if (length < 0) return Status::System(platform::LastError());
-  if (logical > static_cast<uint64_t>(length)) return Status::Error(36);
-  bool complete = h->file_length == h->shadow_end;
+  // Pages the header places beyond the end of the file: a truncated (or damaged) file.
+  if (complete && at_zero.classes.LogicalLength() > static_cast<uint64_t>(length))
+    return Status::Error(36);
   if (complete) {
     checked_header_ = bytes;
   } else {
@@ -514,14 +539,16 @@ Status VdbFile::Refresh() {
   }
   // (A station reading through shadow images keeps nothing: once another station has
   // completed the write-back, the shadow area is free space again.)
-  if (header_loaded_ && h->change_counter <= header_.change_counter && complete &&
+  if (header_loaded_ && at_zero.change_counter <= header_.change_counter && complete &&
       shadow_.empty())
     return Status::Ok();
   cache_.Clear();
   shadow_.clear();
-  TakeHeader(*h);
-  if (!complete) return Recover(*h);
-  return Status::Ok();
+  TakeHeader(at_zero);
+  if (complete) return Status::Ok();
+  Status recovered = Recover(at_zero, sound);
+  if (!recovered.ok()) header_loaded_ = false;  // read again at the next access
+  return recovered;
 }
 
 Result<bool> VdbFile::ReadShadowArea(const FileHeader& at_zero,
@@ -585,7 +612,7 @@ Result<bool> VdbFile::CommitIsUndecided() {
   return undecided_(id, std::string(path));
 }
 
-Status VdbFile::Recover(const FileHeader& at_zero) {
+Status VdbFile::Recover(const FileHeader& at_zero, bool header_sound) {
   std::map<uint64_t, uint64_t> images;
   FileHeader image_header;
   auto valid = ReadShadowArea(at_zero, &images, &image_header);
@@ -606,6 +633,11 @@ Status VdbFile::Recover(const FileHeader& at_zero) {
   }
   if (abandon) {
     shadow_.clear();
+    // Abandoned, the header at 0 is the state: it must be whole and fit the file.
+    int64_t length = file_.Length();
+    if (length < 0) return Status::System(platform::LastError());
+    if (!header_sound || at_zero.classes.LogicalLength() > static_cast<uint64_t>(length))
+      return Status::Error(36);
     FileHeader old = at_zero;
     old.file_length = old.shadow_end = static_cast<uint32_t>(old.classes.LogicalLength());
     TakeHeader(old);

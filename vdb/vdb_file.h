@@ -222,7 +222,9 @@ class VdbFile final : public PageStore {
   Status Encode(Page* page);
   Status MovePage(uint32_t from_unit, uint32_t to_unit);
   Status AssignUnits();
-  Status Recover(const FileHeader& at_zero);
+  // `header_sound`: the header at 0 decoded (else only its announced bounds are known,
+  // and the write-back cannot be abandoned).
+  Status Recover(const FileHeader& at_zero, bool header_sound);
   // Copies the shadow images home and marks the write-back done (a decided commit).
   Status CopyHome(const std::map<uint64_t, uint64_t>& images, const FileHeader& image_header);
   // Reads and verifies the shadow area announced by `at_zero`; false when it does not

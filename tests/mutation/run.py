@@ -29,7 +29,7 @@ def read_mutants(path):
                 continue
             key, _, value = line.partition(":")
             value = value[1:] if value.startswith(" ") else value
-            block[key.strip()] = value.replace("\\n", "\n")
+            block[key.strip()] = value.replace("<NL>", "\n")
     return mutants
 
 

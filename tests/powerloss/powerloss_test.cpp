@@ -221,9 +221,12 @@ void CutEverywhere(const Scenario& s, uint32_t seed, int random_cuts, CutFigures
   }
   // Every flush boundary (nothing after it kept, and everything), then random instants.
   std::vector<std::pair<size_t, double>> cuts;
+  // Just before a flush the most writes are in doubt: every one of them kept, and random
+  // halves and quarters of their sectors in any order with a torn last one.
   for (size_t b : r.disk->FlushBoundaries()) {
     cuts.emplace_back(b, 0.0);
-    cuts.emplace_back(b - 1, 1.0);  // everything up to the flush, nothing flushed yet
+    cuts.emplace_back(b - 1, 1.0);
+    for (double keep : {0.25, 0.5, 0.75}) cuts.emplace_back(b - 1, keep);
   }
   figures->boundaries += static_cast<int>(cuts.size());
   const double keeps[] = {0.0, 0.25, 0.5, 0.75, 1.0};
