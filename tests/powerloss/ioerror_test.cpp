@@ -198,6 +198,32 @@ TEST_P(IoErrors, EveryFaultIsReportedAndTheFileStaysWhole) {
       }
     }
   }
+  // Faults found by earlier runs, tried whatever the spread above: a pack whose build went
+  // on after a read fault inside a key's insert (internal error 204), and a two-file
+  // commit whose failed announcement was written later after all (a split commit).
+  struct Found {
+    const char* scenario;
+    IoOp op;
+    int64_t n;
+    int error;
+    bool keeps;
+  };
+  const Found found[] = {{"Pack", IoOp::kRead, 44, EIO, false},
+                         {"TwoFileCommits", IoOp::kFlush, 25, EIO, true},
+                         {"TwoFileCommits", IoOp::kFlush, 57, ENOSPC, true}};
+  for (const Found& f : found) {
+    if (std::string(f.scenario) != s.name || f.n > calls[static_cast<int>(f.op)]) continue;
+    Reset(c.dir(), start);
+    std::string problem = RunWithFault(
+        s, c, states,
+        [&](SimDisk& d) {
+          d.SetFailedFlushKeepsPages(f.keeps);
+          d.FailAt(f.op, f.n, f.error);
+        },
+        ExpectedError(f.op, f.error), fatal, &figures);
+    if (!problem.empty() && ++failures <= 5)
+      ADD_FAILURE() << s.name << ": found fault " << OpName(f.op) << " " << f.n << ": " << problem;
+  }
   // Every call interrupted or cut short at random: retried, never taken as done.
   for (uint32_t seed = 1; seed <= (all ? 20u : 3u); ++seed) {
     Reset(c.dir(), start);
