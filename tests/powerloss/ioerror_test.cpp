@@ -237,6 +237,47 @@ TEST_P(IoErrors, EveryFaultIsReportedAndTheFileStaysWhole) {
             << calls[2] << " flushes, " << calls[3] << " truncates)\n";
 }
 
+// One of two files goes away at a flush of a commit (its failed flush still writes its
+// pages later, but nothing written after it arrives): even when its announcement cannot be
+// taken back, the commit stays undecided and is abandoned in both files.
+TEST(IoErrorsOnOneFile, ADiskThatGoesAwayMidCommitNeverSplitsIt) {
+  const Scenario s = Scenarios()[2];
+  ASSERT_EQ(std::string(s.name), "TwoFileCommits");
+  Catalogue c(s.files);
+  c.Create();
+  ASSERT_EQ(c.Open(), 0);
+  std::vector<Songs> states(1);
+  s.setup(c, &states[0]);
+  c.Close();
+  const auto start = Snapshot(c.dir());
+  {
+    ASSERT_EQ(c.Open(), 0);
+    Songs songs = states[0];
+    for (const auto& step : s.steps) {
+      ASSERT_EQ(step(c, &songs), 0);
+      states.push_back(songs);
+    }
+    c.Close();
+  }
+  FatalCatcher fatal;
+  Figures figures;
+  for (int64_t n = 1;; ++n) {
+    Reset(c.dir(), start);
+    const int faults_before = figures.faults;
+    std::string problem = RunWithFault(
+        s, c, states,
+        [&](SimDisk& d) {
+          d.SetFailedFlushKeepsPages(true);
+          d.SetDiskGoneAfterFlushFault(true);
+          d.FailAt(IoOp::kFlush, n, EIO, false, "/second.VDB");
+        },
+        329, fatal, &figures);
+    EXPECT_EQ(problem, "") << "flush " << n << " of the second file";
+    if (figures.faults == faults_before || n > 60) break;
+  }
+  EXPECT_GT(figures.runs, 10);
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, IoErrors, ::testing::Range(0, 5),
                          [](const auto& info) {
                            return std::string(Scenarios()[static_cast<size_t>(info.param)].name);

@@ -107,8 +107,8 @@ void SimDisk::Restore(const std::map<std::string, std::string>& state) {
   }
 }
 
-void SimDisk::FailAt(IoOp op, int64_t nth, int error, bool sticky) {
-  faults_.push_back({op, nth, error, sticky});
+void SimDisk::FailAt(IoOp op, int64_t nth, int error, bool sticky, std::string file) {
+  faults_.push_back({op, nth, error, sticky, std::move(file)});
 }
 
 void SimDisk::SetFlaky(uint32_t seed) {
@@ -118,6 +118,7 @@ void SimDisk::SetFlaky(uint32_t seed) {
 
 void SimDisk::ResetFaults() {
   faults_.clear();
+  gone_.clear();
   flaky_ = false;
   for (int64_t& c : calls_) c = 0;
 }
@@ -142,15 +143,31 @@ int SimDisk::FileOf(int fd) const {
   return it == open_.end() ? -1 : it->second;
 }
 
-int SimDisk::Inject(IoOp op) {
+int SimDisk::Inject(IoOp op, int fd) {
   if (flaky_ && std::uniform_int_distribution<int>(0, 3)(flaky_rng_) == 0) {
     errno = EINTR;  // not counted: the call did not happen
     return -1;
   }
-  const int64_t n = ++calls_[static_cast<int>(op)];
-  for (const Fault& f : faults_) {
-    if (f.op == op && (n == f.nth || (f.sticky && n > f.nth))) {
+  ++calls_[static_cast<int>(op)];
+  const int file = FileOf(fd);
+  if (op == IoOp::kWrite && file >= 0 &&
+      std::find(gone_.begin(), gone_.end(), file) != gone_.end()) {
+    ++faults_injected_;
+    errno = EIO;
+    return -1;
+  }
+  for (Fault& f : faults_) {
+    if (f.op != op) continue;
+    if (!f.file.empty()) {
+      const std::string& path = file >= 0 ? paths_[static_cast<size_t>(file)] : std::string();
+      if (path.size() < f.file.size() ||
+          path.compare(path.size() - f.file.size(), f.file.size(), f.file) != 0)
+        continue;
+    }
+    const int64_t n = ++f.seen;
+    if (n == f.nth || (f.sticky && n > f.nth)) {
       ++faults_injected_;
+      if (op == IoOp::kFlush && disk_gone_after_flush_fault_ && file >= 0) gone_.push_back(file);
       errno = f.error;
       return -1;
     }
@@ -159,13 +176,13 @@ int SimDisk::Inject(IoOp op) {
 }
 
 ssize_t SimDisk::Pread(int fd, void* buffer, size_t size, off_t offset) {
-  if (Inject(IoOp::kRead) != 0) return -1;
+  if (Inject(IoOp::kRead, fd) != 0) return -1;
   if (flaky_ && size > 1) size = std::uniform_int_distribution<size_t>(1, size)(flaky_rng_);
   return ::pread(fd, buffer, size, offset);
 }
 
 ssize_t SimDisk::Pwritev(int fd, const iovec* buffers, int count, off_t offset) {
-  if (Inject(IoOp::kWrite) != 0) return -1;
+  if (Inject(IoOp::kWrite, fd) != 0) return -1;
   std::vector<iovec> list(buffers, buffers + count);
   size_t total = 0;
   for (const iovec& b : list) total += b.iov_len;
@@ -194,7 +211,7 @@ ssize_t SimDisk::Pwritev(int fd, const iovec* buffers, int count, off_t offset) 
 }
 
 int SimDisk::Fdatasync(int fd) {
-  if (Inject(IoOp::kFlush) != 0) {
+  if (Inject(IoOp::kFlush, fd) != 0) {
     // A failed flush: the system may drop the pages it could not write, and a later flush
     // then succeeds. The file goes back to what was last flushed, for reads too.
     int file = FileOf(fd);
@@ -218,7 +235,7 @@ int SimDisk::Fdatasync(int fd) {
 }
 
 int SimDisk::Ftruncate(int fd, off_t length) {
-  if (Inject(IoOp::kTruncate) != 0) return -1;
+  if (Inject(IoOp::kTruncate, fd) != 0) return -1;
   int r = ::ftruncate(fd, length);
   int file = FileOf(fd);
   if (r == 0 && file >= 0 && recording_)

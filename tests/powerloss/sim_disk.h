@@ -53,9 +53,12 @@ class SimDisk final : public platform::FileIo {
   static void Restore(const std::map<std::string, std::string>& state);
 
   // --- Faults ---------------------------------------------------------------------------
-  // The `nth` call of `op` (counted from 1, all files together, since the last Reset)
-  // fails with `error` (EIO, ENOSPC); with `sticky`, every later one fails too.
-  void FailAt(IoOp op, int64_t nth, int error, bool sticky = false);
+  // The `nth` call of `op` (counted from 1 since the last Reset, over all files, or over
+  // the file whose path ends with `file` when one is given) fails with `error` (EIO,
+  // ENOSPC); with `sticky`, every later one fails too.
+  void FailAt(IoOp op, int64_t nth, int error, bool sticky = false, std::string file = {});
+  // After a flush fault every write to that file fails with EIO too (its disk went away).
+  void SetDiskGoneAfterFlushFault(bool gone) { disk_gone_after_flush_fault_ = gone; }
   // Every read and write is cut short at random and every call interrupted (EINTR) at
   // random before it runs, from a generator seeded with `seed`.
   void SetFlaky(uint32_t seed);
@@ -77,7 +80,7 @@ class SimDisk final : public platform::FileIo {
 
  private:
   // -1 with errno set when the call is to fail (or be interrupted); 0 to go ahead.
-  int Inject(IoOp op);
+  int Inject(IoOp op, int fd);
   int FileOf(int fd) const;
 
   bool recording_ = true;
@@ -91,10 +94,14 @@ class SimDisk final : public platform::FileIo {
     int64_t nth;
     int error;
     bool sticky;
+    std::string file;
+    int64_t seen = 0;
   };
   std::vector<Fault> faults_;
   bool flaky_ = false;
   bool failed_flush_keeps_ = false;
+  bool disk_gone_after_flush_fault_ = false;
+  std::vector<int> gone_;  // files whose disk went away
   std::mt19937 flaky_rng_;
   int64_t faults_injected_ = 0;
 };
