@@ -115,7 +115,7 @@ std::vector<Scenario> Scenarios() {
   }
   {
     // Every key built again from the records (FULLBUILD), written back as it goes.
-    const int songs_in_file = EnvInt("CANTARO_POWERLOSS_BUILD_SONGS", 300);
+    const int songs_in_file = EnvInt("CANTARO_POWERLOSS_BUILD_SONGS", 600);
     Scenario s{"KeyBuildWithBuildPoints", 1,
                [songs_in_file](Catalogue& c, Songs* songs) {
                  ASSERT_EQ(ImportInTransaction(c, songs, 0, songs_in_file), 0);
