@@ -16,6 +16,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/error.h"
+#include "platform/file.h"
 #include "tests/powerloss/catalogue.h"
 #include "tests/powerloss/sim_disk.h"
 
@@ -235,6 +237,42 @@ TEST_P(IoErrors, EveryFaultIsReportedAndTheFileStaysWhole) {
   std::cout << s.name << ": " << figures.runs << " runs, " << figures.faults
             << " faults injected (calls: " << calls[0] << " reads, " << calls[1] << " writes, "
             << calls[2] << " flushes, " << calls[3] << " truncates)\n";
+}
+
+// A write-back whose announcement could not be flushed reports the error, and stays
+// undone even when the failed flush writes the announcement later after all.
+TEST(IoErrorsOnOneFile, AWriteBackReportedFailedIsNotCompletedLater) {
+  char pattern[] = "/tmp/cantaro_announce_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/f.VDB";
+  const unsigned mode = platform::kAccessReadWrite | platform::kShareDenyNone;
+  auto key = [](uint32_t n) { return std::string(1, 'k') + std::to_string(1000 + n); };
+  {
+    auto f = vdb::VdbFile::Open(path, mode | platform::kOpenCreate);
+    ASSERT_TRUE(f.ok());
+    for (uint32_t n = 0; n < 200; ++n)
+      ASSERT_TRUE((*f)->tree().Insert(vdb::Record(key(n), std::string(60, 'o'))).ok());
+    ASSERT_TRUE((*f)->WriteBack().ok());
+  }
+  for (bool keeps : {false, true}) {
+    SimDisk disk;
+    auto f = vdb::VdbFile::Open(path, mode);
+    ASSERT_TRUE(f.ok());
+    for (uint32_t n = 0; n < 200; n += 2) ASSERT_TRUE(*(*f)->tree().Delete(key(n)));
+    disk.ResetFaults();
+    disk.SetFailedFlushKeepsPages(keeps);
+    disk.FailAt(IoOp::kFlush, 2, EIO);  // the flush after the announcement
+    EXPECT_EQ((*f)->WriteBack(), vdb::Status::System(platform::kErrWriteFault));
+    disk.ResetFaults();
+    f = vdb::VdbFile::Open(path, mode);
+    ASSERT_TRUE(f.ok());
+    vdb::Record r;
+    auto found = (*f)->tree().Find(key(0), &r);
+    ASSERT_TRUE(found.ok());
+    EXPECT_TRUE(*found) << (keeps ? "pages kept" : "pages lost");
+    EXPECT_TRUE((*f)->CheckAll().ok());
+  }
+  std::filesystem::remove_all(pattern);
 }
 
 // One of two files goes away at a flush of a commit (its failed flush still writes its
