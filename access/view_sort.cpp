@@ -20,25 +20,17 @@ uint32_t LengthAt(const char* p) {
   return n;
 }
 
-// A temporary file, deleted with its owner.
+// A temporary file without a name: it vanishes when closed, also when the process is
+// killed, so a sort never leaves its runs behind.
 class TempFile {
  public:
   TempFile() = default;
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
-  ~TempFile() {
-    file_.Close();
-    if (!path_.empty()) (void)platform::DeleteFile(path_);
-  }
-  [[nodiscard]] bool Create() {
-    path_ = platform::CreateTempFile("VWS");
-    return !path_.empty() &&
-           file_.Open(path_, platform::kAccessReadWrite | platform::kShareDenyAll);
-  }
+  [[nodiscard]] bool Create() { return file_.OpenTemporary(); }
   platform::File& file() { return file_; }
 
  private:
-  std::string path_;
   platform::File file_;
 };
 

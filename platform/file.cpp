@@ -53,6 +53,24 @@ constexpr int kShareAttempts = 4;
 
 std::atomic<int64_t> write_limit{-1};
 
+// The test layer, when one is installed (SetFileIoForTesting); the system otherwise.
+FileIo* test_io = nullptr;
+
+ssize_t SysPread(int fd, void* buffer, size_t size, off_t offset) {
+  return test_io ? test_io->Pread(fd, buffer, size, offset) : ::pread(fd, buffer, size, offset);
+}
+ssize_t SysPwritev(int fd, const iovec* buffers, int count, off_t offset) {
+  return test_io ? test_io->Pwritev(fd, buffers, count, offset)
+                 : ::pwritev(fd, buffers, count, offset);
+}
+int SysFdatasync(int fd) { return test_io ? test_io->Fdatasync(fd) : ::fdatasync(fd); }
+int SysFtruncate(int fd, off_t length) {
+  return test_io ? test_io->Ftruncate(fd, length) : ::ftruncate(fd, length);
+}
+void SysOpened(int fd, const std::string& path) {
+  if (test_io) test_io->Opened(fd, path);
+}
+
 struct ShareNeeds {
   bool reads = false, writes = false, denies_read = false, denies_write = false;
 };
@@ -160,8 +178,11 @@ File::~File() {
   Close();
 }
 
+void SetFileIoForTesting(FileIo* io) { test_io = io; }
+
 void File::Close() {
   if (fd_ >= 0) {
+    if (test_io) test_io->Closed(fd_);
     ::close(fd_);  // releases every OFD lock of this description
     fd_ = -1;
   }
@@ -174,21 +195,32 @@ bool File::Open(const std::string& path, unsigned mode) {
     return Fail(kErrInvalidParameter);
   }
   if (access == 3 || (mode & kShareMask) > kShareDenyNone) return Fail(kErrInvalidAccess);
-  int flags = O_CLOEXEC;
-  if (mode & kOpenCreate) flags |= O_CREAT;
+  const int flags = O_CLOEXEC;
   // The descriptor is opened for reading and writing whatever the access, when the
   // permissions allow: share markers are shared locks (which need a readable descriptor)
   // and exclusive byte-range locks are write locks (which need a writable one), while on
   // the desktop a File of any access can take both. ReadAt, WriteAt and SetLength enforce
   // the access asked for. Where the permissions or the file system refuse writing, a
   // read File falls back to a read-only descriptor and a write File to a write-only one.
-  int fd = ::open(path.c_str(), flags | O_RDWR, 0666);
-  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
-    if (access == kAccessRead) fd = ::open(path.c_str(), flags | O_RDONLY, 0666);
-    if (access == kAccessWrite && errno == EACCES) {
-      fd = ::open(path.c_str(), flags | O_WRONLY, 0666);
+  //
+  // A missing file is created exclusively (O_EXCL, which also refuses a symbolic link in
+  // its place): a dangling link is never followed to create a file where it points. A
+  // file that appears between the two calls is opened as it stands.
+  int fd = -1;
+  for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+    fd = ::open(path.c_str(), flags | O_RDWR, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+      if (access == kAccessRead) fd = ::open(path.c_str(), flags | O_RDONLY, 0666);
+      if (access == kAccessWrite && errno == EACCES) {
+        fd = ::open(path.c_str(), flags | O_WRONLY, 0666);
+      }
     }
+    if (fd >= 0 || errno != ENOENT || !(mode & kOpenCreate)) break;
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_RDWR, 0666);
+    if (fd < 0 && errno != EEXIST) break;
   }
+  // Still missing after an exclusive create found a name in place: a dangling link.
+  if (fd < 0 && errno == EEXIST) return Fail(kErrAccessDenied);
   if (fd < 0) return Fail(ErrorForPath(errno, path));
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -197,6 +229,7 @@ bool File::Open(const std::string& path, unsigned mode) {
   }
   fd_ = fd;
   mode_ = mode;
+  SysOpened(fd, path);
   const int descriptor_mode = fcntl(fd, F_GETFL) & O_ACCMODE;
   descriptor_reads_ = descriptor_mode != O_WRONLY;
   descriptor_writes_ = descriptor_mode != O_RDONLY;
@@ -219,11 +252,31 @@ bool File::CreateExclusive(const std::string& path) {
   mode_ = kAccessReadWrite | kShareDenyNone;
   descriptor_reads_ = descriptor_writes_ = true;
   path_ = path;
+  SysOpened(fd, path);
   if (!TakeShareLocks()) {
     int error = LastError();
     Close();
     return Fail(error);
   }
+  return true;
+}
+
+bool File::OpenTemporary() {
+  Close();
+  const std::string dir = TempDirectory();
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // No unnamed files here: a unique name, unlinked at once.
+    std::string pattern = dir + "/.cantaro-tmp-XXXXXX";
+    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(pattern.c_str());
+  }
+  if (fd < 0) return Fail(errno == ENOENT ? kErrPathNotFound : ErrorFromErrno(errno));
+  fd_ = fd;
+  mode_ = kAccessReadWrite | kShareDenyAll;
+  descriptor_reads_ = descriptor_writes_ = true;
+  path_ = dir;
+  SysOpened(fd, dir);
   return true;
 }
 
@@ -274,7 +327,7 @@ int64_t File::ReadAt(uint64_t offset, void* buffer, size_t size) {
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
-    ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    ssize_t n = SysPread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(errno == EIO ? kErrReadFault : ErrorFromErrno(errno)), -1;
@@ -323,11 +376,13 @@ bool File::WriteGatherAt(uint64_t offset, std::span<const std::string_view> piec
   size_t first = 0, done = 0;
   while (first < buffers.size()) {
     const int count = static_cast<int>(std::min<size_t>(buffers.size() - first, IOV_MAX));
-    ssize_t n = ::pwritev(fd_, buffers.data() + first, count, static_cast<off_t>(offset + done));
+    ssize_t n = SysPwritev(fd_, buffers.data() + first, count, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Fail(errno == EIO ? kErrWriteFault : ErrorFromErrno(errno));
     }
+    // A write that makes no progress would be retried forever: the device failed.
+    if (n == 0) return Fail(kErrWriteFault);
     done += static_cast<size_t>(n);
     for (auto left = static_cast<size_t>(n); left > 0 && first < buffers.size();) {
       iovec& b = buffers[first];
@@ -344,7 +399,7 @@ bool File::WriteGatherAt(uint64_t offset, std::span<const std::string_view> piec
 
 bool File::Flush() {
   if (fd_ < 0) return Fail(kErrInvalidHandle);
-  while (::fdatasync(fd_) != 0) {
+  while (SysFdatasync(fd_) != 0) {
     if (errno == EINTR) continue;
     if (errno == EINVAL) return true;  // a special file without buffers to flush
     return Fail(errno == EIO ? kErrWriteFault : ErrorFromErrno(errno));
@@ -358,8 +413,8 @@ bool File::SetLength(uint64_t length) {
   if (length > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
     return Fail(kErrInvalidParameter);
   }
-  while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
-    if (errno != EINTR) return Fail(ErrorFromErrno(errno));
+  while (SysFtruncate(fd_, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return Fail(errno == EIO ? kErrWriteFault : ErrorFromErrno(errno));
   }
   return true;
 }

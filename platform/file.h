@@ -29,6 +29,9 @@
 // or holds a NUL byte is refused with kErrInvalidParameter by every function here.
 #pragma once
 
+#include <sys/types.h>
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -74,6 +77,12 @@ class File {
 
   // Creates `path` exclusively (fails with 80 when it exists), read and write, deny none.
   bool CreateExclusive(const std::string& path);
+
+  // Opens a new file without a name in the temporary directory ($TMPDIR, else /tmp), read
+  // and write, deny all: it vanishes with its descriptor, also when the process is killed
+  // (O_TMPFILE; where the file system lacks it, a unique name that is unlinked at once).
+  // Path() is the directory. 3 when the directory is missing.
+  bool OpenTemporary();
 
   bool IsOpen() const { return fd_ >= 0; }
   void Close();
@@ -131,6 +140,28 @@ class File {
   bool descriptor_writes_ = true;
   std::string path_;
 };
+
+// The system calls behind every File, for tests only: a test installs its own to record what
+// reaches the disk, or to make a call fail, come back short or be interrupted. Each call
+// behaves as the system call of the same name (-1 with errno set on failure); File keeps
+// its retries and error mapping above it, so what a test injects meets the same code as a
+// real disk's answer. Opened and Closed frame the life of a descriptor (Opened also after
+// an exclusive create, with the path as given). Nothing is installed in the program: the
+// system is then called directly.
+class FileIo {
+ public:
+  virtual ~FileIo() = default;
+  virtual void Opened(int fd, const std::string& path) = 0;
+  virtual void Closed(int fd) = 0;
+  virtual ssize_t Pread(int fd, void* buffer, size_t size, off_t offset) = 0;
+  virtual ssize_t Pwritev(int fd, const iovec* buffers, int count, off_t offset) = 0;
+  virtual int Fdatasync(int fd) = 0;
+  virtual int Ftruncate(int fd, off_t length) = 0;
+};
+
+// Installs `io` for every File of the process (nullptr: the system's calls again). Not
+// thread-safe: install before the code under test starts and remove after it stopped.
+void SetFileIoForTesting(FileIo* io);
 
 // Identity of a file: two paths denote the same file when device and inode agree.
 struct FileId {

@@ -11,6 +11,7 @@
 #include "vdb/format.h"
 #include "vdb/index_store.h"
 #include "vdb/table.h"
+#include "vdb/vdb_file.h"
 
 namespace cantaro::vdb {
 namespace {
@@ -87,18 +88,7 @@ int ErrorOf(const Status& status) {
     ReportInternalError(status);
     return 7;  // only reached during shutdown
   }
-  if (status.kind() == Status::Kind::kSystem) {
-    // A system error whose number the driver's own errors give the same meaning (a file or
-    // path not found, too many open files, access denied, no memory; a sharing or lock
-    // violation as a locked file or record) is posted as that number; any other as 300 +
-    // its number, so that a full disk reads "Handle Disk Full", not another error's text.
-    switch (status.code()) {
-      case 2: case 3: case 4: case 5: case 8: case 32: case 33:
-        return status.code();
-      default:
-        return 300 + status.code();
-    }
-  }
+  if (status.kind() == Status::Kind::kSystem) return PostedSystemError(status.code());
   return status.code();
 }
 
@@ -222,7 +212,10 @@ int32_t VantorEntry(int32_t op, FileDecl* decl, const DriverArg* args, int arg_c
     }
   }
   if (check.kind == PreconditionResult::kRun) {
-    Status status = DamageAsFileError(op, Perform(call, discard));
+    Status status = Perform(call, discard);
+    // A system error halfway through an operation may leave its pages half changed.
+    if (status.kind() == Status::Kind::kSystem && table->file) table->file->DistrustChanges(status);
+    status = DamageAsFileError(op, std::move(status));
     error = ErrorOf(status);
     if (table->IsOpen()) {
       int finish = ErrorOf(DamageAsFileError(op, FinishOperation(*table)));

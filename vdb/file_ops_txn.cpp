@@ -121,8 +121,15 @@ Status CommitSeveral(const std::vector<VdbFile*>& changed) {
     if (!status.ok()) break;
     done.push_back(file);
   }
-  if (!status.ok())
+  if (!status.ok()) {
     for (VdbFile* file : done) (void)file->AbandonPhase1();
+    // The id record stays: the participant that failed may have announced its shadow
+    // area after all (a failed flush can still write its pages later), and so may one
+    // whose header could not be set back. With the record in place every station that
+    // finds such an announcement abandons it; deleting it would have the announcement
+    // completed there while the other files stay as they were.
+    return status;
+  }
 
   auto deleted = control.Delete(Le32(id));
   Status closed = deleted.ok() ? tcf->WriteBack() : deleted.status();
@@ -133,7 +140,6 @@ Status CommitSeveral(const std::vector<VdbFile*>& changed) {
     for (VdbFile* file : done) (void)file->AbandonPhase1();
     return closed;
   }
-  if (!status.ok()) return status;
   for (VdbFile* file : changed) {
     Status s = file->WriteBackPhase2();
     if (!s.ok() && status.ok()) status = s;

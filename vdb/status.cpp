@@ -14,6 +14,19 @@ std::string Status::ToString() const {
   return "?";
 }
 
+int PostedSystemError(int number) {
+  // A system error whose number the driver's own errors give the same meaning (a file or
+  // path not found, too many open files, access denied, no memory; a sharing or lock
+  // violation as a locked file or record) is posted as that number; any other as 300 +
+  // its number, so that a full disk reads "Handle Disk Full", not another error's text.
+  switch (number) {
+    case 2: case 3: case 4: case 5: case 8: case 32: case 33:
+      return number;
+    default:
+      return 300 + number;
+  }
+}
+
 void ReportInternalError(const Status& status) {
   if (!status.IsInternal()) return;
   values::RaiseFatal(0, status.ToString());

@@ -57,6 +57,14 @@ class [[nodiscard]] Result {
   Status status_;
 };
 
+// The code an operating-system error number is posted as: 300 + the number ("Handle Disk
+// Full" for 39, "Write Fault" for 29), except for the few numbers whose file error of the
+// same number says the same (2, 3, 4, 5, 8), which callers test for as they stand (2 at
+// an open, 5 for a refused access). Posting the others unchanged would name an unrelated
+// file error (30 "Entry Not Found" for a read fault, 36 "Invalid Data File" for a full
+// lock table) or none at all ("Unknown Error Posted : 39").
+int PostedSystemError(int number);
+
 // Stops the program through the run-time's fatal error with the text
 // "Internal error : vdbbt line <check>". For a status that is not internal, nothing
 // happens. Returns only while the program is shutting down.

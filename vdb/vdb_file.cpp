@@ -21,6 +21,16 @@ CommitUndecided& DefaultUndecided() {
 // program started, so that stations started at different moments spread over the slots.
 const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
 
+// A header at 0 with its signature whose file length and shadow end differ: a write-back
+// announced. Fills the two bounds of `out` (and nothing else).
+bool AnnouncesShadowArea(std::string_view bytes, FileHeader* out) {
+  if (bytes.size() < kHeaderSignature + 4 || bytes.substr(kHeaderSignature, 4) != kSignature)
+    return false;
+  out->file_length = Get32(bytes.data() + kHeaderFileLength);
+  out->shadow_end = Get32(bytes.data() + kHeaderShadowEnd);
+  return out->file_length != out->shadow_end;
+}
+
 uint64_t HomeOf(int32_t number) {
   return kHeaderSize + uint64_t{kUnitSize} * static_cast<uint32_t>(number);
 }
@@ -63,6 +73,7 @@ bool VdbFile::Writable() const {
 
 void VdbFile::TakeHeader(const FileHeader& header) {
   header_ = header;
+  disk_header_ = header;
   header_loaded_ = true;
   root_exists_ = header.HasRoot();
   root_ = root_exists_ ? static_cast<int32_t>(header.root) : 0;
@@ -78,7 +89,14 @@ Status VdbFile::ReadAt(uint64_t offset, size_t size, std::string* out, Check che
   out->resize(size);  // every byte is read over (a short read is an error)
   ++page_reads_;
   int64_t n = file_.ReadAt(offset, out->data(), size);
-  if (n < 0 || static_cast<size_t>(n) != size) return Status::Internal(check);
+  // A read the system refused is its error (a read fault), not a damaged file. The
+  // operation that needed the page stops halfway, so its changes are not to be trusted.
+  if (n < 0) {
+    Status failed = Status::System(platform::LastError());
+    DistrustChanges(failed);
+    return failed;
+  }
+  if (static_cast<size_t>(n) != size) return Status::Internal(check);
   return Status::Ok();
 }
 
@@ -136,6 +154,9 @@ Result<uint32_t> VdbFile::NextId() {
 // --- Pages ----------------------------------------------------------------------------
 
 Result<Page*> VdbFile::GetPage(int32_t number) {
+  // Half-changed pages are used no further: an operation that goes on after another
+  // failed halfway (the next key of a build) would build on a broken tree.
+  if (!distrusted_.ok()) return distrusted_;
   if (Page* p = cache_.Find(number)) return p;
   if (number < 0) return Status::Internal(kCheckPageClass);
   // A page dropped lately and unchanged since comes back from the reserve without a read,
@@ -314,9 +335,17 @@ Status VdbFile::WriteBack() {
 
 Status VdbFile::WriteBackPhase1() {
   if (!HasChanges()) return Status::Ok();
+  if (!distrusted_.ok()) {
+    Status why = distrusted_;
+    DiscardChanges();
+    return why;
+  }
   if (!Writable()) return Status::System(platform::kErrAccessDenied);
-  old_header_ = header_;
-  old_header_.root = root_exists_ && root_ >= 0 ? static_cast<uint32_t>(root_) : kNoRoot;
+  // The old state is the one on disk, not the header in memory: the operation has already
+  // moved pages and class bounds there (a page given back moves the last page of its
+  // class into the hole), and the pages the old state still uses beyond the new bounds
+  // must not be overwritten by the shadow area before the new state is announced.
+  old_header_ = disk_header_;
   if (!old_header_.HasRoot()) old_header_.root = kNoRoot;
   uint64_t old_logical = old_header_.classes.LogicalLength();
   Status st = AssignUnits();
@@ -364,8 +393,12 @@ Status VdbFile::WriteBackPhase1() {
         announce.file_length = header_.file_length;
         announce.shadow_end = header_.shadow_end;
         st = WriteAt(0, announce.Encode());
+        if (st.ok()) st = Flush();
+        // The announcement may still reach the disk after a failed write or flush: the
+        // old header goes back over it (as far as the disk lets), so that the failed
+        // write-back is not completed later by the next opener.
+        if (!st.ok() && WriteAt(0, old_header_.Encode()).ok()) (void)Flush();
       }
-      if (st.ok()) st = Flush();
     }
   }
   if (!st.ok()) {
@@ -412,6 +445,7 @@ Status VdbFile::WriteBackPhase2() {
     DiscardChanges();
     return st;
   }
+  disk_header_ = header_;
   while (Page* p = cache_.FirstDirty()) cache_.MarkClean(p);
   changed_ = false;
   next_provisional_ = -1;
@@ -435,6 +469,7 @@ Status VdbFile::AbandonPhase1() {
 }
 
 void VdbFile::DiscardChanges() {
+  distrusted_ = Status::Ok();
   cache_.Clear();
   header_loaded_ = false;
   header_current_ = false;
@@ -477,14 +512,26 @@ Status VdbFile::Refresh() {
   // nor checked against the file's length again. (A file cut short behind an unchanged
   // header is then found by the short read of a page beyond its end.)
   if (header_loaded_ && shadow_.empty() && bytes == checked_header_) return Status::Ok();
-  auto h = DecodeHeader(std::string_view(bytes).substr(0, static_cast<size_t>(n)));
-  if (!h.ok()) return h.status();
-  uint64_t logical = h->classes.LogicalLength();
-  // Pages the header places beyond the end of the file: a truncated (or damaged) file.
+  auto h = DecodeHeader(bytes);
+  // Phase 2 writes the whole new header at 0 while it still announces the shadow area. A
+  // write of it cut short leaves the announced bounds (the same in the old and the new
+  // header, and at its start) before a mix of old and new fields, which may not decode or
+  // may place pages beyond the end of the file. The header image in the shadow area is
+  // what counts then: the header goes to recovery as it stands, and only a write-back that
+  // has to be abandoned needs the header at 0 itself to be sound.
+  FileHeader at_zero;
+  const bool sound = h.ok();
+  if (sound) {
+    at_zero = *h;
+  } else if (bytes.size() < kHeaderSize || !AnnouncesShadowArea(bytes, &at_zero)) {
+    return h.status();
+  }
+  bool complete = at_zero.file_length == at_zero.shadow_end;
   int64_t length = file_.Length();
   if (length < 0) return Status::System(platform::LastError());
-  if (logical > static_cast<uint64_t>(length)) return Status::Error(36);
-  bool complete = h->file_length == h->shadow_end;
+  // Pages the header places beyond the end of the file: a truncated (or damaged) file.
+  if (complete && at_zero.classes.LogicalLength() > static_cast<uint64_t>(length))
+    return Status::Error(36);
   if (complete) {
     checked_header_ = bytes;
   } else {
@@ -492,14 +539,16 @@ Status VdbFile::Refresh() {
   }
   // (A station reading through shadow images keeps nothing: once another station has
   // completed the write-back, the shadow area is free space again.)
-  if (header_loaded_ && h->change_counter <= header_.change_counter && complete &&
+  if (header_loaded_ && at_zero.change_counter <= header_.change_counter && complete &&
       shadow_.empty())
     return Status::Ok();
   cache_.Clear();
   shadow_.clear();
-  TakeHeader(*h);
-  if (!complete) return Recover(*h);
-  return Status::Ok();
+  TakeHeader(at_zero);
+  if (complete) return Status::Ok();
+  Status recovered = Recover(at_zero, sound);
+  if (!recovered.ok()) header_loaded_ = false;  // read again at the next access
+  return recovered;
 }
 
 Result<bool> VdbFile::ReadShadowArea(const FileHeader& at_zero,
@@ -511,9 +560,14 @@ Result<bool> VdbFile::ReadShadowArea(const FileHeader& at_zero,
   if (pos < kHeaderSize || pos > end || end > static_cast<uint64_t>(length)) return false;
   uint64_t header_image = 0;
   bool have_header = false;
+  // A read that fails is an error, never a shadow area that does not verify: abandoning
+  // the write-back on a read fault would drop a decided commit.
   while (pos < end) {
     char head[6];
-    if (end - pos < kUnitSize || file_.ReadAt(pos, head, 6) != 6) return false;
+    if (end - pos < kUnitSize) return false;
+    int64_t n = file_.ReadAt(pos, head, 6);
+    if (n < 0) return Status::System(platform::LastError());
+    if (n != 6) return false;
     uint32_t home = Get32(head);
     size_t stored = Get16(head + 4);
     size_t size;
@@ -536,7 +590,8 @@ Result<bool> VdbFile::ReadShadowArea(const FileHeader& at_zero,
   }
   if (!have_header) return false;
   std::string bytes;
-  if (!ReadAt(header_image, kHeaderSize, &bytes, kCheckShortRead).ok()) return false;
+  if (Status read = ReadAt(header_image, kHeaderSize, &bytes, kCheckShortRead); !read.ok())
+    return read.IsInternal() ? Result<bool>(false) : Result<bool>(read);
   auto h = DecodeHeader(bytes);
   if (!h.ok() || h->file_length != at_zero.file_length || h->shadow_end != at_zero.shadow_end)
     return false;
@@ -557,7 +612,7 @@ Result<bool> VdbFile::CommitIsUndecided() {
   return undecided_(id, std::string(path));
 }
 
-Status VdbFile::Recover(const FileHeader& at_zero) {
+Status VdbFile::Recover(const FileHeader& at_zero, bool header_sound) {
   std::map<uint64_t, uint64_t> images;
   FileHeader image_header;
   auto valid = ReadShadowArea(at_zero, &images, &image_header);
@@ -578,6 +633,11 @@ Status VdbFile::Recover(const FileHeader& at_zero) {
   }
   if (abandon) {
     shadow_.clear();
+    // Abandoned, the header at 0 is the state: it must be whole and fit the file.
+    int64_t length = file_.Length();
+    if (length < 0) return Status::System(platform::LastError());
+    if (!header_sound || at_zero.classes.LogicalLength() > static_cast<uint64_t>(length))
+      return Status::Error(36);
     FileHeader old = at_zero;
     old.file_length = old.shadow_end = static_cast<uint32_t>(old.classes.LogicalLength());
     TakeHeader(old);
@@ -596,7 +656,9 @@ Status VdbFile::CopyHome(const std::map<uint64_t, uint64_t>& images,
                          const FileHeader& image_header) {
   for (const auto& [home, at] : images) {
     char head[6];
-    if (file_.ReadAt(at, head, 6) != 6) return Status::Internal(kCheckShortRead);
+    int64_t n = file_.ReadAt(at, head, 6);
+    if (n < 0) return Status::System(platform::LastError());
+    if (n != 6) return Status::Internal(kCheckShortRead);
     size_t size = home == 0 ? kHeaderSize : static_cast<size_t>(ClassOfSize(Get16(head + 4))) * kUnitSize;
     std::string bytes;
     VDB_RETURN_IF_ERROR(ReadAt(at, size, &bytes, kCheckShortRead));

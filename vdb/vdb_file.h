@@ -172,6 +172,13 @@ class VdbFile final : public PageStore {
   Status AbandonPhase1();
   // Drops every change in memory; the next Refresh reloads the header.
   void DiscardChanges();
+  // An operation failed halfway with `why` (a read or write the system refused): its
+  // pages in memory may be half changed, so nothing of them may reach the disk. The next
+  // write-back fails with `why` and discards every change instead (in a transaction, the
+  // commit fails and nothing of it is written).
+  void DistrustChanges(const Status& why) {
+    if (HasChanges() && distrusted_.ok()) distrusted_ = why;
+  }
 
   // Sets the operating-system file's size to the logical length.
   Status Truncate();
@@ -215,7 +222,9 @@ class VdbFile final : public PageStore {
   Status Encode(Page* page);
   Status MovePage(uint32_t from_unit, uint32_t to_unit);
   Status AssignUnits();
-  Status Recover(const FileHeader& at_zero);
+  // `header_sound`: the header at 0 decoded (else only its announced bounds are known,
+  // and the write-back cannot be abandoned).
+  Status Recover(const FileHeader& at_zero, bool header_sound);
   // Copies the shadow images home and marks the write-back done (a decided commit).
   Status CopyHome(const std::map<uint64_t, uint64_t>& images, const FileHeader& image_header);
   // Reads and verifies the shadow area announced by `at_zero`; false when it does not
@@ -232,6 +241,9 @@ class VdbFile final : public PageStore {
 
   platform::File file_;
   FileHeader header_;
+  // The header of the state on disk (as last read, or as the last write-back left it):
+  // what a write-back must not overwrite and what its announcement keeps.
+  FileHeader disk_header_;
   bool header_loaded_ = false;
   bool root_exists_ = false;
   int32_t root_ = 0;
@@ -270,6 +282,8 @@ class VdbFile final : public PageStore {
   FileHeader old_header_;
   uint64_t new_logical_ = 0;
   bool phase1_done_ = false;
+  // Set by DistrustChanges until the changes are discarded.
+  Status distrusted_;
 };
 
 }  // namespace cantaro::vdb
