@@ -91,36 +91,23 @@ Result<bool> InsertByRule(BTree& tree, const VdbKey& key, const Record& entry, b
 }
 
 // Deletes the entries of `key` whose record number is `start` or above and answers how
-// many remain. The entries are taken from the last one backwards through a hint, so that
-// each deletion inside a leaf needs no search from the root (a full build clears the
-// whole key).
+// many remain.
 Result<uint32_t> ClearEntriesFrom(VdbTable& table, const VdbKey& key, uint32_t start) {
   BTree& tree = TreeOf(table);
-  // Every entry of the key sorts before the first header of the next key number.
-  const std::string end = key.number < 0xFF ? KindPrefix(table.table_id, static_cast<uint8_t>(key.number + 1))
-                                            : KindPrefix(table.table_id + 1, 0);
-  Record last;
-  Result<bool> found = tree.PreviousBefore(end, &last);
-  if (!found.ok()) return found.status();
+  std::string at = KindPrefix(table.table_id, key.number);
   uint32_t remaining = 0;
-  if (!*found || !HasPrefix(last.Header(), table.table_id, key.number)) return remaining;
-  Hint hint;
-  BTree::SetHint(&hint, last.Header());
   for (;;) {
     Record entry;
-    found = tree.RefreshHint(&hint, &entry);
+    Result<bool> found = tree.NextAfter(at, &entry);
     if (!found.ok()) return found.status();
     if (!*found || !HasPrefix(entry.Header(), table.table_id, key.number)) break;
+    at = std::string(entry.Header());
     if (EntryRecordNumber(key, entry) < start) {
       ++remaining;
-      Record before;
-      found = tree.PreviousBefore(entry.Header(), &before);
-      if (!found.ok()) return found.status();
-      if (!*found) break;
-      BTree::SetHint(&hint, before.Header());
       continue;
     }
-    if (Status s = tree.DeleteAtHint(&hint); !s.ok()) return s;
+    Result<bool> gone = tree.Delete(at);
+    if (!gone.ok()) return gone.status();
   }
   return remaining;
 }
@@ -144,7 +131,6 @@ class KeyBuild {
   Result<bool> GatherBatch(BTree& batch, uint32_t* batch_first);
   // Merges the batch into the key's tree, writing back on the memory budget.
   Status Merge(BTree& batch, uint32_t batch_first);
-  Result<bool> MergeEntry(const Record& entry, bool look, Hint* hint);
   Status StoreProgress(uint32_t next_record);
 
   VdbTable& table_;
@@ -241,37 +227,8 @@ Result<bool> KeyBuild::GatherBatch(BTree& batch, uint32_t* batch_first) {
   return true;
 }
 
-// The batch comes in key order, so that each entry goes into the key's tree next to the
-// one merged before it: the hint keeps that leaf, where the entry is looked for and
-// inserted without a search from the root while the leaf spans it. The insertion rule is
-// InsertByRule's.
-Result<bool> KeyBuild::MergeEntry(const Record& entry, bool look, Hint* hint) {
-  hint->header.assign(entry.Header());  // the leaf it knew is looked at first
-  Record before;
-  Result<bool> found = target_->RefreshHint(hint, &before);
-  if (!found.ok()) return found.status();
-  if (!*found) return InsertByRule(*target_, key_, entry, look, &first_duplicate_);
-  if (before.Header() == entry.Header()) {
-    if (!look && key_.Duplicates()) {
-      // Inserted without looking: the tree refuses the header it holds.
-      if (Status s = target_->Insert(entry); !s.ok()) return s;
-      return true;
-    }
-    if (!key_.Duplicates()) {
-      uint32_t mine = EntryRecordNumber(key_, entry);
-      if (EntryRecordNumber(key_, before) != mine && (first_duplicate_ == 0 || mine < first_duplicate_))
-        first_duplicate_ = mine;
-    }
-    return false;
-  }
-  hint->header.assign(before.Header());  // the entry sorts directly after it
-  if (Status s = target_->AppendAtHint(hint, entry); !s.ok()) return s;
-  return true;
-}
-
 Status KeyBuild::Merge(BTree& batch, uint32_t batch_first) {
   const bool look = !key_.Index();
-  Hint hint;
   std::string at;
   for (;;) {
     Record entry;
@@ -279,7 +236,7 @@ Status KeyBuild::Merge(BTree& batch, uint32_t batch_first) {
     if (!found.ok()) return found.status();
     if (!*found) return Status::Ok();
     at = std::string(entry.Header());
-    Result<bool> inserted = MergeEntry(entry, look, &hint);
+    Result<bool> inserted = InsertByRule(*target_, key_, entry, look, &first_duplicate_);
     if (!inserted.ok()) return inserted.status();
     if (*inserted) ++count_;
     if (runtime_ == nullptr && DirtyPageCount(table_) >= WriteBackDirtyPages()) {
