@@ -59,7 +59,8 @@ class [[nodiscard]] Result {
 
 // The code an operating-system error number is posted as: 300 + the number ("Handle Disk
 // Full" for 39, "Write Fault" for 29), except for the few numbers whose file error of the
-// same number says the same (2, 3, 4, 5, 8), which callers test for as they stand (2 at
+// same number says the same (2, 3, 4, 5, 8; 32 and 33, a sharing or lock violation, as a
+// locked file or record), which callers test for as they stand (2 at
 // an open, 5 for a refused access). Posting the others unchanged would name an unrelated
 // file error (30 "Entry Not Found" for a read fault, 36 "Invalid Data File" for a full
 // lock table) or none at all ("Unknown Error Posted : 39").

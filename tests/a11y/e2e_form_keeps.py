@@ -63,8 +63,11 @@ def main():
     ok = p.find("push button", "OK", root=form)
     for typed, how in [("13/45/1999", "Tab"), ("abc", "Return"), ("99/99/1997", "OK")]:
         click(date)
+        # A loaded machine may take a while to move the focus: type only once it is there.
+        wait_until(lambda: has_state(date, pyatspi.STATE_FOCUSED), "a click does not focus the date")
         key("ctrl+a", "BackSpace")
         type_text(typed)
+        wait_until(lambda: text_of(date) == typed, f"the date does not show {typed!r} as typed")
         if how == "OK":
             click(ok)
         else:
