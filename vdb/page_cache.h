@@ -94,6 +94,7 @@ class PageCache {
   Page* Revive(int32_t number);
   // Gives a cached page another number.
   void Renumber(Page* page, int32_t number);
+  // Move a cached page (not one in the reserve) between the clean and the dirty ring.
   void MarkDirty(Page* page);
   void MarkClean(Page* page);
   // Removes one page (its pointer becomes invalid).
