@@ -10,7 +10,8 @@ int EvaluationsOfReleaseAssert();
 namespace {
 
 #ifndef NDEBUG
-TEST(DebugAssert, FailingConditionPrintsItAndAborts) {
+TEST(DebugAssertDeathTest, FailingConditionPrintsItAndAborts) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   int index = 3;
   int size = 3;
   EXPECT_DEATH(CANTARO_ASSERT(index < size),
