@@ -1,7 +1,8 @@
 // The calling thread's last platform error number.
 //
 // Every platform call that fails sets this number and reports failure through its
-// return value; nothing in platform/ aborts the process. The numbers are the
+// return value; nothing in platform/ aborts the process, save a failed
+// CANTARO_ASSERT of a debug build (a broken programming contract, never a failed call). The numbers are the
 // Windows-style system error numbers the rest of the program posts (as 300 + n):
 //
 //   2 file not found          3 path not found        4 too many open files

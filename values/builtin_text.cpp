@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "values/expr_locale.h"
+#include "values/varref_convert.h"
 
 namespace cantaro::values {
 namespace {
@@ -19,10 +20,6 @@ std::string_view TrimLeading(std::string_view text) {
 std::string_view TrimTrailing(std::string_view text) {
   size_t last = text.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + 1);
-}
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 }  // namespace
@@ -106,23 +103,9 @@ int32_t ListPosition(const ExprValue& value, std::span<const ExprValue> list) {
 bool IsNumericText(std::string_view text) {
   text = TrimTrailing(text);
   if (text.empty() || text.size() > 40) return false;
-  size_t i = text.find_first_not_of(' ');
-  if (text[i] == '+' || text[i] == '-') ++i;
-  size_t digits = 0;
-  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    size_t exponent_digits = 0;
-    while (i < text.size() && IsDigit(text[i])) ++i, ++exponent_digits;
-    if (exponent_digits == 0) return false;
-  }
-  return i == text.size();
+  const size_t begin = text.find_first_not_of(' ');
+  const size_t length = NumberPrefixLength(text.substr(begin));
+  return length != 0 && begin + length == text.size();
 }
 
 }  // namespace cantaro::values

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/debug_assert.h"
 #include "platform/thread.h"
 
 namespace cantaro::values {
@@ -175,6 +176,7 @@ std::array<uint8_t, 4> PackDate(int32_t day_number) {
 }
 
 int32_t UnpackDate(const uint8_t bytes[4]) {
+  CANTARO_ASSERT(bytes != nullptr);
   int year = bytes[2] | (bytes[3] << 8);
   if (!ValidDate(year, bytes[1], bytes[0])) return 0;
   return DateToDay(year, bytes[1], bytes[0]);
@@ -188,6 +190,7 @@ std::array<uint8_t, 4> PackTime(int32_t time_value) {
 }
 
 int32_t UnpackTime(const uint8_t bytes[4]) {
+  CANTARO_ASSERT(bytes != nullptr);
   int32_t value = TimeToValue(bytes[3], bytes[2], bytes[1], bytes[0]);
   return value < 0 ? 0 : value;
 }

@@ -14,8 +14,46 @@
 namespace cantaro::values {
 
 // Message numbers the program refers to by name.
+//
+// The file and record errors: the codes the record layer, views and the file driver post.
 inline constexpr int kMsgFileNotFound = 2;
+inline constexpr int kMsgPathNotFound = 3;
+inline constexpr int kMsgTooManyOpenFiles = 4;
+inline constexpr int kMsgAccessDenied = 5;
+inline constexpr int kMsgMemoryCorrupted = 7;
 inline constexpr int kMsgInsufficientMemory = 8;
+inline constexpr int kMsgEntryNotFound = 30;
+inline constexpr int kMsgFileLocked = 32;  // "File Is Already Locked"
+inline constexpr int kMsgRecordNotAvailable = 33;
+inline constexpr int kMsgRecordNotFound = 35;
+inline constexpr int kMsgInvalidDataFile = 36;
+inline constexpr int kMsgFileNotOpen = 37;
+inline constexpr int kMsgInvalidKeyFile = 38;
+inline constexpr int kMsgDuplicateKey = 40;  // "Creates Duplicate Key"
+inline constexpr int kMsgRecordHeld = 43;    // "Record Is Already Held"
+inline constexpr int kMsgInvalidFilename = 45;
+inline constexpr int kMsgKeyMustBeRebuilt = 46;
+inline constexpr int kMsgInvalidRecordDeclaration = 47;
+inline constexpr int kMsgCannotLogTransaction = 48;
+inline constexpr int kMsgFileAlreadyOpen = 52;
+inline constexpr int kMsgNoCreateAttribute = 54;
+inline constexpr int kMsgFileMustBeShared = 55;
+inline constexpr int kMsgLogoutActive = 56;  // "LOGOUT Already Active"
+inline constexpr int kMsgInvalidMemoFile = 57;
+inline constexpr int kMsgExclusiveRequired = 63;
+inline constexpr int kMsgSharingViolation = 64;
+inline constexpr int kMsgCannotRollback = 65;
+inline constexpr int kMsgMemoFileMissing = 73;
+inline constexpr int kMsgInvalidFieldType = 75;
+inline constexpr int kMsgInvalidIndexString = 76;
+inline constexpr int kMsgCannotAccessIndex = 77;
+inline constexpr int kMsgWrongParameterCount = 78;
+inline constexpr int kMsgUnsupportedDataType = 79;
+inline constexpr int kMsgUnsupportedFunction = 80;  // "Unsupported File Driver Function"
+inline constexpr int kMsgInvalidKeyLength = 88;
+inline constexpr int kMsgRecordChanged = 89;  // "Record Changed By Another Station"
+//
+// The others.
 inline constexpr int kMsgUnknownError = 81;      // "Unknown Error Posted"
 inline constexpr int kMsgSystemErrorBase = 300;  // 300 + platform error number
 inline constexpr int kMsgInternalError01 = 501;  // "Internal error 01"

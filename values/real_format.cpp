@@ -3,6 +3,8 @@
 #include <bit>
 #include <cmath>
 
+#include "platform/debug_assert.h"
+
 namespace cantaro::values {
 namespace {
 
@@ -67,11 +69,13 @@ std::array<uint8_t, 8> EncodeReal8(double value) {
 }
 
 double DecodeReal4(const uint8_t* bytes) {
+  CANTARO_ASSERT(bytes != nullptr);
   const uint64_t high = bytes[0] | (uint64_t{bytes[1]} << 8) | (uint64_t{bytes[2] & 0x7Fu} << 16);
   return Join((bytes[2] & 0x80) != 0, bytes[3], high << 29);
 }
 
 double DecodeReal8(const uint8_t* bytes) {
+  CANTARO_ASSERT(bytes != nullptr);
   uint64_t shifted = 0;
   for (int i = 0; i < 7; ++i) shifted |= uint64_t{bytes[i]} << (8 * i);
   shifted &= (uint64_t{1} << 55) - 1;  // without the sign bit

@@ -23,7 +23,7 @@ namespace cantaro::values {
 std::array<uint8_t, 4> EncodeReal4(double value);
 std::array<uint8_t, 8> EncodeReal8(double value);
 
-// Decodes the bytes at `bytes` (4 or 8 of them).
+// Decodes the bytes at `bytes` (4 or 8 of them; not null).
 double DecodeReal4(const uint8_t* bytes);
 double DecodeReal8(const uint8_t* bytes);
 

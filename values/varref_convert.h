@@ -11,6 +11,12 @@
 
 namespace cantaro::values {
 
+// The length of the number at the start of `text` (no blanks before it): an optional
+// sign, digits with an optional "." and more digits (at least one digit in all), and an
+// optional exponent: "e" or "E", an optional sign and at least one digit (an "e" without
+// digits is not part of the number). 0 when the text does not start with a number.
+size_t NumberPrefixLength(std::string_view text);
+
 // Reads text as a real: trailing blanks removed, at most the first 39 characters taken;
 // leading blanks, an optional sign, digits, an optional "." with digits, an optional
 // exponent. Reading stops at the first character that does not fit; text without a number

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/debug_assert.h"
+
 namespace cantaro::vdb {
 
 Result<Page*> BTree::Child(Page* parent, Page::Node node) {
@@ -214,6 +216,7 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
 
 Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b,
                                     const Record** found_a, const Record** found_b) {
+  CANTARO_ASSERT(found_a != nullptr && found_b != nullptr);
   *found_a = *found_b = nullptr;
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   if (!store_->HasRoot() || a.empty() || b.empty() || !FlatLeavesValid()) return false;
@@ -388,6 +391,7 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, Reached* out) {
 }
 
 size_t BTree::Following(std::string_view header, const Record** out, size_t count) {
+  CANTARO_ASSERT(out != nullptr || count == 0);
   if (last_step_ >= kKnownLeaves) return 0;
   const KnownLeaf& last = known_[last_step_];
   if (last.answered == Page::kNil) return 0;
@@ -720,6 +724,7 @@ Page* BTree::HintPage(const Hint& hint) {
 }
 
 Result<bool> BTree::RefreshHint(Hint* hint, Record* out) {
+  CANTARO_ASSERT(hint != nullptr && out != nullptr);
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (Page* p = HintPage(*hint)) {
@@ -758,6 +763,7 @@ Result<bool> BTree::RefreshHint(Hint* hint, Record* out) {
 }
 
 Status BTree::AppendAtHint(Hint* hint, Record record) {
+  CANTARO_ASSERT(hint != nullptr);
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
   if (record.Length() >= kSplitHard) return Status::Internal(kCheckRecordTooLong);
@@ -791,6 +797,7 @@ Status BTree::AppendAtHint(Hint* hint, Record record) {
 }
 
 Status BTree::DeleteAtHint(Hint* hint) {
+  CANTARO_ASSERT(hint != nullptr);
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
   Page* p = HintPage(*hint);
@@ -816,6 +823,7 @@ Status BTree::DeleteAtHint(Hint* hint) {
 }
 
 Status BTree::UpdateReference(Page* page, int32_t old_number) {
+  CANTARO_ASSERT(page != nullptr);
   StartSearch();
   IndexChanged();
   if (store_->RootNumber() == old_number) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "values/messages.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
 #include "vdb/index_store.h"
@@ -190,15 +191,16 @@ Status KeyBuild::Run() {
     }
     if (batch_first != 0) {
       Status merged = Merge(batch, batch_first);
-      if (!merged.ok()) return first_duplicate_ ? Status::Error(40) : merged;
+      if (!merged.ok()) return first_duplicate_ ? Status::Error(values::kMsgDuplicateKey) : merged;
     }
   }
   if (runtime_) {
     runtime_->count = count_;
   } else {
-    if (Status s = StoreProgress(0); !s.ok()) return first_duplicate_ ? Status::Error(40) : s;
+    if (Status s = StoreProgress(0); !s.ok())
+      return first_duplicate_ ? Status::Error(values::kMsgDuplicateKey) : s;
   }
-  return first_duplicate_ ? Status::Error(40) : Status::Ok();
+  return first_duplicate_ ? Status::Error(values::kMsgDuplicateKey) : Status::Ok();
 }
 
 Result<bool> KeyBuild::GatherBatch(BTree& batch, uint32_t* batch_first) {

@@ -4,6 +4,7 @@
 
 #include "platform/charset.h"
 #include "values/error.h"
+#include "values/messages.h"
 #include "vdb/build.h"
 #include "vdb/format.h"
 #include "vdb/index_store.h"
@@ -54,7 +55,7 @@ Status ParseIndexComponents(const VdbTable& table, std::string_view text,
     std::string_view item =
         text.substr(at, comma == std::string_view::npos ? text.npos : comma - at);
     size_t lead = item.find_first_not_of(' ');
-    if (lead == std::string_view::npos) return Status::Error(76);
+    if (lead == std::string_view::npos) return Status::Error(values::kMsgInvalidIndexString);
     item.remove_prefix(lead);
     KeyComponent component;
     if (item[0] == '+' || item[0] == '-') {
@@ -62,11 +63,12 @@ Status ParseIndexComponents(const VdbTable& table, std::string_view text,
       item.remove_prefix(1);
     }
     int field = item.empty() ? -1 : FieldNamed(table, item);
-    if (field < 0 || table.fields[field].element_count != 1) return Status::Error(76);
+    if (field < 0 || table.fields[field].element_count != 1)
+      return Status::Error(values::kMsgInvalidIndexString);
     component.field = static_cast<uint16_t>(field);
     length += table.fields[field].total_size;
     // An entry is table id, key number, value and record number, and must fit a page.
-    if (length + 9 > kMaxRecordInPage) return Status::Error(76);
+    if (length + 9 > kMaxRecordInPage) return Status::Error(values::kMsgInvalidIndexString);
     out->push_back(component);
     if (comma == std::string_view::npos) break;
     at = comma + 1;
@@ -89,7 +91,8 @@ Status BuildIndexFiltered(VdbTable& table, VdbKey& key, std::string_view compone
     compiled = values::CompileExpression(filter);
     if (!compiled) {
       int posted = values::GetErrorCode();
-      status = Status::Error(posted != 0 && posted != before ? posted : 76);
+      status =
+          Status::Error(posted != 0 && posted != before ? posted : values::kMsgInvalidIndexString);
     }
   }
   if (status.ok()) status = DefineAndBuild(table, key, components, compiled.get());

@@ -1,5 +1,6 @@
 #include "vdb/file_header.h"
 
+#include "values/messages.h"
 #include "vdb/page_codec.h"
 
 namespace cantaro::vdb {
@@ -56,7 +57,7 @@ std::string FileHeader::Encode() const {
 
 Result<FileHeader> DecodeHeader(std::string_view bytes) {
   if (bytes.size() < kHeaderSize || bytes.substr(kHeaderSignature, 4) != kSignature)
-    return Status::Error(36);
+    return Status::Error(values::kMsgInvalidDataFile);
   const char* p = bytes.data();
   FileHeader h;
   h.file_length = Get32(p + kHeaderFileLength);
@@ -68,8 +69,9 @@ Result<FileHeader> DecodeHeader(std::string_view bytes) {
     h.classes.start[i] = Get32(p + kHeaderClassStart + 4 * i);
     h.classes.end[i] = Get32(p + kHeaderClassEnd + 4 * i);
   }
-  if (!h.classes.Valid()) return Status::Error(36);
-  if (h.HasRoot() && h.classes.ClassOf(h.root) == 0) return Status::Error(36);
+  if (!h.classes.Valid()) return Status::Error(values::kMsgInvalidDataFile);
+  if (h.HasRoot() && h.classes.ClassOf(h.root) == 0)
+    return Status::Error(values::kMsgInvalidDataFile);
   return h;
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/charset.h"
 #include "platform/path.h"
+#include "values/messages.h"
 #include "vdb/access_bracket.h"
 #include "vdb/build_ops.h"
 #include "vdb/driver.h"
@@ -38,7 +39,7 @@ Status CheckKeysBuilt(VdbTable& table) {
     if (key.runtime_index || key.Index()) continue;
     Result<uint32_t> point = BuildPointOf(table, key.number);
     if (!point.ok()) return point.status();
-    if (*point != 0) return Status::Error(46);
+    if (*point != 0) return Status::Error(values::kMsgKeyMustBeRebuilt);
   }
   return Status::Ok();
 }
@@ -58,7 +59,8 @@ bool SplitFileName(const std::string& name, SplitName* out) {
 
 Status OpenTable(VdbTable& table, unsigned mode, bool for_create, bool refuse_unbuilt_keys) {
   SplitName split;
-  if (!table.name_text || !SplitFileName(*table.name_text, &split)) return Status::Error(45);
+  if (!table.name_text || !SplitFileName(*table.name_text, &split))
+    return Status::Error(values::kMsgInvalidFilename);
   if (Status s = AttachFile(table, split.path, mode); !s.ok()) return FailOpen(table, s);
   table.access_mode = mode;
   table.table_name = split.table;
@@ -77,7 +79,7 @@ Status OpenTable(VdbTable& table, unsigned mode, bool for_create, bool refuse_un
     if (Status s = EnterWriteMode(table); !s.ok()) return FailOpen(table, s);
     if (Status s = WriteNewTableStructure(table); !s.ok()) return FailOpen(table, s);
   } else {
-    if (*id == 0) return FailOpen(table, Status::Error(2));
+    if (*id == 0) return FailOpen(table, Status::Error(values::kMsgFileNotFound));
     table.table_id = *id;
     if (Status s = CompareStoredDefinition(table); !s.ok()) return FailOpen(table, s);
     const unsigned sharing = mode & 0x70;
@@ -106,7 +108,7 @@ Status OpenTable(VdbTable& table, unsigned mode, bool for_create, bool refuse_un
 }
 
 Status CreateTable(VdbTable& table) {
-  if (!(table.attributes & kFileCreate)) return Status::Error(54);
+  if (!(table.attributes & kFileCreate)) return Status::Error(values::kMsgNoCreateAttribute);
   Status opened = OpenTable(table, 0x142, /*for_create=*/true);
   if (!opened.ok()) return opened;
   table.state |= kStateOpen;
@@ -250,7 +252,7 @@ Status PerformFileOperation(DriverCall& call) {
   // Builds and whole-table maintenance (build_ops.h).
   if (Result<bool> handled = PerformBuildOperation(call); !handled.ok() || *handled)
     return handled.status();
-  return Status::Error(80);
+  return Status::Error(values::kMsgUnsupportedFunction);
 }
 
 }  // namespace cantaro::vdb

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "platform/thread.h"
+#include "values/messages.h"
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
@@ -50,7 +51,7 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
     Result<const Record*> found =
         TreeOf(table).FindInPlace(DataHeader(table.table_id, record_number));
     if (!found.ok()) return found.status();
-    if (*found == nullptr) return Status::Error(35);
+    if (*found == nullptr) return Status::Error(values::kMsgRecordNotFound);
     data = *found;
   }
   if (table.hold_request) {
@@ -64,7 +65,7 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
       if (table.hold_seconds >= 0 &&
           platform::TickCount() - start > static_cast<uint32_t>(table.hold_seconds) * 1000u) {
         table.hold_request = table.watch_request = table.no_memo_request = false;
-        return Status::Error(43);
+        return Status::Error(values::kMsgRecordHeld);
       }
       if (!InTransaction(table)) {
         if (Status s = EndAccess(table); !s.ok()) return s;
@@ -74,7 +75,7 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
       Result<const Record*> still =
           TreeOf(table).FindInPlace(DataHeader(table.table_id, record_number));
       if (!still.ok()) return still.status();
-      if (*still == nullptr) return Status::Error(35);
+      if (*still == nullptr) return Status::Error(values::kMsgRecordNotFound);
       data = *still;
     }
     table.held = true;
@@ -121,15 +122,15 @@ Status GetByKey(VdbTable& table, const VdbKey& key) {
       Result<const Record*> found = tree.NextAfterInPlace(first);
       if (!found.ok()) return found.status();
       entry = *found;
-      if (entry == nullptr) return Status::Error(35);
+      if (entry == nullptr) return Status::Error(values::kMsgRecordNotFound);
       std::string_view header = entry->Header();
       if (header.size() != search.size() + 4 || header.substr(0, search.size()) != search)
-        return Status::Error(35);
+        return Status::Error(values::kMsgRecordNotFound);
     } else {
       Result<const Record*> found = tree.FindInPlace(search);
       if (!found.ok()) return found.status();
       entry = *found;
-      if (entry == nullptr) return Status::Error(35);
+      if (entry == nullptr) return Status::Error(values::kMsgRecordNotFound);
     }
     Status fetched = FetchRecord(table, EntryRecordNumber(key, *entry));
     // A hold may have waited for another station, which can have changed the record's
@@ -145,7 +146,7 @@ Status GetByKey(VdbTable& table, const VdbKey& key) {
 
 Status GetByPointer(VdbTable& table, int32_t record_number) {
   ClearCurrent(table);
-  if (record_number <= 0) return Status::Error(35);
+  if (record_number <= 0) return Status::Error(values::kMsgRecordNotFound);
   return FetchRecord(table, static_cast<uint32_t>(record_number));
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "values/messages.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
 #include "vdb/key_value.h"
@@ -93,8 +94,10 @@ Status CompareStoredDefinition(VdbTable& table) {
   Result<std::string> stream = LoadDefinitionStream(table, table.table_id);
   if (!stream.ok()) return stream.status();
   StoredDefinition stored;
-  if (!DecodeStoredDefinition(*stream, &stored)) return Status::Error(47);
-  return DiffersInStructure(stored, table) ? Status::Error(47) : Status::Ok();
+  if (!DecodeStoredDefinition(*stream, &stored))
+    return Status::Error(values::kMsgInvalidRecordDeclaration);
+  return DiffersInStructure(stored, table) ? Status::Error(values::kMsgInvalidRecordDeclaration)
+                                           : Status::Ok();
 }
 
 }  // namespace cantaro::vdb

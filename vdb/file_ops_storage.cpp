@@ -8,6 +8,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "values/messages.h"
 #include "vdb/format.h"
 #include "vdb/table_headers.h"
 #include "vdb/vdb_file.h"
@@ -50,7 +51,7 @@ unsigned SystemMode(unsigned mode) {
 
 Status SystemError() {
   int error = platform::LastError();
-  if (error == platform::kErrSharingViolation) return Status::Error(5);
+  if (error == platform::kErrSharingViolation) return Status::Error(values::kMsgAccessDenied);
   return Status::System(error ? error : platform::kErrAccessDenied);
 }
 
@@ -118,7 +119,7 @@ Status AttachFile(VdbTable& table, const std::string& path, unsigned mode) {
       if (f.id == id) {
         // The operating-system file is shared with the tables already open on it; one
         // opened for reading only cannot serve a table that wants to write.
-        if ((mode & 0x103) && !f.file->Writable()) return Status::Error(5);
+        if ((mode & 0x103) && !f.file->Writable()) return Status::Error(values::kMsgAccessDenied);
         ++f.users;
         table.file = f.file.get();
         if (mode & 0x103) f.file->SetWriteMode(true);
@@ -131,7 +132,7 @@ Status AttachFile(VdbTable& table, const std::string& path, unsigned mode) {
   if (!opened.ok()) {
     const Status& s = opened.status();
     if (s.kind() == Status::Kind::kSystem && s.code() == platform::kErrSharingViolation)
-      return Status::Error(5);
+      return Status::Error(values::kMsgAccessDenied);
     return s;
   }
   if (!platform::GetFileId(path, &id)) return SystemError();
@@ -181,7 +182,8 @@ Status BeginAccess(VdbTable& table) {
 }
 
 Status EnterWriteMode(VdbTable& table) {
-  if (table.file == nullptr || !table.file->Writable()) return Status::Error(5);
+  if (table.file == nullptr || !table.file->Writable())
+    return Status::Error(values::kMsgAccessDenied);
   table.file->SetWriteMode(true);
   // Releases the reader slot; the next page access takes the writer lock.
   return table.file->EnterWriteMode();

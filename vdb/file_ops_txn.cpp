@@ -24,10 +24,10 @@
 
 #include "platform/error.h"
 #include "platform/path.h"
-
 #include "platform/thread.h"
-#include "vdb/file_ops.h"
+#include "values/messages.h"
 #include "vdb/driver.h"
+#include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
 #include "vdb/vdb_file.h"
@@ -69,7 +69,7 @@ Result<bool> CommitUndecided(uint32_t id, const std::string& control_path) {
     const Status& s = tcf.status();
     bool held = s.kind() == Status::Kind::kSystem && s.code() == platform::kErrSharingViolation;
     if (!held) return platform::FileExists(path) ? s : Result<bool>(false);
-    if (platform::TickCount() - start > 2000) return Status::Error(5);
+    if (platform::TickCount() - start > 2000) return Status::Error(values::kMsgAccessDenied);
     platform::SleepMs(5);
   }
 }
@@ -84,7 +84,7 @@ Status OpenControlFile(std::unique_ptr<VdbFile>* out) {
   if (!tcf.ok()) {
     const Status& s = tcf.status();
     if (s.kind() == Status::Kind::kSystem && s.code() == platform::kErrSharingViolation)
-      return Status::Error(5);
+      return Status::Error(values::kMsgAccessDenied);
     return s;
   }
   *out = std::move(*tcf);
@@ -206,7 +206,7 @@ Status LockTable(VdbTable& table, int seconds) {
   bool ended = false;
   while (!LockId(table, table.table_id)) {
     if (seconds >= 0 && platform::TickCount() - start > static_cast<uint32_t>(seconds) * 1000u)
-      return Status::Error(32);
+      return Status::Error(values::kMsgFileLocked);
     if (!ended && !InTransaction(table)) {
       if (Status s = EndAccess(table); !s.ok()) return s;
       ended = true;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "values/messages.h"
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/table_headers.h"
@@ -81,7 +82,7 @@ Status MaintainKeys(VdbTable& table, const uint8_t* new_image, const uint8_t* ol
         if (!found.ok()) return found.status();
         if (*found) {
           if (Status s = Undo(table, changes); !s.ok()) return s;
-          return Status::Error(40);
+          return Status::Error(values::kMsgDuplicateKey);
         }
       }
       if (Status s = tree.Insert(new_entry); !s.ok()) return s;
@@ -131,7 +132,7 @@ Status AddRecord(VdbTable& table, bool append) {
   // is refused (5) without leaving a record behind.
   Result<bool> has_counter = HasCounterRecord(table, kKindData);
   if (!has_counter.ok()) return has_counter.status();
-  if (!*has_counter) return Status::Error(5);
+  if (!*has_counter) return Status::Error(values::kMsgAccessDenied);
   Result<uint32_t> number = NextId(table);
   if (!number.ok()) return number.status();
   if (Status s = MaintainKeys(table, table.record, nullptr, *number, append); !s.ok()) return s;
@@ -154,9 +155,9 @@ Status PutRecordAt(VdbTable& table, int32_t record_number) {
 
 Status PutRecord(VdbTable& table) {
   if (Status s = EnterWriteMode(table); !s.ok()) return s;
-  if (table.current_record == 0) return Status::Error(33);
+  if (table.current_record == 0) return Status::Error(values::kMsgRecordNotAvailable);
   bool locked_here = false;
-  if (!LockForWrite(table, &locked_here)) return Status::Error(5);
+  if (!LockForWrite(table, &locked_here)) return Status::Error(values::kMsgAccessDenied);
   auto finish = [&](Status status) {
     if (locked_here || table.held) UnlockId(table, table.current_record);
     table.held = false;
@@ -166,11 +167,11 @@ Status PutRecord(VdbTable& table) {
   std::string stored;
   Result<bool> found = ReadStoredImage(table, table.current_record, &stored);
   if (!found.ok()) return finish(found.status());
-  if (!*found) return finish(Status::Error(33));
+  if (!*found) return finish(Status::Error(values::kMsgRecordNotAvailable));
   std::memcpy(table.stored_image.data(), stored.data(), table.record_length);
   if (table.read_under_watch &&
       std::memcmp(table.stored_image.data(), table.saved_image.data(), table.record_length) != 0)
-    return finish(Status::Error(89));
+    return finish(Status::Error(values::kMsgRecordChanged));
   if (std::memcmp(table.record, table.stored_image.data(), table.record_length) != 0) {
     if (Status s = MaintainKeys(table, table.record, table.stored_image.data(),
                                 table.current_record, false);
@@ -192,9 +193,9 @@ Status PutRecord(VdbTable& table) {
 
 Status DeleteRecord(VdbTable& table) {
   if (Status s = EnterWriteMode(table); !s.ok()) return s;
-  if (table.current_record == 0) return Status::Error(33);
+  if (table.current_record == 0) return Status::Error(values::kMsgRecordNotAvailable);
   bool locked_here = false;
-  if (!LockForWrite(table, &locked_here)) return Status::Error(33);
+  if (!LockForWrite(table, &locked_here)) return Status::Error(values::kMsgRecordNotAvailable);
   uint32_t number = table.current_record;
   std::string stored;
   Result<bool> found = ReadStoredImage(table, number, &stored);
@@ -202,7 +203,7 @@ Status DeleteRecord(VdbTable& table) {
   if (!found.ok()) {
     status = found.status();
   } else if (!*found) {
-    status = Status::Error(33);
+    status = Status::Error(values::kMsgRecordNotAvailable);
   } else {
     std::memcpy(table.saved_image.data(), stored.data(), table.record_length);
     Result<bool> gone = TreeOf(table).Delete(DataHeader(table.table_id, number));

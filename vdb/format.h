@@ -51,7 +51,8 @@
 // appends copies of the last byte written. Expansion stops as soon as the expanded size
 // is reached.
 //
-// Record headers (ids are 4 bytes BE; see record_kinds.h):
+// Record headers (ids are 4 bytes BE; the kind bytes are the kKind constants below, and
+// table_headers.h builds the headers):
 //
 //   kind                 header                                    data
 //   empty record         (nothing)                                 (nothing)

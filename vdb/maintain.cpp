@@ -3,6 +3,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "values/messages.h"
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
 #include "vdb/format.h"
@@ -56,7 +57,8 @@ Status EmptyTable(VdbTable& table) {
 
 Status RemoveTable(VdbTable& table) {
   SplitName split;
-  if (!table.name_text || !SplitFileName(*table.name_text, &split)) return Status::Error(45);
+  if (!table.name_text || !SplitFileName(*table.name_text, &split))
+    return Status::Error(values::kMsgInvalidFilename);
   if (Status s = AttachFile(table, split.path, 0x42); !s.ok()) return s;
   auto fail = [&](Status s) {
     DiscardChanges(table);
@@ -66,7 +68,7 @@ Status RemoveTable(VdbTable& table) {
   if (Status s = BeginAccess(table); !s.ok()) return fail(s);
   Result<uint32_t> id = LookUpTableId(table, split.table);
   if (!id.ok()) return fail(id.status());
-  if (*id == 0) return fail(Status::Error(2));
+  if (*id == 0) return fail(Status::Error(values::kMsgFileNotFound));
   if (Status s = EnterWriteMode(table); !s.ok()) return fail(s);
   // Is any other table left in the file?
   bool others = false;

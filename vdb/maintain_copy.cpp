@@ -3,6 +3,7 @@
 
 #include "platform/error.h"
 #include "platform/file.h"
+#include "values/messages.h"
 #include "vdb/driver_ops.h"
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
@@ -105,8 +106,8 @@ Status WholeFile(const SplitName& from, const SplitName& to, bool rename) {
                      : platform::CopyFile(from.path, to.path, false);
   if (done) return Status::Ok();
   int error = platform::LastError();
-  if (error == platform::kErrFileExists) return Status::Error(5);
-  if (error == platform::kErrFileNotFound) return Status::Error(2);
+  if (error == platform::kErrFileExists) return Status::Error(values::kMsgAccessDenied);
+  if (error == platform::kErrFileNotFound) return Status::Error(values::kMsgFileNotFound);
   return Status::System(error);
 }
 
@@ -131,7 +132,8 @@ Status TableLevel(VdbTable& table, const SplitName& from, const SplitName& to, b
   Result<uint32_t> existing = LookUpTableId(target, to.table);
   if (!existing.ok()) return fail(existing.status());
   if (*existing != 0) {
-    if (rename || (same_file && to.table == from.table)) return fail(Status::Error(5));
+    if (rename || (same_file && to.table == from.table))
+      return fail(Status::Error(values::kMsgAccessDenied));
   }
   if (Status s = OpenTable(table, 0x42); !s.ok()) return fail(s);
   if (Status s = EnterWriteMode(table); !s.ok()) return fail(s);
@@ -165,8 +167,9 @@ Status TableLevel(VdbTable& table, const SplitName& from, const SplitName& to, b
 
 Status CopyOrRename(VdbTable& table, const std::string& new_name, bool rename) {
   SplitName from, to;
-  if (!table.name_text || !SplitFileName(*table.name_text, &from)) return Status::Error(45);
-  if (!SplitFileName(new_name, &to)) return Status::Error(45);
+  if (!table.name_text || !SplitFileName(*table.name_text, &from))
+    return Status::Error(values::kMsgInvalidFilename);
+  if (!SplitFileName(new_name, &to)) return Status::Error(values::kMsgInvalidFilename);
   if (!HasTablePart(*table.name_text) && !HasTablePart(new_name))
     return WholeFile(from, to, rename);
   return TableLevel(table, from, to, rename);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/debug_assert.h"
 #include "vdb/page_codec.h"
 
 namespace cantaro::vdb {
@@ -89,6 +90,7 @@ Page::Probe Page::MakeProbe(std::string_view header) const {
 // from P where the probe agrees with P (or equals it), so the probe lies on the side of X
 // towards P. Only k == s needs X's 8 bytes from s, and rarely its record.
 inline int Page::Step(Probe* probe, Node n) const {
+  CANTARO_ASSERT(probe->side == 0 && n != kNil);
   const NodeData& x = nodes_[n];
   if (probe->head != x.head) {
     // Zero padding can match real zero bytes of the longer header: never past the shorter.
@@ -190,6 +192,7 @@ void Page::MakeExactTable() const {
 }
 
 Page::Node Page::FindExact(std::string_view header) const {
+  CANTARO_ASSERT(exact_bits_ >= kExactLeast);
   const size_t length = header.size(), p = prefix_.size();
   // Every header starts with the prefix and ends within the packed bytes after it.
   if (length < p || length > p + 8) return kNil;
@@ -608,6 +611,8 @@ void Page::FreeSubtree(Node n) {
 }
 
 void Page::SplitInto(Page* right) {
+  CANTARO_ASSERT(Count() >= 2);
+  CANTARO_ASSERT(right != nullptr && right->Count() == 0 && right->level_ == level_);
   Node divide = root_;
   Node l = nodes_[divide].left, r = nodes_[divide].right;
   uint32_t left_count = nodes_[l].count, right_count = nodes_[r].count;
@@ -662,6 +667,7 @@ void Page::SplitInto(Page* right) {
 }
 
 void Page::MoveAllInto(Page* other) {
+  CANTARO_ASSERT(other != nullptr && other->Count() == 0 && other->level_ == level_);
   std::swap(nodes_, other->nodes_);
   std::swap(free_, other->free_);
   std::swap(root_, other->root_);
@@ -710,6 +716,7 @@ size_t Page::RankOf(Node n) const {
 }
 
 Page::Node Page::NodeAt(size_t rank) const {
+  CANTARO_ASSERT(rank < Count());
   Node n = root_;
   while (true) {
     const size_t left = nodes_[nodes_[n].left].count;

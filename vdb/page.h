@@ -61,6 +61,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/debug_assert.h"
 #include "vdb/format.h"
 #include "vdb/record.h"
 
@@ -391,7 +392,12 @@ class alignas(128) Page {
 class PagePin {
  public:
   explicit PagePin(Page* page) : page_(page) { if (page_) ++page_->pins; }
-  ~PagePin() { if (page_) --page_->pins; }
+  ~PagePin() {
+    if (page_) {
+      CANTARO_ASSERT(page_->pins > 0);
+      --page_->pins;
+    }
+  }
   PagePin(const PagePin&) = delete;
   PagePin& operator=(const PagePin&) = delete;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "platform/debug_assert.h"
+
 namespace cantaro::vdb {
 
 void PageCache::Ring::PushBack(Page* p) {
@@ -198,6 +200,7 @@ void PageCache::Insert(std::unique_ptr<Page> page) {
   if (it != bucket.end() && it->number == number) {
     // Only a reserved page can hold the number of a page coming in: it is out of date.
     Page* old = it->page.get();
+    CANTARO_ASSERT(old->reserved);
     reserve_ring_.Remove(old);
     reserve_bytes_ -= old->reserve_share;
     it->page = std::move(page);
@@ -207,6 +210,7 @@ void PageCache::Insert(std::unique_ptr<Page> page) {
 }
 
 Page* PageCache::Add(std::unique_ptr<Page> page, bool dirty) {
+  CANTARO_ASSERT(page != nullptr);
   Page* p = page.get();
   Insert(std::move(page));
   p->dirty = dirty;
@@ -242,11 +246,13 @@ std::unique_ptr<Page> PageCache::Unlink(Page* page) {
 
 void PageCache::Renumber(Page* page, int32_t number) {
   std::unique_ptr<Page> owned = Unlink(page);
+  CANTARO_ASSERT(owned != nullptr);  // a page of this cache
   page->set_number(number);
   Insert(std::move(owned));
 }
 
 void PageCache::MarkDirty(Page* page) {
+  CANTARO_ASSERT(!page->reserved);  // revived before it changes
   if (page->dirty) return;
   clean_.Remove(page);
   page->dirty = true;
@@ -254,6 +260,7 @@ void PageCache::MarkDirty(Page* page) {
 }
 
 void PageCache::MarkClean(Page* page) {
+  CANTARO_ASSERT(!page->reserved);
   if (!page->dirty) return;
   dirty_.Remove(page);
   page->dirty = false;

@@ -28,11 +28,13 @@
 // only move one page out for every page that comes in (a tenth of the instructions of a
 // scan over a file the reserve holds). Such pages are dropped again by the next trim.
 //
-// Each bucket keeps its pages sorted by number with the number stored beside the
-// pointer, so a lookup is a binary search that touches no other page: a transaction of a
-// thousand changes keeps thousands of dirty pages, and a bucket then holds dozens. The
-// reserved pages stay in the buckets too (marked reserved, in a ring of their own), so
-// that dropping a page to the reserve and reviving it moves no page between structures.
+// The buckets own the pages, each bucket sorted by number with the number stored beside
+// the pointer. Lookups do not search them: a memo of lately found pages answers a scan's
+// repeated lookups, and behind it an index by number (one hash probe however many pages a
+// bucket holds); the buckets are searched only when a page comes in or leaves. The
+// reserved pages stay in the buckets and the index too (marked reserved, in a ring of
+// their own), so that dropping a page to the reserve and reviving it moves no page
+// between structures.
 #pragma once
 
 #include <array>
@@ -94,6 +96,7 @@ class PageCache {
   Page* Revive(int32_t number);
   // Gives a cached page another number.
   void Renumber(Page* page, int32_t number);
+  // Move a cached page (not one in the reserve) between the clean and the dirty ring.
   void MarkDirty(Page* page);
   void MarkClean(Page* page);
   // Removes one page (its pointer becomes invalid).

@@ -1,5 +1,6 @@
 #include "vdb/position.h"
 
+#include "values/messages.h"
 #include "vdb/driver.h"
 #include "vdb/file_ops.h"
 #include "vdb/file_ops_storage.h"
@@ -22,7 +23,7 @@ std::string GetKeyPosition(const VdbTable& table, const VdbKey& key) {
 }
 
 Status ResetFilePosition(VdbTable& table, const std::string& text) {
-  if (text.size() < 4) return Status::Error(35);
+  if (text.size() < 4) return Status::Error(values::kMsgRecordNotFound);
   table.sequence.mode = 3;
   table.sequence.key = -1;
   std::string header = DataHeader(table.table_id, ReadId(text));
@@ -31,28 +32,29 @@ Status ResetFilePosition(VdbTable& table, const std::string& text) {
 }
 
 Status ResetKeyPosition(VdbTable& table, const VdbKey& key, const std::string& text) {
-  if (text.size() < 4 + size_t{key.key_length}) return Status::Error(35);
+  if (text.size() < 4 + size_t{key.key_length}) return Status::Error(values::kMsgRecordNotFound);
   SetKeyAtValuePointer(table, key, text.substr(4, key.key_length), ReadId(text));
   return Status::Ok();
 }
 
 Status GetAtFilePosition(VdbTable& table, const std::string& text) {
   ClearCurrent(table);
-  if (text.size() < 4) return Status::Error(35);
+  if (text.size() < 4) return Status::Error(values::kMsgRecordNotFound);
   uint32_t number = ReadId(text);
-  if (number == 0) return Status::Error(35);
+  if (number == 0) return Status::Error(values::kMsgRecordNotFound);
   return FetchRecord(table, number);
 }
 
 Status GetAtKeyPosition(VdbTable& table, const VdbKey& key, const std::string& text) {
   ClearCurrent(table);
-  if (text.size() < 4 + size_t{key.key_length}) return Status::Error(35);
+  if (text.size() < 4 + size_t{key.key_length}) return Status::Error(values::kMsgRecordNotFound);
   uint32_t number = ReadId(text);
   std::string header = KeyEntryHeader(table, key, text.substr(4, key.key_length), number);
   Record entry;
   Result<bool> found = KeyTree(table, key).Find(header, &entry);
   if (!found.ok()) return found.status();
-  if (!*found || EntryRecordNumber(key, entry) != number) return Status::Error(35);
+  if (!*found || EntryRecordNumber(key, entry) != number)
+    return Status::Error(values::kMsgRecordNotFound);
   return FetchRecord(table, number);
 }
 

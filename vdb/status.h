@@ -1,4 +1,5 @@
-// Results inside the engine. A Status is ok, a driver error code (36, 47, ...), an
+// Results inside the engine. A Status is ok, a driver error code (the file and record
+// errors of values/messages.h: kMsgInvalidDataFile, kMsgRecordNotFound, ...), an
 // operating-system error number, or an internal error with its check number; the driver
 // turns it into a posted error or into the fatal stop (ReportInternalError).
 #pragma once
@@ -16,7 +17,7 @@ class [[nodiscard]] Status {
 
   Status() = default;
   static Status Ok() { return Status(); }
-  // A driver error code as posted (36 "Not a valid file", 47, ...).
+  // A driver error code as posted (values::kMsgInvalidDataFile, ...).
   static Status Error(int code) { return Status(Kind::kError, code); }
   // An operating-system error number (as platform::LastError gives it).
   static Status System(int number) { return Status(Kind::kSystem, number); }

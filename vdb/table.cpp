@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "values/messages.h"
 #include "vdb/driver_field_list.h"
 
 namespace cantaro::vdb {
@@ -34,7 +35,7 @@ int BuildFields(const FileDecl& decl, VdbTable& table) {
     const FieldListEntry& e = list.entries[i];
     if (e.parent_group < 0 && !AcceptedType(e.type)) return 79;
     if (e.offset + uint64_t{e.TotalSize()} > decl.record_length && e.parent_group < 0)
-      return 47;  // a field outside the record buffer
+      return values::kMsgInvalidRecordDeclaration;  // a field outside the record buffer
     VdbField f;
     f.type = e.type;
     f.offset = e.offset;
@@ -60,7 +61,7 @@ int BuildKeys(const FileDecl& decl, VdbTable& table) {
   table.keys.reserve(decl.key_count);
   for (unsigned k = 0; k < decl.key_count; ++k) {
     KeyDecl* kd = decl.keys ? decl.keys[k] : nullptr;
-    if (kd == nullptr) return 47;
+    if (kd == nullptr) return values::kMsgInvalidRecordDeclaration;
     VdbKey key;
     key.decl = kd;
     key.leading = DeclString(kd->leading);
@@ -70,7 +71,7 @@ int BuildKeys(const FileDecl& decl, VdbTable& table) {
     key.runtime_index = kd->component_count == 0 && (kd->attributes & kKeyIndex);
     uint64_t length = 0;
     for (unsigned c = 0; c < kd->component_count; ++c) {
-      if (kd->components == nullptr) return 47;
+      if (kd->components == nullptr) return values::kMsgInvalidRecordDeclaration;
       int32_t n = kd->components[c];
       int64_t field = n < 0 ? -int64_t{n} : n;
       if (field < 1 || field > static_cast<int64_t>(table.fields.size())) return 75;
@@ -79,7 +80,7 @@ int BuildKeys(const FileDecl& decl, VdbTable& table) {
       key.components.push_back({static_cast<uint16_t>(field - 1), n < 0});
       length += f.total_size;
     }
-    if (length > kDeclMaxImage) return 47;
+    if (length > kDeclMaxImage) return values::kMsgInvalidRecordDeclaration;
     key.key_length = static_cast<uint32_t>(length);
     table.keys.push_back(std::move(key));
   }
@@ -90,8 +91,8 @@ int BuildMemos(const FileDecl& decl, VdbTable& table) {
   table.memos.reserve(decl.memo_count);
   for (unsigned m = 0; m < decl.memo_count; ++m) {
     MemoDecl* md = decl.memos ? decl.memos[m] : nullptr;
-    if (md == nullptr) return 47;
-    if (md->size > kDeclMaxMemoSize) return 47;
+    if (md == nullptr) return values::kMsgInvalidRecordDeclaration;
+    if (md->size > kDeclMaxMemoSize) return values::kMsgInvalidRecordDeclaration;
     VdbMemo memo;
     memo.decl = md;
     memo.leading = DeclString(md->leading);
@@ -120,9 +121,10 @@ std::optional<std::string> DeclString(const DeclText& text) {
 }
 
 int BuildTable(FileDecl* decl, std::unique_ptr<VdbTable>* out) try {
-  if (decl->key_count > kDeclMaxKeys) return 47;
-  if (decl->record_length > kDeclMaxRecordLength) return 47;
-  if (decl->record_length > kDeclMaxImage) return 47;  // could never be stored
+  if (decl->key_count > kDeclMaxKeys) return values::kMsgInvalidRecordDeclaration;
+  if (decl->record_length > kDeclMaxRecordLength) return values::kMsgInvalidRecordDeclaration;
+  if (decl->record_length > kDeclMaxImage)
+    return values::kMsgInvalidRecordDeclaration;  // could never be stored
   auto table = std::make_unique<VdbTable>();
   table->decl = decl;
   table->name_text = DeclString(decl->name);

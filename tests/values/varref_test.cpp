@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "values/builtin_text.h"
 #include "values/decimal.h"
 #include "values/locale.h"
 #include "values/string_stack.h"
@@ -350,6 +351,26 @@ TEST_F(VarRefTest, TolerantTruncation) {
   EXPECT_EQ(RealFromText("  12.5e1  "), 125.0);
   EXPECT_EQ(RealFromText("abc"), 0.0);
   EXPECT_EQ(RealFromText("-.5"), -0.5);
+}
+
+// NUMERIC and the reading of text as a number share one notion of a number: a text is
+// numeric exactly when all of it is read, and then it reads as what it says.
+TEST(NumberText, NumericExactlyWhenReadWhole) {
+  struct Case {
+    const char* text;
+    bool numeric;
+    double real;
+  };
+  const Case cases[] = {
+      {"12.5", true, 12.5},  {"  -1e5  ", true, -1e5},   {"+.5", true, 0.5},  {"7.", true, 7.0},
+      {"1E+2", true, 100.0}, {"12a", false, 12.0},       {"1e", false, 1.0},  {"1e+", false, 1.0},
+      {"1.2.3", false, 1.2}, {"1.5e-3x", false, 0.0015}, {"-", false, 0.0},   {".", false, 0.0},
+      {"", false, 0.0},      {"e5", false, 0.0},         {"- 1", false, 0.0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsNumericText(c.text), c.numeric) << c.text;
+    EXPECT_EQ(RealFromText(c.text), c.real) << c.text;
+  }
 }
 
 using VarRefDeathTest = VarRefTest;
