@@ -47,7 +47,8 @@ int Fail(const char* what) {
 std::string Word(std::mt19937& rng, int min, int max, bool accents) {
   static const char* kPlain[] = {"ka", "lo", "mi", "ra", "te", "su", "no", "vi",
                                  "da", "ge", "an", "or", "el", "us", "ir", "po"};
-  static const char* kAccented[] = {"bjö", "rós", "är", "zé", "ñu", "çã", "øy", "lü"};
+  // Letters the song file's OEM set holds: vdbtool refuses a song it cannot store as given.
+  static const char* kAccented[] = {"bjö", "rós", "är", "zé", "ñu", "çà", "åy", "lü"};
   std::uniform_int_distribution<int> n(min, max), s(0, 15), a(0, 7), chance(0, 5);
   std::string w;
   for (int i = n(rng); i > 0; --i) w += accents && chance(rng) == 0 ? kAccented[a(rng)] : kPlain[s(rng)];
