@@ -101,8 +101,8 @@ def main():
     do_action(p.find("menu item", TITLE, root=bar))
     browse = p.find("frame", TITLE, timeout=15)
     table = p.find("table", root=browse)
-    if table.queryTable().nColumns == 0:
-        fail("the browse's list tells no columns")
+    # The list fills its columns once the browse has read its first page.
+    wait_until(lambda: table.queryTable().nColumns > 0, "the browse's list tells no columns")
     wait_until(lambda: table.queryTable().nRows > 0, "the browse shows no songs")
     whole = rows(table)
     check(len(whole) > len(expected("love", "By Artist")), "the page is not fuller than the find")
