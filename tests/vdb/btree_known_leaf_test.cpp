@@ -9,15 +9,12 @@
 #include "vdb/btree.h"
 #include "vdb/memory_page_store.h"
 #include "vdb/page_codec.h"
+#include "vdb_test_util.h"
 
 namespace cantaro::vdb {
 namespace {
 
-std::string Key(uint32_t n) {
-  std::string h;
-  Append32Be(&h, n);
-  return h;
-}
+using testing::Key;
 
 // Headers alike in their first bytes exercise the packed comparison of remembered leaf
 // ends: no common prefix, headers of 9 and 10 bytes (the size of data record headers),

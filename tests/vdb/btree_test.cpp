@@ -9,15 +9,12 @@
 
 #include "vdb/memory_page_store.h"
 #include "vdb/page_codec.h"
+#include "vdb_test_util.h"
 
 namespace cantaro::vdb {
 namespace {
 
-std::string Key(uint32_t n) {
-  std::string h;
-  Append32Be(&h, n);
-  return h;
-}
+using testing::Key;
 
 class TreeTest : public ::testing::Test {
  protected:

@@ -17,17 +17,12 @@ namespace cantaro::vdb {
 namespace {
 
 using testing::Contents;
+using testing::Key;
 using testing::kCreate;
 using testing::kReadWrite;
 using testing::Model;
 using testing::OpenOrDie;
 using testing::TempDir;
-
-std::string Key(uint32_t n) {
-  std::string h;
-  Append32Be(&h, n);
-  return h;
-}
 
 const std::string kStepHeader = "\xF0step";
 

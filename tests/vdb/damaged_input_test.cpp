@@ -17,6 +17,7 @@ namespace cantaro::vdb {
 namespace {
 
 using testing::Contents;
+using testing::Key;
 using testing::kCreate;
 using testing::kReadWrite;
 using testing::Model;
@@ -24,12 +25,6 @@ using testing::OpenOrDie;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::string Key(uint32_t n) {
-  std::string h;
-  Append32Be(&h, n);
-  return h;
-}
 
 std::string Bytes(std::initializer_list<int> list) {
   std::string s;

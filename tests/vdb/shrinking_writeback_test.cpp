@@ -12,6 +12,7 @@ namespace cantaro::vdb {
 namespace {
 
 using testing::Contents;
+using testing::Key;
 using testing::kCreate;
 using testing::kReadWrite;
 using testing::Model;
@@ -19,12 +20,6 @@ using testing::OpenOrDie;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::string Key(uint32_t n) {
-  std::string h;
-  Append32Be(&h, n);
-  return h;
-}
 
 // Records of many sizes, so that pages of several classes exist.
 std::string Data(uint32_t n) { return std::string(20 + n * 37 % 700, static_cast<char>('a' + n % 26)); }

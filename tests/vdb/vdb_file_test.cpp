@@ -18,6 +18,7 @@ namespace cantaro::vdb {
 namespace {
 
 using testing::Contents;
+using testing::Key;
 using testing::kCreate;
 using testing::kReadOnly;
 using testing::kReadWrite;
@@ -26,12 +27,6 @@ using testing::OpenOrDie;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-std::string Key(uint32_t n) {
-  std::string h;
-  Append32Be(&h, n);
-  return h;
-}
 
 // Applies random inserts and deletes to the file and the model.
 void Churn(VdbFile& f, Model& model, std::mt19937& rng, int steps, uint32_t key_range = 4000) {

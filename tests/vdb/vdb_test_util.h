@@ -13,9 +13,18 @@
 #include <string>
 
 #include "platform/file.h"
+#include "vdb/page_codec.h"
 #include "vdb/vdb_file.h"
 
 namespace cantaro::vdb::testing {
+
+// A record header of the tests' trees: the number n in four big-endian bytes, so that
+// headers sort as their numbers.
+inline std::string Key(uint32_t n) {
+  std::string h;
+  Append32Be(&h, n);
+  return h;
+}
 
 class TempDir {
  public:
