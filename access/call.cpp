@@ -5,7 +5,7 @@
 #include "access/open_files.h"
 #include "access/thread_instance.h"
 #include "values/error.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::access {
 namespace {

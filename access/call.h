@@ -1,5 +1,5 @@
 // Calling a driver: every record operation reaches the driver that serves its
-// declaration by operation code (vdb/driver.h lists the codes).
+// declaration by operation code (vdb/driver/driver.h lists the codes).
 //
 // A thread file is first replaced by the calling thread's instance (thread_instance.h);
 // a key operation goes to the key's file with the key (its thread instance) as first

@@ -1,5 +1,5 @@
 // Declarations of the record access layer: files, keys and memos (the layout the file
-// drivers read, vdb/driver_decl.h) and record queues.
+// drivers read, vdb/records/driver_decl.h) and record queues.
 //
 // All declarations are packed byte records built into the program's data; integers are
 // little-endian. They are static and never freed. Their driver slots are filled on first
@@ -11,8 +11,8 @@
 
 #include <cstdint>
 
-#include "vdb/driver_decl.h"
-#include "vdb/driver_field_list.h"
+#include "vdb/records/driver_decl.h"
+#include "vdb/records/driver_field_list.h"
 
 namespace cantaro::access {
 

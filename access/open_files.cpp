@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::access {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "platform/charset.h"
-#include "vdb/driver.h"
-#include "vdb/driver_field_list.h"
+#include "vdb/driver/driver.h"
+#include "vdb/records/driver_field_list.h"
 
 namespace cantaro::access {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "access/declarations.h"
-#include "vdb/table_definition.h"
+#include "vdb/records/table_definition.h"
 
 namespace cantaro::access {
 

@@ -12,8 +12,8 @@
 #include "access/view_reader.h"
 #include "values/error.h"
 #include "values/string_stack.h"
-#include "vdb/access_bracket.h"
-#include "vdb/driver.h"
+#include "vdb/driver/access_bracket.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::access {
 namespace {

@@ -1,6 +1,6 @@
 // Views: ordered, optionally filtered sequences of a file's records, read one record at a
 // time into the primary file's record buffer. A view declaration is sent the record
-// operations by code like a file (vdb/driver.h names the codes); its entry is the view
+// operations by code like a file (vdb/driver/driver.h names the codes); its entry is the view
 // engine, ViewEntry, which reads the file through its driver.
 //
 // View declaration (packed):

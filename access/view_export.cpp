@@ -7,7 +7,7 @@
 #include "values/bind.h"
 #include "values/error.h"
 #include "values/expr.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::access {
 

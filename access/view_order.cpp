@@ -4,7 +4,7 @@
 
 #include "values/error.h"
 #include "values/varref.h"
-#include "vdb/driver_field_list.h"
+#include "vdb/records/driver_field_list.h"
 
 namespace cantaro::access {
 namespace {

@@ -8,9 +8,9 @@
 #include "values/expr_tree.h"
 #include "values/locale.h"
 #include "values/string_stack.h"
-#include "vdb/driver_field_list.h"
-#include "vdb/file_ops_storage.h"
-#include "vdb/table.h"
+#include "vdb/records/driver_field_list.h"
+#include "vdb/records/file_ops_storage.h"
+#include "vdb/records/table.h"
 
 namespace cantaro::access {
 namespace {

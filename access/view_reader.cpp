@@ -4,8 +4,8 @@
 #include "platform/error.h"
 #include "values/error.h"
 #include "values/string_stack.h"
-#include "vdb/access_bracket.h"
-#include "vdb/driver.h"
+#include "vdb/driver/access_bracket.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::access {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "app/thread_data.h"
 #include "app/warning_text.h"
-#include "window/event_codes.h"
-#include "window/event_keys.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/event_keys.h"
 
 namespace cantaro::app {
 namespace {

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "app/song_file.h"
-#include "window/list_source.h"
+#include "window/controls/list_source.h"
 
 namespace cantaro::app {
 

@@ -8,8 +8,8 @@
 #include "app/browse_page.h"
 #include "values/error.h"
 #include "values/string_stack.h"
-#include "vdb/driver.h"
-#include "vdb/record_scan.h"
+#include "vdb/driver/driver.h"
+#include "vdb/driver/record_scan.h"
 
 namespace cantaro::app {
 namespace {

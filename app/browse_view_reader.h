@@ -8,8 +8,8 @@
 
 #include "access/view.h"
 #include "app/browse_reader.h"
-#include "vdb/access_bracket.h"
-#include "vdb/record_scan.h"
+#include "vdb/driver/access_bracket.h"
+#include "vdb/driver/record_scan.h"
 
 namespace cantaro::app {
 

@@ -5,7 +5,7 @@
 #include "values/error.h"
 #include "values/fatal.h"
 #include "values/string_stack.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::app {
 namespace {

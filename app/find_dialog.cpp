@@ -5,13 +5,13 @@
 
 #include "app/browse_page.h"
 #include "app/song_find.h"
-#include "window/accept_loop.h"
-#include "window/control_ops.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
-#include "window/message_box.h"
-#include "window/property.h"
-#include "window/property_numbers.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/control_ops.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
+#include "window/engine/message_box.h"
+#include "window/engine/property.h"
+#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {

@@ -9,14 +9,14 @@
 #include "app/song_import.h"
 #include "app/thread_data.h"
 #include "platform/charset.h"
-#include "window/accept_loop.h"
-#include "window/control_ops.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
-#include "window/folder_dialog.h"
-#include "window/message_box.h"
-#include "window/property.h"
-#include "window/property_numbers.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/control_ops.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
+#include "window/engine/folder_dialog.h"
+#include "window/engine/message_box.h"
+#include "window/engine/property.h"
+#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {

@@ -6,10 +6,10 @@
 #include "app/procedures.h"
 #include "app/song_reports.h"
 #include "app/window_steps.h"
-#include "window/accept_loop.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
-#include "window/frame_placement.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
+#include "window/engine/frame_placement.h"
 
 namespace cantaro::app {
 namespace {

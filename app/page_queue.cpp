@@ -5,7 +5,7 @@
 
 #include "access/record_queue.h"
 #include "values/error.h"
-#include "vdb/driver_field_list.h"
+#include "vdb/records/driver_field_list.h"
 
 namespace cantaro::app {
 

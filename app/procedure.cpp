@@ -6,7 +6,7 @@
 #include "app/thread_data.h"
 #include "values/bind.h"
 #include "values/varref.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::app {
 namespace {

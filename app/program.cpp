@@ -10,8 +10,8 @@
 #include "values/fatal.h"
 #include "values/locale.h"
 #include "values/messages.h"
-#include "window/engine.h"
-#include "window/message_box.h"
+#include "window/engine/engine.h"
+#include "window/engine/message_box.h"
 
 namespace cantaro::app {
 namespace {

@@ -9,16 +9,16 @@
 
 #include "app/preview_logic.h"
 #include "app/thread_data.h"
-#include "window/accept_loop.h"
-#include "window/control_ops.h"
-#include "window/definition_format.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
-#include "window/event_keys.h"
-#include "window/message_box.h"
-#include "window/popup_menu.h"
-#include "window/property.h"
-#include "window/property_numbers.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/control_ops.h"
+#include "window/definitions/definition_format.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/event_keys.h"
+#include "window/engine/message_box.h"
+#include "window/engine/popup_menu.h"
+#include "window/engine/property.h"
+#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {

@@ -1,7 +1,7 @@
 #include "app/song_file.h"
 
 #include "access/thread_instance.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::app {
 namespace {

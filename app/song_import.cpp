@@ -15,7 +15,7 @@
 #include "platform/utf8_text.h"
 #include "values/date.h"
 #include "values/error.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::app {
 namespace {

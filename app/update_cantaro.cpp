@@ -17,14 +17,14 @@
 #include "app/thread_data.h"
 #include "app/window_steps.h"
 #include "values/error.h"
-#include "vdb/driver.h"
-#include "window/accept_loop.h"
-#include "window/control_ops.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
-#include "window/message_box.h"
-#include "window/property.h"
-#include "window/property_numbers.h"
+#include "vdb/driver/driver.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/control_ops.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
+#include "window/engine/message_box.h"
+#include "window/engine/property.h"
+#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {

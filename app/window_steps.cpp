@@ -1,12 +1,12 @@
 #include "app/window_steps.h"
 
-#include "window/control_ops.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
-#include "window/event_keys.h"
-#include "window/message_box.h"
-#include "window/property.h"
-#include "window/property_numbers.h"
+#include "window/engine/control_ops.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/event_keys.h"
+#include "window/engine/message_box.h"
+#include "window/engine/property.h"
+#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "window/definition_format.h"
+#include "window/definitions/definition_format.h"
 
 namespace cantaro::report {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-#include "window/definition_format.h"
+#include "window/definitions/definition_format.h"
 #include "platform/gui/draw.h"
-#include "window/units.h"
+#include "window/definitions/units.h"
 
 namespace cantaro::report {
 namespace {

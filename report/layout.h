@@ -19,8 +19,8 @@
 #include "platform/gui/types.h"
 #include "values/picture.h"
 #include "values/varref.h"
-#include "window/definition.h"
-#include "window/font_resolve.h"
+#include "window/definitions/definition.h"
+#include "window/definitions/font_resolve.h"
 
 namespace cantaro::report {
 

@@ -43,7 +43,7 @@ class OutputDevice {
   virtual void EndJob() = 0;
 };
 
-// The printer of a copy of the process-wide printer settings (window/engine_printer.h),
+// The printer of a copy of the process-wide printer settings (window/engine/engine_printer.h),
 // oriented landscape or portrait, on the paper with key `paper` ("A4", "Letter"; empty:
 // the settings' paper). Printing to a file when the settings say so (no printer
 // installed: a PDF file at 600 pixels per inch). nullptr when no device can be set up.

@@ -8,7 +8,7 @@
 #include "platform/file.h"
 #include "values/error.h"
 #include "values/varref.h"
-#include "vdb/driver_field_list.h"
+#include "vdb/records/driver_field_list.h"
 
 namespace cantaro::report {
 namespace {

@@ -1,6 +1,6 @@
 #include "report/paper.h"
 
-#include "window/definition_format.h"
+#include "window/definitions/definition_format.h"
 
 namespace cantaro::report {
 namespace {

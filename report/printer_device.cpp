@@ -4,7 +4,7 @@
 
 #include "platform/gui/print_job.h"
 #include "report/output_device.h"
-#include "window/engine_printer.h"
+#include "window/engine/engine_printer.h"
 
 namespace cantaro::report {
 namespace {

@@ -10,9 +10,9 @@
 #include "report/report.h"
 #include "values/error.h"
 #include "values/fatal.h"
-#include "window/definition_decoder.h"
-#include "window/definition_format.h"
-#include "window/definition_loader.h"
+#include "window/definitions/definition_decoder.h"
+#include "window/definitions/definition_format.h"
+#include "window/definitions/definition_loader.h"
 
 namespace cantaro::report {
 namespace {

@@ -28,8 +28,8 @@
 #include "access/transaction.h"
 #include "app/song_file.h"
 #include "values/error.h"
-#include "vdb/access_bracket.h"
-#include "vdb/driver.h"
+#include "vdb/driver/access_bracket.h"
+#include "vdb/driver/driver.h"
 
 namespace {
 
@@ -315,7 +315,7 @@ void BM_DurableAdds_SqliteWal(benchmark::State& state) {
   DurableSqlite(state, "WAL", "1000 durable adds (WAL)");
 }
 
-// A program reads a scan's records under one access of the file (vdb/access_bracket.h:
+// A program reads a scan's records under one access of the file (vdb/driver/access_bracket.h:
 // given up and taken again every few hundred reads so that other stations' writers are
 // not kept waiting), as the views and the browse's pages do. The variants "an access per
 // read" measure each read as an access of its own instead (a lock, a look at the header

@@ -25,7 +25,7 @@
 #include "audio/tags.h"
 #include "tests/audio/audio_samples.h"
 #include "values/error.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace {
 

@@ -47,8 +47,8 @@
 #include "app/ensure_file_open.h"
 #include "app/song_file.h"
 #include "values/error.h"
-#include "vdb/driver.h"
-#include "window/event_codes.h"
+#include "vdb/driver/driver.h"
+#include "window/definitions/event_codes.h"
 
 namespace {
 

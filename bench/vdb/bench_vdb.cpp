@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/file.h"
-#include "vdb/page_codec.h"
-#include "vdb/vdb_file.h"
+#include "vdb/storage/page_codec.h"
+#include "vdb/storage/vdb_file.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include "app/song_file.h"
 #include "values/error.h"
 #include "values/string_stack.h"
-#include "vdb/driver.h"
-#include "vdb/page_cache.h"
+#include "vdb/driver/driver.h"
+#include "vdb/storage/page_cache.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include "platform/gui/gui.h"
 #include "platform/resource.h"
 #include "resources/program_resources.h"
-#include "window/accept_loop.h"
-#include "window/engine.h"
-#include "window/list_source.h"
-#include "window/message_box.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/engine.h"
+#include "window/controls/list_source.h"
+#include "window/engine/message_box.h"
 
 namespace {
 

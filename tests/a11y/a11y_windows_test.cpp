@@ -15,7 +15,7 @@
 #include "resources/program_resources.h"
 #include "tests/gui/support.h"
 #include "values/error.h"
-#include "window/window_object.h"
+#include "window/engine/window_object.h"
 
 namespace cantaro::window {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "access/clear.h"
 #include "app/song_file.h"
-#include "vdb/driver_field_list.h"
+#include "vdb/records/driver_field_list.h"
 
 namespace cantaro::access {
 namespace {

@@ -2,7 +2,7 @@
 // order, over the song file: the records and their memos as stored, chunk by chunk; the
 // reads step over the records outside the set (at most a few hundred a read) and fetch
 // every record again once the file has changed since the set was made.
-#include "vdb/record_scan.h"
+#include "vdb/driver/record_scan.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 #include "access/transaction.h"
 #include "app/song_file.h"
 #include "values/error.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::access {
 namespace {

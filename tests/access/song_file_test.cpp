@@ -13,7 +13,7 @@
 #include "access/transaction.h"
 #include "app/song_file.h"
 #include "values/error.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::access {
 namespace {

@@ -11,7 +11,7 @@
 #include "access/open_files.h"
 #include "access/transaction.h"
 #include "values/error.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::access {
 namespace {

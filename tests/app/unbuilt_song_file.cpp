@@ -11,10 +11,10 @@
 #include "access/owned_declaration.h"
 #include "app/song_file.h"
 #include "values/error.h"
-#include "vdb/driver.h"
-#include "vdb/driver_ops.h"
-#include "vdb/file_ops_storage.h"
-#include "vdb/format.h"
+#include "vdb/driver/driver.h"
+#include "vdb/driver/driver_ops.h"
+#include "vdb/records/file_ops_storage.h"
+#include "vdb/storage/format.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "app/thread_data.h"
 #include "app/warning_text.h"
 #include "fake_browse.h"
-#include "window/event_codes.h"
-#include "window/event_keys.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/event_keys.h"
 
 namespace cantaro::app::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include "app/thread_data.h"
 #include "fake_browse.h"
 #include "values/locale.h"
-#include "window/event_codes.h"
+#include "window/definitions/event_codes.h"
 
 namespace cantaro::app::testing {
 namespace {

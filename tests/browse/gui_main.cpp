@@ -7,7 +7,7 @@
 #include "resources/program_resources.h"
 #include "tests/common/runtime_dir.h"
 #include "values/messages.h"
-#include "window/engine.h"
+#include "window/engine/engine.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -33,10 +33,10 @@
 #include "platform/gui/gui_thread.h"
 #include "platform/thread.h"
 #include "values/error.h"
-#include "vdb/driver.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
-#include "window/event_keys.h"
+#include "vdb/driver/driver.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/event_keys.h"
 
 namespace cantaro::app {
 namespace {

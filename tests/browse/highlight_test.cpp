@@ -4,7 +4,7 @@
 
 #include "app/thread_data.h"
 #include "fake_browse.h"
-#include "window/event_codes.h"
+#include "window/definitions/event_codes.h"
 
 namespace cantaro::app::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/thread_data.h"
 #include "fake_browse.h"
 #include "tests/app/open_fixture.h"
-#include "window/event_codes.h"
+#include "window/definitions/event_codes.h"
 
 namespace cantaro::app::testing {
 namespace {

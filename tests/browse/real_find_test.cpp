@@ -12,7 +12,7 @@
 #include "app/ensure_file_open.h"
 #include "fake_browse.h"
 #include "tests/app/open_fixture.h"
-#include "window/event_codes.h"
+#include "window/definitions/event_codes.h"
 
 namespace cantaro::app::testing {
 namespace {

@@ -15,9 +15,9 @@
 #include "access/call.h"
 #include "values/error.h"
 #include "values/string_stack.h"
-#include "vdb/driver.h"
-#include "vdb/driver_field_list.h"
-#include "vdb/table.h"
+#include "vdb/driver/driver.h"
+#include "vdb/records/driver_field_list.h"
+#include "vdb/records/table.h"
 
 namespace cantaro::testing {
 

@@ -7,11 +7,11 @@
 #include "tests/build/build_fixture.h"
 #include "values/bind.h"
 #include "values/varref.h"
-#include "vdb/build.h"
-#include "vdb/file_ops_storage.h"
-#include "vdb/index_store.h"
-#include "vdb/table_headers.h"
-#include "vdb/vdb_file.h"
+#include "vdb/records/build.h"
+#include "vdb/records/file_ops_storage.h"
+#include "vdb/records/index_store.h"
+#include "vdb/records/table_headers.h"
+#include "vdb/storage/vdb_file.h"
 
 namespace cantaro::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Emptying, removing, copying, renaming and packing tables and files.
 #include "tests/build/build_fixture.h"
-#include "vdb/vdb_file.h"
+#include "vdb/storage/vdb_file.h"
 
 namespace cantaro::testing {
 namespace {

@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "platform/file.h"
-#include "vdb/file_ops_storage.h"
+#include "vdb/records/file_ops_storage.h"
 #include "tests/driver/song_fixture.h"
 
 namespace cantaro::testing {

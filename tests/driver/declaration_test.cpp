@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/song_file.h"
-#include "vdb/driver_field_list.h"
-#include "vdb/driver_preconditions.h"
-#include "vdb/table.h"
+#include "vdb/records/driver_field_list.h"
+#include "vdb/driver/driver_preconditions.h"
+#include "vdb/records/table.h"
 
 namespace cantaro::vdb {
 namespace {

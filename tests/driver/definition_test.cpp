@@ -6,8 +6,8 @@
 
 #include "access/owned_declaration.h"
 #include "app/song_file.h"
-#include "vdb/table.h"
-#include "vdb/table_definition.h"
+#include "vdb/records/table.h"
+#include "vdb/records/table_definition.h"
 
 namespace cantaro::vdb {
 namespace {

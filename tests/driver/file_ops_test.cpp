@@ -2,9 +2,9 @@
 #include <filesystem>
 
 #include "tests/driver/song_fixture.h"
-#include "vdb/driver_preconditions.h"
-#include "vdb/file_ops_storage.h"
-#include "vdb/table_headers.h"
+#include "vdb/driver/driver_preconditions.h"
+#include "vdb/records/file_ops_storage.h"
+#include "vdb/records/table_headers.h"
 
 namespace cantaro::testing {
 namespace {

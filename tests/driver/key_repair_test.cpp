@@ -4,11 +4,11 @@
 #include <string>
 
 #include "tests/driver/song_fixture.h"
-#include "vdb/driver.h"
-#include "vdb/driver_ops.h"
-#include "vdb/file_ops_storage.h"
-#include "vdb/format.h"
-#include "vdb/repair.h"
+#include "vdb/driver/driver.h"
+#include "vdb/driver/driver_ops.h"
+#include "vdb/records/file_ops_storage.h"
+#include "vdb/storage/format.h"
+#include "vdb/records/repair.h"
 
 namespace cantaro::testing {
 namespace {

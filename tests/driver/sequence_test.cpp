@@ -3,8 +3,8 @@
 #include <map>
 
 #include "tests/driver/song_fixture.h"
-#include "vdb/file_ops_storage.h"
-#include "vdb/table_headers.h"
+#include "vdb/records/file_ops_storage.h"
+#include "vdb/records/table_headers.h"
 
 namespace cantaro::testing {
 namespace {

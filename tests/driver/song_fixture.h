@@ -16,7 +16,7 @@
 #include "app/song_file.h"
 #include "values/error.h"
 #include "values/string_stack.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::testing {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/file.h"
-#include "vdb/vdb_file.h"
+#include "vdb/storage/vdb_file.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "values/error.h"
 #include "values/fatal.h"
 #include "values/string_stack.h"
-#include "vdb/driver.h"
-#include "vdb/table.h"
-#include "vdb/vdb_file.h"
+#include "vdb/driver/driver.h"
+#include "vdb/records/table.h"
+#include "vdb/storage/vdb_file.h"
 
 namespace cantaro::testing {
 

@@ -11,7 +11,7 @@
 #include "platform/file.h"
 #include "platform/path.h"
 #include "tests/report/support.h"
-#include "window/image_lookup.h"
+#include "window/definitions/image_lookup.h"
 
 namespace cantaro::platform::gui {
 namespace {

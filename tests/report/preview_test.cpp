@@ -16,7 +16,7 @@
 #include "report/page_file.h"
 #include "report/report.h"
 #include "tests/report/support.h"
-#include "window/engine_printer.h"
+#include "window/engine/engine_printer.h"
 
 namespace cantaro::report {
 namespace {

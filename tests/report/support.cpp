@@ -11,7 +11,7 @@
 #include "platform/resource.h"
 #include "resources/program_resources.h"
 #include "tools/rsc/encoder.h"
-#include "vdb/driver_field_list.h"
+#include "vdb/records/driver_field_list.h"
 
 namespace cantaro::report::testing {
 

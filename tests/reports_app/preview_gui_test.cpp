@@ -34,8 +34,8 @@
 #include "platform/gui/geometry.h"
 #include "platform/gui/gui_thread.h"
 #include "platform/gui/registry.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
 
 namespace cantaro::app {
 namespace {

@@ -30,9 +30,9 @@
 #include "platform/gui/gui_thread.h"
 #include "report/output_device.h"
 #include "values/error.h"
-#include "vdb/driver.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
+#include "vdb/driver/driver.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
 
 namespace cantaro::app {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "resources/program_resources.h"
 #include "tools/rsc/encoder.h"
-#include "window/definition_decoder.h"
+#include "window/definitions/definition_decoder.h"
 
 namespace cantaro {
 namespace {

@@ -11,7 +11,7 @@
 #include "resources/program_resources.h"
 #include "tools/rsc/encoder.h"
 #include "tools/rsc/printer.h"
-#include "window/definition_decoder.h"
+#include "window/definitions/definition_decoder.h"
 
 namespace cantaro {
 namespace {

@@ -10,9 +10,9 @@
 #include "platform/file.h"
 #include "tests/driver/song_fixture.h"
 #include "tests/sharing/station.h"
-#include "vdb/file_header.h"
-#include "vdb/format.h"
-#include "vdb/vdb_file.h"
+#include "vdb/storage/file_header.h"
+#include "vdb/storage/format.h"
+#include "vdb/storage/vdb_file.h"
 
 namespace cantaro::testing {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "access/call.h"
 #include "values/error.h"
-#include "vdb/driver.h"
-#include "vdb/driver_field_list.h"
+#include "vdb/driver/driver.h"
+#include "vdb/records/driver_field_list.h"
 
 namespace cantaro::testing {
 namespace {

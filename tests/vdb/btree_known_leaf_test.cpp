@@ -6,9 +6,9 @@
 #include <map>
 #include <random>
 
-#include "vdb/btree.h"
-#include "vdb/memory_page_store.h"
-#include "vdb/page_codec.h"
+#include "vdb/storage/btree.h"
+#include "vdb/storage/memory_page_store.h"
+#include "vdb/storage/page_codec.h"
 #include "vdb_test_util.h"
 
 namespace cantaro::vdb {

@@ -1,14 +1,14 @@
 // The tree of records: order under inserts and deletes with splits (against std::map),
 // the split rule and dividing record, separators, hints, and the in-page tree.
-#include "vdb/btree.h"
+#include "vdb/storage/btree.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <random>
 
-#include "vdb/memory_page_store.h"
-#include "vdb/page_codec.h"
+#include "vdb/storage/memory_page_store.h"
+#include "vdb/storage/page_codec.h"
 #include "vdb_test_util.h"
 
 namespace cantaro::vdb {

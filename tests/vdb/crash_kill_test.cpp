@@ -9,8 +9,8 @@
 #include <random>
 #include <thread>
 
-#include "vdb/page_codec.h"
-#include "vdb/vdb_file.h"
+#include "vdb/storage/page_codec.h"
+#include "vdb/storage/vdb_file.h"
 #include "vdb_test_util.h"
 
 namespace cantaro::vdb {

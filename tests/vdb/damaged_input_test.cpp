@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "platform/charset.h"
-#include "vdb/key_value.h"
-#include "vdb/page_codec.h"
-#include "vdb/record_image.h"
-#include "vdb/table.h"
-#include "vdb/vdb_file.h"
+#include "vdb/records/key_value.h"
+#include "vdb/storage/page_codec.h"
+#include "vdb/records/record_image.h"
+#include "vdb/records/table.h"
+#include "vdb/storage/vdb_file.h"
 #include "vdb_test_util.h"
 
 namespace cantaro::vdb {

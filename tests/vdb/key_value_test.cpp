@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "values/locale.h"
-#include "vdb/key_value.h"
-#include "vdb/table.h"
+#include "vdb/records/key_value.h"
+#include "vdb/records/table.h"
 
 namespace cantaro::vdb {
 namespace {

@@ -1,12 +1,12 @@
 // Memo segments: trailing spaces, segment layout, rewriting only what changed, blobs,
 // OEM content, and reading back.
-#include "vdb/memo_store.h"
-#include "vdb/record_image.h"
+#include "vdb/records/memo_store.h"
+#include "vdb/records/record_image.h"
 
 #include <gtest/gtest.h>
 
-#include "vdb/memory_page_store.h"
-#include "vdb/page_codec.h"
+#include "vdb/storage/memory_page_store.h"
+#include "vdb/storage/page_codec.h"
 
 namespace cantaro::vdb {
 namespace {

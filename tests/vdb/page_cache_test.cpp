@@ -1,7 +1,7 @@
 // The page cache's reserve of dropped pages: what the trim drops comes back unchanged, a
 // page number given to another page never revives the old one, the reserve stays within
 // its bound, and a change by another station is never answered from it.
-#include "vdb/page_cache.h"
+#include "vdb/storage/page_cache.h"
 
 #include <gtest/gtest.h>
 

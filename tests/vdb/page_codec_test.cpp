@@ -1,6 +1,6 @@
 // Byte-level examples of the page format: compression, record stream, page images, and
 // damaged input.
-#include "vdb/page_codec.h"
+#include "vdb/storage/page_codec.h"
 
 #include <gtest/gtest.h>
 

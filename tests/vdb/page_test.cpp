@@ -4,9 +4,9 @@
 // headers that end just before, at and after the packed bytes, inserts that shorten the
 // prefix, erases, Load, SplitInto and MoveAllInto. And the record stream a page keeps
 // and patches, against a fresh encoding of its records.
-#include "vdb/page.h"
+#include "vdb/storage/page.h"
 
-#include "vdb/page_codec.h"
+#include "vdb/storage/page_codec.h"
 
 #include <gtest/gtest.h>
 

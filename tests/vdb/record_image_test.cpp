@@ -1,7 +1,7 @@
 // The conversion of texts to and from the OEM set, which leaves a text of ASCII bytes
 // alone after a check of all its bytes at once: a byte above 0x7F anywhere in a text of
 // any length (the check's block edges and tails included) must still be converted.
-#include "vdb/record_image.h"
+#include "vdb/records/record_image.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/file.h"
-#include "vdb/page_codec.h"
-#include "vdb/vdb_file.h"
+#include "vdb/storage/page_codec.h"
+#include "vdb/storage/vdb_file.h"
 #include "vdb_test_util.h"
 
 namespace cantaro::vdb {

@@ -1,6 +1,6 @@
 // The stored table definition of the song table, byte for byte, and which differences
 // from a declaration count as structural (error 47 at open).
-#include "vdb/table_definition.h"
+#include "vdb/records/table_definition.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The container: header bytes, write-back and reopening, the cache refresh rule, unit
 // classes, interrupted write-backs and damaged files.
-#include "vdb/vdb_file.h"
+#include "vdb/storage/vdb_file.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "values/fatal.h"
-#include "vdb/page_codec.h"
-#include "vdb/units.h"
+#include "vdb/storage/page_codec.h"
+#include "vdb/storage/units.h"
 #include "vdb_test_util.h"
 
 namespace cantaro::vdb {

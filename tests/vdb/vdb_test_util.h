@@ -13,8 +13,8 @@
 #include <string>
 
 #include "platform/file.h"
-#include "vdb/page_codec.h"
-#include "vdb/vdb_file.h"
+#include "vdb/storage/page_codec.h"
+#include "vdb/storage/vdb_file.h"
 
 namespace cantaro::vdb::testing {
 

@@ -12,7 +12,7 @@
 #include "platform/file.h"
 #include "tests/driver/song_fixture.h"
 #include "values/bind.h"
-#include "vdb/format.h"
+#include "vdb/storage/format.h"
 
 namespace cantaro::testing {
 namespace {

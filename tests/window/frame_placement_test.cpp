@@ -1,6 +1,6 @@
 // The frame's placement file: what it reads, what it refuses, and how a placement of
 // another screen is brought onto this one.
-#include "window/frame_placement.h"
+#include "window/engine/frame_placement.h"
 
 #include <gtest/gtest.h>
 

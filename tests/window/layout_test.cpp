@@ -7,9 +7,9 @@
 
 #include "resources/program_resources.h"
 #include "tools/rsc/encoder.h"
-#include "window/definition_decoder.h"
-#include "window/definition_loader.h"
-#include "window/window_layout.h"
+#include "window/definitions/definition_decoder.h"
+#include "window/definitions/definition_loader.h"
+#include "window/definitions/window_layout.h"
 
 namespace cantaro::window {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "resources/program_resources.h"
 #include "tests/window/test_resources.h"
-#include "window/definition_decoder.h"
-#include "window/definition_loader.h"
+#include "window/definitions/definition_decoder.h"
+#include "window/definitions/definition_loader.h"
 
 namespace cantaro::window {
 namespace {

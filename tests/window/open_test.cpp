@@ -9,8 +9,8 @@
 #include "platform/gui/gui.h"
 #include "resources/program_resources.h"
 #include "values/error.h"
-#include "window/image_lookup.h"
-#include "window/window_object.h"
+#include "window/definitions/image_lookup.h"
+#include "window/engine/window_object.h"
 
 namespace cantaro::window {
 namespace {

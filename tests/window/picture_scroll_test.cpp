@@ -1,5 +1,5 @@
 // Where a scrolled picture stands in its control after the scroll bars' actions.
-#include "window/picture_scroll.h"
+#include "window/controls/picture_scroll.h"
 
 #include <gtest/gtest.h>
 

@@ -17,13 +17,13 @@
 #include "platform/gui/draw.h"
 #include "platform/gui/gui_thread.h"
 #include "support.h"
-#include "window/accept_loop.h"
-#include "window/control_ops.h"
-#include "window/definition_format.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
-#include "window/property.h"
-#include "window/property_numbers.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/control_ops.h"
+#include "window/definitions/definition_format.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
+#include "window/engine/property.h"
+#include "window/definitions/property_numbers.h"
 
 namespace cantaro::window {
 namespace {

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
-#include "window/accept_loop.h"
-#include "window/control_ops.h"
-#include "window/definition_format.h"
-#include "window/engine.h"
-#include "window/event_codes.h"
-#include "window/event_keys.h"
-#include "window/list_source.h"
-#include "window/message_box.h"
-#include "window/message_layout.h"
-#include "window/property.h"
-#include "window/property_numbers.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/control_ops.h"
+#include "window/definitions/definition_format.h"
+#include "window/engine/engine.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/event_keys.h"
+#include "window/controls/list_source.h"
+#include "window/engine/message_box.h"
+#include "window/controls/message_layout.h"
+#include "window/engine/property.h"
+#include "window/definitions/property_numbers.h"
 
 namespace cantaro::window {
 namespace {

@@ -6,13 +6,13 @@
 #include "platform/gui/types.h"
 #include "values/messages.h"
 #include "values/picture.h"
-#include "window/entry_check.h"
-#include "window/event_codes.h"
-#include "window/event_keys.h"
-#include "window/list_format.h"
-#include "window/list_model.h"
-#include "window/message_layout.h"
-#include "window/popup_menu.h"
+#include "window/controls/entry_check.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/event_keys.h"
+#include "window/controls/list_format.h"
+#include "window/controls/list_model.h"
+#include "window/controls/message_layout.h"
+#include "window/engine/popup_menu.h"
 
 namespace cantaro::window {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "tests/common/runtime_dir.h"
-#include "window/engine.h"
+#include "window/engine/engine.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

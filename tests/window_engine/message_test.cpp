@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
-#include "window/definition_format.h"
-#include "window/message_box.h"
-#include "window/popup_menu.h"
+#include "window/definitions/definition_format.h"
+#include "window/engine/message_box.h"
+#include "window/engine/popup_menu.h"
 
 namespace cantaro::window {
 namespace {

@@ -21,13 +21,13 @@
 #include "platform/thread.h"
 #include "support.h"
 #include "values/string_stack.h"
-#include "window/accept_loop.h"
-#include "window/engine.h"
-#include "window/engine_printer.h"
-#include "window/event_codes.h"
-#include "window/frame_shutdown.h"
-#include "window/property.h"
-#include "window/property_numbers.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/engine.h"
+#include "window/engine/engine_printer.h"
+#include "window/definitions/event_codes.h"
+#include "window/engine/frame_shutdown.h"
+#include "window/engine/property.h"
+#include "window/definitions/property_numbers.h"
 
 namespace cantaro::window {
 namespace {

@@ -26,8 +26,8 @@
 #include "tools/rsc/encoder.h"
 #include "values/error.h"
 #include "values/fatal.h"
-#include "window/event_codes.h"
-#include "window/message_box.h"
+#include "window/definitions/event_codes.h"
+#include "window/engine/message_box.h"
 
 namespace cantaro::window::testing {
 namespace {

@@ -16,7 +16,7 @@
 #include "platform/resource.h"
 #include "resources/program_resources.h"
 #include "tools/rsc/printer.h"
-#include "window/definition_decoder.h"
+#include "window/definitions/definition_decoder.h"
 
 namespace {
 

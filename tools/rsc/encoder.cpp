@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "tools/rsc/schema.h"
-#include "window/definition_format.h"
+#include "window/definitions/definition_format.h"
 
 namespace cantaro::rsc {
 namespace {

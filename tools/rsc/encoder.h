@@ -1,5 +1,5 @@
 // Turns a parsed module (tools/rsc/source.h) into the bytes of a "DABDUMP" resource:
-// the source reference, its NUL, then the body laid out as window/definition_format.h
+// the source reference, its NUL, then the body laid out as window/definitions/definition_format.h
 // describes. Every string, use descriptor, font, pen and chain a record refers to is
 // written just before that record; children follow their parent depth first.
 #pragma once

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "window/definition.h"
+#include "window/definitions/definition.h"
 
 namespace cantaro::rsc {
 

@@ -1,6 +1,6 @@
 #include "tools/rsc/schema.h"
 
-#include "window/definition_format.h"
+#include "window/definitions/definition_format.h"
 
 namespace cantaro::rsc {
 namespace {

@@ -1,6 +1,6 @@
 // Which properties each record keyword of the source text takes, where they go in the
 // record, and which slot nested records are chained into. One table for the compiler;
-// the decoder reads the same offsets from window/definition_format.h.
+// the decoder reads the same offsets from window/definitions/definition_format.h.
 #pragma once
 
 #include <cstddef>

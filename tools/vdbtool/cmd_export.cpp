@@ -14,8 +14,8 @@
 #include "tools/vdbtool/fields.h"
 #include "tools/vdbtool/output.h"
 #include "values/error.h"
-#include "vdb/access_bracket.h"
-#include "vdb/driver.h"
+#include "vdb/driver/access_bracket.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::tools {
 

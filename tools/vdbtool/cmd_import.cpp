@@ -25,8 +25,8 @@
 #include "tools/vdbtool/fields.h"
 #include "tools/vdbtool/output.h"
 #include "values/error.h"
-#include "vdb/driver.h"
-#include "vdb/page_cache.h"
+#include "vdb/driver/driver.h"
+#include "vdb/storage/page_cache.h"
 
 namespace cantaro::tools {
 

@@ -22,7 +22,7 @@
 #include "tools/vdbtool/data_file.h"
 #include "tools/vdbtool/output.h"
 #include "values/error.h"
-#include "vdb/driver.h"
+#include "vdb/driver/driver.h"
 
 namespace cantaro::tools {
 

@@ -11,10 +11,10 @@
 #include "tools/vdbtool/data_file.h"
 #include "tools/vdbtool/fields.h"
 #include "tools/vdbtool/output.h"
-#include "vdb/driver.h"
-#include "vdb/file_ops_storage.h"
-#include "vdb/format.h"
-#include "vdb/table_headers.h"
+#include "vdb/driver/driver.h"
+#include "vdb/records/file_ops_storage.h"
+#include "vdb/storage/format.h"
+#include "vdb/records/table_headers.h"
 
 namespace cantaro::tools {
 

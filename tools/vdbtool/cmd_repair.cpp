@@ -20,8 +20,8 @@
 #include "tools/vdbtool/output.h"
 #include "values/error.h"
 #include "values/string_stack.h"
-#include "vdb/driver.h"
-#include "vdb/repair.h"
+#include "vdb/driver/driver.h"
+#include "vdb/records/repair.h"
 
 namespace cantaro::tools {
 

@@ -13,10 +13,10 @@
 #include "values/error.h"
 #include "values/locale.h"
 #include "values/messages.h"
-#include "vdb/driver.h"
-#include "vdb/file_ops.h"
-#include "vdb/format.h"
-#include "vdb/table_headers.h"
+#include "vdb/driver/driver.h"
+#include "vdb/driver/file_ops.h"
+#include "vdb/storage/format.h"
+#include "vdb/records/table_headers.h"
 
 namespace cantaro::tools {
 namespace {

@@ -17,10 +17,10 @@
 
 #include "access/declarations.h"
 #include "access/owned_declaration.h"
-#include "vdb/status.h"
-#include "vdb/table.h"
-#include "vdb/table_definition.h"
-#include "vdb/vdb_file.h"
+#include "vdb/storage/status.h"
+#include "vdb/records/table.h"
+#include "vdb/records/table_definition.h"
+#include "vdb/storage/vdb_file.h"
 
 namespace cantaro::tools {
 

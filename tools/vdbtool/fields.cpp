@@ -8,7 +8,7 @@
 
 #include "platform/charset.h"
 #include "values/date.h"
-#include "vdb/driver_field_list.h"
+#include "vdb/records/driver_field_list.h"
 
 namespace cantaro::tools {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "vdb/table.h"
+#include "vdb/records/table.h"
 
 namespace cantaro::tools {
 

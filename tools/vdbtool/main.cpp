@@ -15,7 +15,7 @@
 #include "tools/vdbtool/command.h"
 #include "tools/vdbtool/output.h"
 #include "values/fatal.h"
-#include "vdb/page_cache.h"
+#include "vdb/storage/page_cache.h"
 
 namespace cantaro::tools {
 

@@ -1,0 +1,408 @@
+// A page in memory: its records as a weight-balanced search tree (each node knows the size
+// of its subtree), the child page of each record of an index page, the accounted size, and
+// the bookkeeping the page cache keeps.
+//
+// The tree's shape decides where a page splits (the record at the root divides it), so
+// the balancing rule is part of the file format's behaviour: after an insertion, at each
+// node on the way back up with left count L and right count R, the right child is rotated
+// up when R > L and R - L exceeds the size of its left subtree, and the left child when
+// L > R and L - R exceeds the size of its right subtree. A page read from disk is rebuilt
+// perfectly balanced (the record at position n/2 of n is the root, recursively).
+//
+// Nodes are indices into the page's own pool; index 0 (kNil) is the empty sentinel that
+// ends every branch. A node index stays valid until the record is erased or the page is
+// split or reloaded; `version()` changes whenever that may have happened.
+//
+// Searches rarely read the records' own bytes. The page keeps a prefix common to all its
+// headers (not necessarily the longest one); a searched header that differs from it lies
+// before or after the whole page. Each node keeps its header's length and the 8 header
+// bytes after the prefix, big-endian in an integer and zero-padded past the end, which
+// decide most comparisons. For headers alike in those bytes (key values of one artist),
+// each node also keeps how many leading bytes its header shares with its parent's and
+// the 8 bytes from there on; a search carries how many bytes it shares with the node it
+// just left, and when that differs from what the next node shares with the same header,
+// the order is known without bytes. Only two headers that agree on both sets of 8 bytes
+// and go on past them are compared byte by byte. Rotations and erases recompute the
+// shared lengths of the few nodes whose parent changed. The prefix is exact after Load
+// and SplitInto, shrinks when an insert needs it (the nodes are re-packed then), and
+// stays as it is on Erase.
+//
+// An exact search (Find) of a page that has not changed since the one before answers from
+// a small table when every header of the page ends within the 8 bytes after the prefix, as
+// a data record's and a memo segment's do (a table, a kind, a record number and a few
+// bytes more): a node's packed bytes and its header's length then say all of the header
+// past the prefix, so the slot the two hash to leads to the node without a walk down the
+// tree, one cache line a level. The record's own first bytes, which the caller copies
+// next, confirm the prefix; no other node can match. The table is made at the second exact
+// search of the same content, so that a page changed between searches (a counter's, at
+// every add) never makes one; it has twice as many slots as the page has records, and
+// any change of the page drops it.
+//
+// Write-back encodes every dirty page, and most dirty pages differ from their last image
+// by a record or two. So the page keeps the record stream it produced last and, for each
+// record by its position in the page, where its encoding lies in that stream. A record's
+// encoding depends only on its own bytes and on its predecessor's, so a change marks only
+// the encodings it may alter as stale: an insert, the new record's and its successor's;
+// an erase, its successor's; a split, that of the right part's first record, which begins
+// a page now. Load drops the kept stream; SplitInto gives the right part the piece of it
+// that holds its records; MoveAllInto hands it over with the records. RecordStream then
+// copies each run of encodings still valid in one piece, encodes the others, and walks
+// the tree only to reach the records it encodes. The kept stream is one page's stream
+// (at most 15 KB, with up to half again as room to grow), and it stays with the page
+// while the page is cached or in the cache's reserve: a bulk load makes thousands of pages
+// dirty in every transaction, more than the cache keeps, and finds them again in the
+// reserve in the next one. (A full reserve takes it from its oldest pages first.)
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/debug_assert.h"
+#include "vdb/storage/format.h"
+#include "vdb/storage/record.h"
+
+namespace cantaro::vdb {
+
+class alignas(128) Page {
+ public:
+  using Node = int32_t;
+  static constexpr Node kNil = 0;
+
+  Page(int32_t number, uint8_t level);
+  Page(const Page&) = delete;
+  Page& operator=(const Page&) = delete;
+
+  int32_t number() const { return number_; }
+  void set_number(int32_t number) { number_ = number; }
+  uint8_t level() const { return level_; }
+  bool IsIndex() const { return level_ > 0; }
+  size_t Count() const { return nodes_[root_].count; }
+  bool Empty() const { return root_ == kNil; }
+  // 13 + (record length + 5, + 4 in an index page) per record.
+  uint32_t accounted_size() const { return accounted_; }
+  // Changes whenever node indices may have changed meaning; unique across all pages, so
+  // a (number, version) pair never names another page's node.
+  uint64_t version() const { return version_; }
+  // Changes on every modification (records or children).
+  uint64_t modification() const { return modification_; }
+
+  // Navigation; kNil when there is no such record.
+  Node Root() const { return root_; }
+  Node First() const { return first_; }
+  Node Last() const { return last_; }
+  Node Next(Node n) const;
+  Node Prev(Node n) const;
+  Node Find(std::string_view header) const;
+  // Find for each header in its page, the searches stepping down their trees together.
+  template <size_t N>
+  static void FindEach(const Page* const (&pages)[N], const std::string_view (&headers)[N],
+                       Node (&found)[N]);
+  Node LastNotGreater(std::string_view header) const;
+  Node LastLess(std::string_view header) const;
+  Node FirstGreater(std::string_view header) const;
+  size_t SubtreeCount(Node n) const { return nodes_[n].count; }
+  // Starts bringing the page's first lines and its own exact table into the processor's
+  // cache, without reading the page.
+  void PrefetchPage() const {
+    __builtin_prefetch(this);
+    __builtin_prefetch(exact_inline_);
+    __builtin_prefetch(exact_inline_ + 32);
+  }
+  // Then what else a search reads first: the root node when there is no exact table, or
+  // a table too large for the page's own.
+  void PrefetchSearch() const {
+    if (exact_bits_ < kExactLeast) {
+      __builtin_prefetch(&nodes_[root_]);
+    } else if (exact_bits_ > kExactInlineBits) {
+      __builtin_prefetch(exact_.get());
+    }
+  }
+  // Starts bringing the bytes of the record at `n` into the processor's cache (a record
+  // about to be copied, or the next one a scan will ask for). Past its first few lines a
+  // long record's copy brings in the rest itself.
+  void PrefetchRecord(Node n) const {
+    const std::string& bytes = nodes_[n].record.bytes;
+    const char* at = bytes.data();
+    // One prefetch per line, entered at the record's line count instead of a loop.
+    switch ((std::min<size_t>(bytes.size(), 512) + 63) / 64) {
+      case 8: __builtin_prefetch(at + 448); [[fallthrough]];
+      case 7: __builtin_prefetch(at + 384); [[fallthrough]];
+      case 6: __builtin_prefetch(at + 320); [[fallthrough]];
+      case 5: __builtin_prefetch(at + 256); [[fallthrough]];
+      case 4: __builtin_prefetch(at + 192); [[fallthrough]];
+      case 3: __builtin_prefetch(at + 128); [[fallthrough]];
+      case 2: __builtin_prefetch(at + 64); [[fallthrough]];
+      default: __builtin_prefetch(at);
+    }
+  }
+  // The look-ahead of an exact search through the page's table, in stages that each read
+  // only what the one before started to bring in, so that the stages of many searches
+  // overlap where each search would wait for its reads in turn: AimExact (which reads
+  // the page's first lines) finds the slot of `header` and starts bringing it in,
+  // ReachExact reads the slot and starts bringing in its node, LandExact reads the node
+  // and, when it is the header's, the record's bytes (see LoadLines). Nothing
+  // happens for a page without a table of its present content. Changes nothing.
+  struct Ahead {
+    const uint16_t* slot = nullptr;
+    uint64_t head = 0;
+    size_t length = 0;
+    Node node = kNil;
+  };
+  void AimExact(std::string_view header, Ahead* a) const;
+  void ReachExact(Ahead* a) const {
+    a->node = a->slot ? *a->slot : kNil;
+    if (a->node != kNil) __builtin_prefetch(&nodes_[a->node]);
+  }
+  void LandExact(const Ahead& a) const {
+    if (a.node == kNil) return;
+    const NodeData& x = nodes_[a.node];
+    if (x.head == a.head && x.record.header_length == a.length) LoadLines(x.record.bytes);
+  }
+  // Reads one byte of each line of `bytes` (the first 512), so that the lines are in the
+  // processor's cache when the bytes are used. Loads, not prefetches: the look-ahead's
+  // reads go to memory nothing has touched lately, and a prefetch there is often dropped
+  // (measured: with prefetches the scan still waited for most of these lines when copying
+  // the record). The loads are independent of one another and of what follows, so they
+  // are under way together.
+  static void LoadLines(std::string_view bytes) {
+    const size_t size = std::min<size_t>(bytes.size(), 512);
+    for (size_t at = 0; at < size; at += 64) LoadLine(bytes.data() + at);
+  }
+  static void LoadLine(const void* at) {
+    const char byte = *static_cast<const volatile char*>(at);
+    asm volatile("" : : "r"(byte));
+  }
+  Node LeftOf(Node n) const { return nodes_[n].left; }
+  Node RightOf(Node n) const { return nodes_[n].right; }
+
+  const Record& RecordAt(Node n) const { return nodes_[n].record; }
+  std::string_view HeaderAt(Node n) const { return nodes_[n].record.Header(); }
+  int32_t ChildAt(Node n) const { return nodes_[n].child; }
+  void SetChild(Node n, int32_t child);
+
+  // Inserts `record` (with `child` for an index page). Returns kNil, changing nothing,
+  // when a record with the same header is present.
+  Node Insert(Record record, int32_t child = 0);
+  // Removes the record at `n`.
+  void Erase(Node n);
+
+  // Replaces the content by `records` (increasing order) and their children, perfectly
+  // balanced; the accounted size is recomputed.
+  void Load(std::vector<Record> records, std::vector<int32_t> children);
+  // Splits at the record at the root of the tree: the right subtree moves to `right`
+  // (an empty page of the same level), and the dividing record joins the side with fewer
+  // records (the left when it has fewer). Requires at least two records.
+  void SplitInto(Page* right);
+  // Moves every record into `other` (an empty page of this level) and makes this page an
+  // empty page one level higher (the root split).
+  void MoveAllInto(Page* other);
+
+  // The records and children in order.
+  void Collect(std::vector<const Record*>* records, std::vector<int32_t>* children) const;
+  // The children in record order.
+  void CollectChildren(std::vector<int32_t>* children) const;
+
+  // The record stream of the page's records (EncodeRecordStream over Collect's records,
+  // byte for byte), made from the kept stream and the encodings of the records changed
+  // since; it becomes the kept stream. The reference stays valid until the page changes.
+  const std::string& RecordStream();
+  // Gives back the kept stream's memory (the next encoding makes every record afresh).
+  void DropKeptStream() { DropStream(); }
+  bool HasKeptStream() const { return stream_.capacity() > std::string().capacity(); }
+  // The memory the kept stream and its slots take.
+  size_t KeptStreamBytes() const {
+    return stream_.capacity() + slots_.capacity() * sizeof(StreamSlot);
+  }
+
+  // What a lookup reads of a page, of its own and of the cache's bookkeeping, lies in the
+  // page's first two cache lines (the page is aligned to the pair), which the processor
+  // fetches together.
+ private:
+  struct NodeData;
+  std::vector<NodeData> nodes_;
+  Node root_ = kNil;
+  int32_t number_;
+  uint8_t level_;
+  // The exact table's state for the present content (see ExactTable): kExactNone,
+  // kExactSeen, kExactRefused, or the table's size as a power of two.
+  mutable uint8_t exact_bits_ = 0;
+
+ public:
+  // Cache bookkeeping (owned by the page cache; see page_cache.h).
+  bool dirty = false;
+  bool reserved = false;  // dropped by the trim, kept in the cache's reserve
+  int pins = 0;
+  uint64_t last_use = 0;
+  Page* ring_prev = nullptr;
+  Page* ring_next = nullptr;
+
+ private:
+  std::string prefix_;  // common to every header of the page; meaningless when empty
+  Node first_ = kNil, last_ = kNil;  // kept up to date: scans ask for them often
+  // The exact table, when larger: for each slot, the node of a header or kNil.
+  mutable std::unique_ptr<uint16_t[]> exact_;
+  uint64_t version_ = 0;
+  uint64_t modification_ = 0;
+  // The exact table when it has at most 64 slots (a page of up to 32 records), in the
+  // lines after the page's first two: a search's first reads of the page and of the
+  // table then need nothing read before them but the page's address.
+  static constexpr uint8_t kExactInlineBits = 6;
+  alignas(64) mutable uint16_t exact_inline_[size_t{1} << kExactInlineBits];
+
+ public:
+  uint64_t load_stamp = 0;
+  size_t reserve_share = 0;  // what the reserve counts for it while it is there
+  // Encoded image kept by write-back for the modification it was made from.
+  std::string encoded;
+  uint64_t encoded_modification = ~uint64_t{0};
+
+ private:
+  uint32_t accounted_ = kAccountedBase;
+  mutable uint8_t exact_capacity_bits_ = 0;  // of the table's memory, kept for the next
+
+  // A node is one cache line, aligned to one: a step down the tree reads a single line,
+  // which holds what the search compares (the header's length is the record's own) and
+  // the record's place, so that the node found leads to the record bytes without
+  // another read. The fields after the record fill the tail the record leaves unused.
+  // Node indices and counts are 16 bits: a page's stream (at most 15 KB, two bytes or
+  // more per record) holds far fewer than 65,536 records, and a page splits long before.
+  struct alignas(64) NodeData {
+    [[no_unique_address]] Record record;
+    uint16_t shared = 0;     // bytes in common with the parent's header (the root: prefix)
+    uint16_t left = kNil, right = kNil;
+    uint64_t head = 0;       // the 8 header bytes after the prefix (see above)
+    uint64_t packed = 0;     // the 8 header bytes from `shared` on
+    uint16_t parent = kNil;
+    uint16_t count = 0;
+    int32_t child = 0;
+  };
+  static_assert(sizeof(NodeData) == 64, "a node takes one cache line");
+
+  // A searched header on its way down: `side` is -1 or 1 when it sorts before or after
+  // every header of the page, else 0. `shared` is how many bytes it has in common with
+  // the last node compared (at first, with the prefix) and `went` 1 or -1 when it went
+  // on to that node's right or left child; `head` holds its 8 bytes after the prefix and
+  // `packed` its 8 bytes from `packed_at`.
+  struct Probe {
+    std::string_view header;
+    int side = 0;
+    int went = 0;
+    size_t shared = 0;
+    uint64_t head = 0;
+    size_t packed_at = ~size_t{0};
+    uint64_t packed = 0;
+
+    Node Go(const NodeData& from, bool right) {
+      went = right ? 1 : -1;
+      return right ? from.right : from.left;
+    }
+  };
+
+  // exact_bits_ below kExactLeast: no table (yet) for the present content.
+  static constexpr uint8_t kExactNone = 0;     // not searched exactly since the last change
+  static constexpr uint8_t kExactSeen = 1;     // searched exactly once
+  static constexpr uint8_t kExactRefused = 2;  // a header runs past the packed bytes
+  static constexpr uint8_t kExactLeast = 3;    // 8 slots and more
+  // Counts a change of the records or children (and drops the exact table).
+  void Modified() {
+    ++modification_;
+    exact_bits_ = kExactNone;
+  }
+  // Whether an exact search of the present content answers from the table, which it
+  // makes when this is the second.
+  bool ExactTable() const;
+  void MakeExactTable() const;
+  // The exact search through the table (which must be there).
+  Node FindExact(std::string_view header) const;
+  // FindEach for the pages without a table of their present content (the others' are
+  // found already).
+  template <size_t N>
+  static void SearchEach(const Page* const (&pages)[N], const std::string_view (&headers)[N],
+                         Node (&found)[N]);
+  const uint16_t* ExactSlots() const {
+    return exact_bits_ <= kExactInlineBits ? exact_inline_ : exact_.get();
+  }
+  static size_t ExactSlot(uint64_t head, size_t length, uint8_t bits) {
+    uint64_t h = (head ^ (head >> 29) ^ length) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h >> (64 - bits));
+  }
+
+  uint32_t Share(const Record& r) const {
+    return static_cast<uint32_t>(r.Length()) + kAccountedPerRecord +
+           (IsIndex() ? kAccountedPerChild : 0);
+  }
+  Probe MakeProbe(std::string_view header) const;
+  // The sign of (probe's header - node's header) for `n`, a child of the node the probe
+  // was last compared with (the root at first); moves the probe on to `n`. Requires
+  // probe->side == 0.
+  int Step(Probe* probe, Node n) const;
+  // Step's comparison when the 8 bytes after the prefix are the same.
+  int StepPast(Probe* probe, const NodeData& x) const;
+  // Recomputes what `n` (kNil: nothing) shares with its parent, or with the prefix;
+  // `from` is a length they are known to share.
+  void Rebase(Node n, size_t from = 0);
+  // Finds the first and the last node by walking the tree.
+  void FindEnds();
+  // Sets the prefix to the first `length` bytes of `header` and re-packs every node.
+  void SetPrefix(std::string_view header, size_t length);
+  // Lengthens the prefix to all that the page's headers share (after a split).
+  void ExtendPrefix();
+  Node Alloc(Record record, int32_t child);
+  void Free(Node n);
+  void Recount(Node n) { nodes_[n].count = nodes_[nodes_[n].left].count + nodes_[nodes_[n].right].count + 1; }
+  void ReplaceInParent(Node old_node, Node new_node);
+  Node RotateLeft(Node x);
+  Node RotateRight(Node x);
+  Node Balance(Node x);
+  Node Build(std::vector<Record>& records, std::vector<int32_t>& children, size_t lo,
+             size_t hi, Node parent);
+  Node CopySubtree(Page* to, Node from, Node parent);
+  void FreeSubtree(Node n);
+  void Touch();
+  // Where the encoding of a record lies in `stream_`; `size` 0: stale, to be made again.
+  struct StreamSlot {
+    uint32_t at = 0;
+    uint32_t size = 0;
+  };
+  // The position of `n` in the page's order (0 for the first record).
+  size_t RankOf(Node n) const;
+  // The node at position `rank` (below Count()).
+  Node NodeAt(size_t rank) const;
+  // Marks the encoding of the record at `rank` stale (beyond the last record: nothing).
+  void Stale(size_t rank) {
+    if (rank < slots_.size()) slots_[rank].size = 0;
+    stream_current_ = false;
+  }
+  // Forgets the kept stream: every record is encoded afresh next time.
+  void DropStream();
+  // Gives back the kept stream's memory beyond some room to grow.
+  void FitStream();
+
+  std::vector<Node> free_;
+  std::string stream_;             // the record stream made last
+  std::vector<StreamSlot> slots_;  // one per record, in order
+  bool stream_current_ = false;    // `stream_` is the stream of the records as they are
+};
+
+// Scoped use of a page that must stay cached (the cache never drops a pinned page).
+class PagePin {
+ public:
+  explicit PagePin(Page* page) : page_(page) { if (page_) ++page_->pins; }
+  ~PagePin() {
+    if (page_) {
+      CANTARO_ASSERT(page_->pins > 0);
+      --page_->pins;
+    }
+  }
+  PagePin(const PagePin&) = delete;
+  PagePin& operator=(const PagePin&) = delete;
+
+ private:
+  Page* page_;
+};
+
+}  // namespace cantaro::vdb

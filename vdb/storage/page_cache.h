@@ -1,0 +1,207 @@
+// The page cache of one VdbFile: 100 hash buckets (page number modulo 100), clean pages
+// in a least-recently-used ring, dirty pages in a dirty ring in the order they became
+// dirty, and an access counter that stamps every use.
+//
+// Trimming (before every page read): while at least 20 clean pages are cached, look at
+// the least recently used one; when fewer than 100 clean pages are cached and its idle
+// time (counter - last use) is less than 4 x floor((counter - load stamp) / clean pages),
+// stop; otherwise drop it. Dirty and pinned pages are never dropped. VdbFile also trims
+// after each write-back, when the pages it wrote have become clean. ("Cached" in the
+// 100-page bound counts clean pages: dirty pages cannot be dropped, so counting them
+// would only make a large batch of changes evict every clean page.)
+//
+// A page the trim drops is not destroyed at once: it goes to a reserve of decoded pages,
+// bounded by kReserveBytes of page content and the record streams the pages keep for
+// their next encoding, from which a later read of the same page
+// takes it back instead of reading and decoding it again (Revive). When it is full, its
+// oldest pages give up their kept streams before any page is given up (a page without its
+// stream is encoded afresh if it is ever written; one given up must be read and decoded
+// again), each going on to the back of the reserve without it. The reserve only ever
+// holds clean pages whose units nothing has written since, so its pages equal what the
+// file holds: every change of a page goes through the cache (a reserved page is revived
+// before it can be changed, moved or freed), and Clear, which runs whenever the file may
+// have been changed from outside (another station's write-back, a recovery, discarded
+// changes), empties the reserve too. The trimming rule above governs the cached pages;
+// the reserve is what stands between the cache and the disk. VdbFile trims before the
+// reads that go to the disk, not before a page comes back from the reserve: the pages
+// the reserve gives back are bounded by it already, and a trim before each of them would
+// only move one page out for every page that comes in (a tenth of the instructions of a
+// scan over a file the reserve holds). Such pages are dropped again by the next trim.
+//
+// The buckets own the pages, each bucket sorted by number with the number stored beside
+// the pointer. Lookups do not search them: a memo of lately found pages answers a scan's
+// repeated lookups, and behind it an index by number (one hash probe however many pages a
+// bucket holds); the buckets are searched only when a page comes in or leaves. The
+// reserved pages stay in the buckets and the index too (marked reserved, in a ring of
+// their own), so that dropping a page to the reserve and reviving it moves no page
+// between structures.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "vdb/storage/format.h"
+#include "vdb/storage/page.h"
+
+namespace cantaro::vdb {
+
+class PageCache {
+ public:
+  // Page content (accounted bytes) and kept streams the reserve of dropped pages may
+  // hold: about 48 MB of pages with their streams, or twice as many pages without them.
+  static constexpr size_t kReserveBytes = size_t{96} << 20;
+
+  explicit PageCache(size_t reserve_bytes = DefaultReserveBytes()) : reserve_limit_(reserve_bytes) {}
+
+  // The reserve of the caches made from now on (kReserveBytes until set; 0 sets it back):
+  // a process's setting of how much memory its files may keep for pages read again, such
+  // as a tool's that goes through a large file once and needs little.
+  static void SetDefaultReserveBytes(size_t bytes);
+  static size_t DefaultReserveBytes();
+  // From now on a cache that is destroyed leaves its pages to the operating system instead
+  // of freeing them one by one: for a process that ends once its files are closed (a
+  // tool), where freeing a large cache's pages page by page takes a tenth of its run.
+  // (Not under the address sanitizer, whose leak check would report the pages.)
+  static void LeavePagesAtDestruction();
+  PageCache(const PageCache&) = delete;
+  PageCache& operator=(const PageCache&) = delete;
+  ~PageCache();
+
+  // The cached page with `number`, stamped as used; nullptr when absent.
+  Page* Find(int32_t number);
+  // The cached page without stamping it.
+  Page* Peek(int32_t number) const;
+  // Starts bringing the bookkeeping of the pages with `numbers` (at most 4), cached or
+  // reserved, and what each one's search reads first (its exact table, or the first node)
+  // into the processor's cache: their reads overlap, where looking the pages up one by one
+  // waits for each in turn.
+  void Prefetch(const int32_t* numbers, size_t count) const;
+  // Starts bringing into the processor's cache what exact searches of `headers`, each in
+  // the page with the number beside it (cached or reserved), are going to read: the
+  // page's slot in the index by number, the page's first lines and its neighbours' in its
+  // ring (which its stamp relinks), its exact table's slot, the node there and the
+  // record's bytes. Each stage runs over all the searches before the next begins, so that
+  // their reads overlap. The memo of lately found pages takes the cached ones found (the
+  // lookups find them there). At most kMostFinds; changes nothing else.
+  static constexpr size_t kMostFinds = 32;
+  void PrefetchFinds(const int32_t* numbers, const std::string_view* headers,
+                     size_t count) const;
+  // Adds a page (clean unless `dirty`), stamped as loaded and used; returns it.
+  Page* Add(std::unique_ptr<Page> page, bool dirty);
+  // Takes the page with `number` back from the reserve into the cache as a clean page,
+  // stamped as loaded and used; nullptr when the reserve does not hold it.
+  Page* Revive(int32_t number);
+  // Gives a cached page another number.
+  void Renumber(Page* page, int32_t number);
+  // Move a cached page (not one in the reserve) between the clean and the dirty ring.
+  void MarkDirty(Page* page);
+  void MarkClean(Page* page);
+  // Removes one page (its pointer becomes invalid).
+  void Drop(Page* page);
+  // Removes every page / every dirty page. Clear empties the reserve too.
+  void Clear();
+  // Counts the Clear calls: pages looked at before one may since have been read again.
+  uint64_t epoch() const { return epoch_; }
+  void DropDirty();
+  // Applies the trimming rule; the pages dropped go to the reserve.
+  void Trim();
+
+  size_t CleanCount() const { return clean_.size; }
+  size_t DirtyCount() const { return dirty_.size; }
+  size_t ReserveCount() const { return reserve_ring_.size; }
+  size_t ReserveBytes() const { return reserve_bytes_; }
+  // Dirty pages in dirty-ring order; pages added to the ring while walking are reached too.
+  Page* FirstDirty() const { return dirty_.head; }
+  static Page* NextInRing(const Page* page) { return page->ring_next; }
+  // Every cached page (for tests and checks); the reserve is not included.
+  std::vector<Page*> AllPages() const;
+
+ private:
+  struct Ring {
+    Page* head = nullptr;
+    Page* tail = nullptr;
+    size_t size = 0;
+    void PushBack(Page* p);
+    void Remove(Page* p);
+  };
+  struct Slot {
+    int32_t number;
+    std::unique_ptr<Page> page;
+  };
+  using Bucket = std::vector<Slot>;
+  static size_t BucketOf(int32_t number) {
+    return static_cast<size_t>(((number % kCacheBuckets) + kCacheBuckets) % kCacheBuckets);
+  }
+  // The first slot of `bucket` whose number is not below `number`.
+  static Bucket::iterator LowerBound(Bucket& bucket, int32_t number);
+  static Bucket::const_iterator LowerBound(const Bucket& bucket, int32_t number);
+  void Insert(std::unique_ptr<Page> page);
+  void Stamp(Page* page);
+  std::unique_ptr<Page> Unlink(Page* page);
+  // Moves a clean, unpinned page from the cache to the reserve.
+  void Retire(Page* page);
+  // Destroys a reserved page.
+  void RemoveReserved(Page* page);
+
+  // A direct-mapped memo of lately found cached pages in front of the buckets (a scan
+  // looks up the same few pages again and again): an entry names a page that is cached and
+  // not reserved under that number, or nothing. Forget drops the entry of a page leaving
+  // that state.
+  struct Recent {
+    int32_t number = 0;
+    Page* page = nullptr;
+  };
+  static constexpr size_t kRecentSlots = 256;
+  static size_t RecentOf(int32_t number) {
+    return static_cast<uint32_t>(number) & (kRecentSlots - 1);
+  }
+  void Forget(const Page* page) {
+    Recent& r = recent_[RecentOf(page->number())];
+    if (r.page == page) r = Recent();
+  }
+  mutable std::array<Recent, kRecentSlots> recent_{};
+
+  std::array<Bucket, kCacheBuckets> buckets_;
+  // Every page of the buckets (cached or reserved) by number, so that a lookup costs one
+  // hash probe however many pages a bucket holds (a large file's reserve puts a hundred
+  // and more into each): open addressing with linear probing in one flat array, so that a
+  // probe usually touches one cache line (a node-based map cost a scan a sixth of its
+  // time in the misses of its chains).
+  class NumberIndex {
+   public:
+    Page* Find(int32_t number) const;
+    void Put(int32_t number, Page* page);  // inserts or replaces
+    void Erase(int32_t number);
+    void Clear();
+    void PrefetchSlot(int32_t number) const {
+      if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(number)]);
+    }
+
+   private:
+    struct Entry {
+      int32_t number = 0;
+      Page* page = nullptr;  // nullptr: the slot is free
+    };
+    size_t SlotOf(int32_t number) const {
+      return static_cast<size_t>((static_cast<uint32_t>(number) * 0x9E3779B97F4A7C15ull) >> shift_);
+    }
+    void Grow();
+    std::vector<Entry> slots_;  // a power of two, at most half full
+    size_t size_ = 0;
+    int shift_ = 64;
+  };
+  NumberIndex by_number_;
+  Ring clean_;
+  Ring dirty_;
+  uint64_t counter_ = 0;
+  // The reserve's pages, oldest first.
+  Ring reserve_ring_;
+  size_t reserve_bytes_ = 0;
+  size_t reserve_limit_;
+  uint64_t epoch_ = 1;
+};
+
+}  // namespace cantaro::vdb
