@@ -18,13 +18,11 @@ int32_t Dispatch(int32_t operation, FileDecl* file, const DriverArg* args, size_
     values::PostError(80);
     return 0;
   }
-  int32_t result =
-      file->driver(operation, file, args, static_cast<int>(count));
+  int32_t result = file->driver(operation, file, args, static_cast<int>(count));
   bool ok = values::GetErrorCode() == 0;
   if (ok && (operation == vdb::kOpOpenFile || operation == vdb::kOpOpenFile2))
     RegisterOpenFile(file, (file->attributes & vdb::kFileThread) ? CurrentThreadNumber() : -1);
-  else if (ok && operation == vdb::kOpCloseFile)
-    UnregisterOpenFile(file);
+  else if (ok && operation == vdb::kOpCloseFile) UnregisterOpenFile(file);
   return result;
 }
 

@@ -8,9 +8,7 @@ void ClearVariable(void* address, uint8_t type, uint32_t size) {
   auto* p = static_cast<uint8_t*>(address);
   if (p == nullptr || size == 0) return;
   switch (type) {
-    case vdb::field_type::kString:
-      std::memset(p, ' ', size);
-      break;
+    case vdb::field_type::kString: std::memset(p, ' ', size); break;
     case vdb::field_type::kPDecimal:
       std::memset(p, 0, size);
       p[size - 1] = 0x0F;

@@ -22,8 +22,8 @@ struct DriverCapabilities {
 };
 
 struct OpenFileEntry {
-  FileDecl* file = nullptr;   // the declaration (a thread instance for thread files)
-  int thread = -1;            // the opening thread, -1 for files without the attribute
+  FileDecl* file = nullptr;  // the declaration (a thread instance for thread files)
+  int thread = -1;           // the opening thread, -1 for files without the attribute
   bool in_transaction = false;
   DriverCapabilities capabilities;
 };

@@ -67,14 +67,22 @@ std::unique_ptr<OwnedDeclaration> CopyDeclaration(const FileDecl& decl, const st
     const size_t count = key.component_count;
     d->components.emplace_back(first, first + count);
     key.components = d->components.back().data();
-    key.leading = Own(*d, key.leading.text ? std::optional<std::string>(std::string(key.leading.text, key.leading.length)) : std::nullopt);
-    key.name = Own(*d, key.name.text ? std::optional<std::string>(std::string(key.name.text, key.name.length)) : std::nullopt);
+    key.leading =
+        Own(*d, key.leading.text
+                    ? std::optional<std::string>(std::string(key.leading.text, key.leading.length))
+                    : std::nullopt);
+    key.name = Own(*d, key.name.text
+                           ? std::optional<std::string>(std::string(key.name.text, key.name.length))
+                           : std::nullopt);
     key.driver_key = nullptr;
     d->keys.push_back(key);
   }
   for (unsigned m = 0; m < decl.memo_count; ++m) {
     MemoDecl memo = *decl.memos[m];
-    memo.name = Own(*d, memo.name.text ? std::optional<std::string>(std::string(memo.name.text, memo.name.length)) : std::nullopt);
+    memo.name =
+        Own(*d, memo.name.text
+                    ? std::optional<std::string>(std::string(memo.name.text, memo.name.length))
+                    : std::nullopt);
     memo.leading = DeclText{};
     memo.buffer = nullptr;
     memo.driver_memo = nullptr;

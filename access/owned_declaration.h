@@ -47,7 +47,6 @@ std::unique_ptr<OwnedDeclaration> CopyDeclaration(const FileDecl& decl, const st
 // definition cannot be expressed as a field list.
 std::unique_ptr<OwnedDeclaration> DeclarationFromDefinition(const vdb::StoredDefinition& definition,
                                                             const std::string& name,
-                                                            uint8_t attributes,
-                                                            std::string* error);
+                                                            uint8_t attributes, std::string* error);
 
 }  // namespace cantaro::access

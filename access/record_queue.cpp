@@ -48,9 +48,7 @@ void QueueGet(QueueDecl* queue, int32_t n) {
   q.current = n;
 }
 
-void QueueAppend(QueueDecl* queue) {
-  QueueInsert(queue, 0);
-}
+void QueueAppend(QueueDecl* queue) { QueueInsert(queue, 0); }
 
 void QueueInsert(QueueDecl* queue, int32_t p) {
   QueueObject& q = Begin(queue);
@@ -79,9 +77,7 @@ void QueueDelete(QueueDecl* queue) {
   ++q.changes;
 }
 
-int32_t QueueCount(QueueDecl* queue) {
-  return static_cast<int32_t>(Begin(queue).entries.size());
-}
+int32_t QueueCount(QueueDecl* queue) { return static_cast<int32_t>(Begin(queue).entries.size()); }
 
 int32_t QueuePointer(QueueDecl* queue) { return Begin(queue).current; }
 

@@ -28,13 +28,9 @@ size_t& LastRuns() {
   return runs;
 }
 
-int Error() {
-  return values::GetErrorCode();
-}
+int Error() { return values::GetErrorCode(); }
 
-bool Blank(std::string_view text) {
-  return text.find_first_not_of(' ') == std::string_view::npos;
-}
+bool Blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 class ViewObject {
  public:
@@ -103,10 +99,8 @@ void ViewObject::SetProperty() {
   size_t lead = number_text.find_first_not_of(' ');
   if (lead != std::string::npos)
     std::from_chars(number_text.data() + lead, number_text.data() + number_text.size(), number);
-  if (number == kViewFilter)
-    SetFilter(value);
-  else if (number == kViewOrder)
-    SetOrder(value);
+  if (number == kViewFilter) SetFilter(value);
+  else if (number == kViewOrder) SetOrder(value);
 }
 
 KeyDecl* ViewObject::CurrentKey() const {
@@ -179,9 +173,7 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
       values::ClearError();
       return 0;
     case vdb::kOpReadNext:
-    case vdb::kOpReadPrevious:
-      *error = Read(op == vdb::kOpReadNext);
-      return 0;
+    case vdb::kOpReadPrevious: *error = Read(op == vdb::kOpReadNext); return 0;
     case vdb::kOpSkipRecords: {
       vdb::AccessBracket bracket(Primary());  // n reads as one
       int32_t n = arg(0);
@@ -253,9 +245,7 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
       *error = Error();
       return value;
     }
-    default:
-      *error = 80;
-      return 0;
+    default: *error = 80; return 0;
   }
 }
 
@@ -310,14 +300,8 @@ void SetViewProperty(ViewDecl* view, int32_t property, std::string_view value) {
   CallView(vdb::kOpSetProperty, view);
 }
 
-void SetViewSortMemory(size_t bytes) {
-  SortMemory() = bytes;
-}
-size_t ViewSortMemory() {
-  return SortMemory();
-}
-size_t LastViewSortRuns() {
-  return LastRuns();
-}
+void SetViewSortMemory(size_t bytes) { SortMemory() = bytes; }
+size_t ViewSortMemory() { return SortMemory(); }
+size_t LastViewSortRuns() { return LastRuns(); }
 
 }  // namespace cantaro::access

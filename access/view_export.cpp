@@ -41,10 +41,8 @@ std::string ViewReading::Open(const std::string& filter, const std::string& orde
 }
 
 int ViewReading::ReadNext() {
-  if (open_)
-    CallView(vdb::kOpReadNext, &view_);
-  else
-    CallFile(vdb::kOpReadNext, file_);
+  if (open_) CallView(vdb::kOpReadNext, &view_);
+  else CallFile(vdb::kOpReadNext, file_);
   return values::GetErrorCode();
 }
 

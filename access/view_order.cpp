@@ -113,10 +113,8 @@ bool Referable(uint8_t type) {
     case 0x13:
     case 0x14:
     case 0x16:
-    case 0x1F:
-      return true;
-    default:
-      return false;
+    case 0x1F: return true;
+    default: return false;
   }
 }
 

@@ -41,16 +41,11 @@ const std::string* TextConstant(const ExprNode& node) {
 
 OpCode Mirrored(OpCode op) {
   switch (op) {
-    case OpCode::kLess:
-      return OpCode::kGreater;
-    case OpCode::kGreater:
-      return OpCode::kLess;
-    case OpCode::kLessEqual:
-      return OpCode::kGreaterEqual;
-    case OpCode::kGreaterEqual:
-      return OpCode::kLessEqual;
-    default:
-      return op;
+    case OpCode::kLess: return OpCode::kGreater;
+    case OpCode::kGreater: return OpCode::kLess;
+    case OpCode::kLessEqual: return OpCode::kGreaterEqual;
+    case OpCode::kGreaterEqual: return OpCode::kLessEqual;
+    default: return op;
   }
 }
 
@@ -85,20 +80,11 @@ bool NarrowInteger(OpCode op, const ExprNode& constant, int64_t* low, int64_t* h
       *low = std::max(*low, c);
       *high = std::min(*high, c);
       return true;
-    case OpCode::kLess:
-      *high = std::min(*high, c - 1);
-      return true;
-    case OpCode::kLessEqual:
-      *high = std::min(*high, c);
-      return true;
-    case OpCode::kGreater:
-      *low = std::max(*low, c + 1);
-      return true;
-    case OpCode::kGreaterEqual:
-      *low = std::max(*low, c);
-      return true;
-    default:
-      return false;
+    case OpCode::kLess: *high = std::min(*high, c - 1); return true;
+    case OpCode::kLessEqual: *high = std::min(*high, c); return true;
+    case OpCode::kGreater: *low = std::max(*low, c + 1); return true;
+    case OpCode::kGreaterEqual: *low = std::max(*low, c); return true;
+    default: return false;
   }
 }
 
@@ -121,8 +107,7 @@ bool TypeBounds(uint8_t type, int64_t* min, int64_t* max) {
       *min = std::numeric_limits<int32_t>::min();
       *max = std::numeric_limits<int32_t>::max();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

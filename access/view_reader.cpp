@@ -30,13 +30,9 @@ uint64_t Le64(std::string_view s, size_t at) {
   return v;
 }
 
-int Error() {
-  return values::GetErrorCode();
-}
+int Error() { return values::GetErrorCode(); }
 
-int SystemError() {
-  return 300 + static_cast<int>(platform::LastError());
-}
+int SystemError() { return 300 + static_cast<int>(platform::LastError()); }
 
 // Reads record `number` of `file` into its record buffer (without touching its sequence).
 int FetchByNumber(FileDecl* file, uint32_t number) {
@@ -55,10 +51,8 @@ class BaseReader final : public ViewReader {
   }
 
   int Start() override {
-    if (key_)
-      CallKey(vdb::kOpSetKeyStart, key_);
-    else
-      CallFile(vdb::kOpSetFileStart, file_);
+    if (key_) CallKey(vdb::kOpSetKeyStart, key_);
+    else CallFile(vdb::kOpSetFileStart, file_);
     return Error();
   }
 
@@ -218,10 +212,8 @@ class SortReader final : public ViewReader {
       if (!entries_->Read(at, &entry, &after)) return SystemError();
       // The record is read again by number; one deleted since the sort is passed over.
       int e = FetchByNumber(file_, EntryRecord(entry));
-      if (forward)
-        next_ = after;
-      else
-        previous_end_ = at;
+      if (forward) next_ = after;
+      else previous_end_ = at;
       if (e == 35) continue;
       if (e != 0) return e;
       current_ = at;

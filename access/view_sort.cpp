@@ -146,10 +146,8 @@ class FileEntries final : public SortedEntries {
     while (lo < hi) {
       size_t mid = lo + (hi - lo) / 2;
       if (!Read(sparse_[mid], &entry, &next)) return false;
-      if (below(entry))
-        lo = mid + 1;
-      else
-        hi = mid;
+      if (below(entry)) lo = mid + 1;
+      else hi = mid;
     }
     uint64_t at = lo == 0 ? Begin() : sparse_[lo - 1];
     for (; at < size_; at = next) {

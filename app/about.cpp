@@ -4,13 +4,13 @@
 
 #include "app/procedures.h"
 #include "app/window_steps.h"
-#include "vdb/driver/driver.h"
 #include "platform/gui/accessible.h"
+#include "vdb/driver/driver.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/property_numbers.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/engine.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {

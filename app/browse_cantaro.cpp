@@ -13,17 +13,17 @@
 #include "app/thread_data.h"
 #include "app/update_cantaro.h"
 #include "app/window_steps.h"
-#include "window/engine/accept_loop.h"
-#include "window/engine/control_ops.h"
+#include "window/controls/key_watch.h"
 #include "window/definitions/definition_format.h"
-#include "window/engine/engine.h"
 #include "window/definitions/event_codes.h"
 #include "window/definitions/event_keys.h"
-#include "window/controls/key_watch.h"
+#include "window/definitions/property_numbers.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/control_ops.h"
+#include "window/engine/engine.h"
 #include "window/engine/message_box.h"
 #include "window/engine/popup_menu.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {
@@ -63,13 +63,9 @@ std::string WithThousands(long n) {
   return digits;
 }
 
-std::string WaitCursorName() {
-  return w::BuiltinIconName(1, 0x7F03);
-}  // the wait cursor (32514)
+std::string WaitCursorName() { return w::BuiltinIconName(1, 0x7F03); }  // the wait cursor (32514)
 
-int Number(const std::string& text) {
-  return std::atoi(text.c_str());
-}
+int Number(const std::string& text) { return std::atoi(text.c_str()); }
 
 class EngineBrowseHost : public BrowseHost {
  public:
@@ -220,10 +216,8 @@ void BrowseCantaro(const std::string&) {
       continue;
     }
     if (event == w::kEventAlertKey && (w::KeyCode() == kCtrlF || w::KeyCode() == kEscape)) {
-      if (w::KeyCode() == kCtrlF)
-        find();
-      else
-        logic.ShowAll();
+      if (w::KeyCode() == kCtrlF) find();
+      else logic.ShowAll();
       continue;
     }
     switch (event) {
@@ -246,17 +240,13 @@ void BrowseCantaro(const std::string&) {
         w::Select(field);
         continue;
       }
-      default:
-        break;
+      default: break;
     }
     switch (w::Field()) {
       case kBrowseList:
-        if (IsListScroll(event))
-          logic.OnScroll(event);
-        else if (event == w::kEventNewSelection)
-          logic.OnNewSelection();
-        else if (event == w::kEventAlertKey)
-          logic.OnAlertKey(w::KeyCode(), w::KeyChar());
+        if (IsListScroll(event)) logic.OnScroll(event);
+        else if (event == w::kEventNewSelection) logic.OnNewSelection();
+        else if (event == w::kEventAlertKey) logic.OnAlertKey(w::KeyCode(), w::KeyChar());
         break;
       case kBrowseSheet:
         if (IsSheetRefresh(event)) logic.Refresh();
@@ -277,8 +267,7 @@ void BrowseCantaro(const std::string&) {
           if (w::Field() == kBrowseClose) procedure.set_response(kResponseCancelled);
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
 }

@@ -123,10 +123,8 @@ bool BrowseLogic::Fill() {
     }
     // A full page gives up the row at its far end (also when the list became shorter).
     while (page_.size() >= items) fill_forward_ ? page_.RemoveFirst() : page_.RemoveLast();
-    if (fill_forward_)
-      page_.Append(RowFromRecord());
-    else
-      page_.Prepend(RowFromRecord());
+    if (fill_forward_) page_.Append(RowFromRecord());
+    else page_.Prepend(RowFromRecord());
     --rows_to_fill_;
   }
   add_rows_ = true;
@@ -275,8 +273,7 @@ void BrowseLogic::OnScroll(int event) {
       }
       return;
     }
-    default:
-      return;
+    default: return;
   }
   host_.SetListChoice(current_row_);
   PostNewSelection();
@@ -287,17 +284,10 @@ void BrowseLogic::OnNewSelection() {
   if (host_.PendingKeyCode() == w::kKeyMouseRight) {
     popup_text_ = std::string(BrowsePopupText(!page_.empty()));
     switch (host_.Popup(popup_text_)) {
-      case 1:
-        host_.Post(w::kEventAccepted, kBrowseAdd);
-        break;
-      case 2:
-        host_.Post(w::kEventAccepted, kBrowseChange);
-        break;
-      case 3:
-        host_.Post(w::kEventAccepted, kBrowseDelete);
-        break;
-      default:
-        break;
+      case 1: host_.Post(w::kEventAccepted, kBrowseAdd); break;
+      case 2: host_.Post(w::kEventAccepted, kBrowseChange); break;
+      case 3: host_.Post(w::kEventAccepted, kBrowseDelete); break;
+      default: break;
     }
     return;
   }
@@ -328,15 +318,9 @@ void BrowseLogic::OnAlertKey(int key_code, char key_char) {
       host_.Post(w::kEventAccepted, kBrowseChange);
       CopyRowToRecord(current_row_);
       break;
-    case w::kKeyInsert:
-      host_.Post(w::kEventAccepted, kBrowseAdd);
-      break;
-    case w::kKeyDelete:
-      host_.Post(w::kEventAccepted, kBrowseDelete);
-      break;
-    case kCtrlEnter:
-      host_.Post(w::kEventAccepted, kBrowseChange);
-      break;
+    case w::kKeyInsert: host_.Post(w::kEventAccepted, kBrowseAdd); break;
+    case w::kKeyDelete: host_.Post(w::kEventAccepted, kBrowseDelete); break;
+    case kCtrlEnter: host_.Post(w::kEventAccepted, kBrowseChange); break;
     default:
       if (key_char != 0 && key_char != ' ') {
         SetFirstKeyField(order_, reader_.Record(), std::string_view(&key_char, 1));
@@ -406,8 +390,7 @@ void BrowseLogic::OnButton(int32_t control) {
       host_.Post(w::kEventCloseWindow, 0);
       closing_ = true;
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

@@ -18,13 +18,9 @@ namespace {
 constexpr uint8_t kBrowseViewDescription[] = {0, 6, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 0};
 constexpr access::DriverArg kViewOpenMode = 0x42;
 
-int Error() {
-  return values::GetErrorCode();
-}
+int Error() { return values::GetErrorCode(); }
 
-access::KeyDecl* KeyOf(int order) {
-  return SongKey(OrderKeyIndex(order));
-}
+access::KeyDecl* KeyOf(int order) { return SongKey(OrderKeyIndex(order)); }
 
 }  // namespace
 
@@ -157,17 +153,11 @@ SongViewReader::SongViewReader() {
   view_.files = files_;
 }
 
-SongViewReader::~SongViewReader() {
-  Close();
-}
+SongViewReader::~SongViewReader() { Close(); }
 
-SongRecord& SongViewReader::Record() {
-  return *SongRecordOf(SongFile());
-}
+SongRecord& SongViewReader::Record() { return *SongRecordOf(SongFile()); }
 
-void SongViewReader::ClearRecord() {
-  ClearSongRecordAndNotes();
-}
+void SongViewReader::ClearRecord() { ClearSongRecordAndNotes(); }
 
 void SongViewReader::ForgetCurrentRecord() {
   access::CallFile(vdb::kOpGetByPointer, SongFile(), {0});
@@ -178,9 +168,7 @@ void SongViewReader::BeginPageRead() {
   if (!page_access_) page_access_.emplace(SongFile());
 }
 
-void SongViewReader::EndPageRead() {
-  page_access_.reset();
-}
+void SongViewReader::EndPageRead() { page_access_.reset(); }
 
 void SongViewReader::Close() {
   access::CallView(vdb::kOpCloseFile, &view_);
@@ -201,9 +189,7 @@ void SongViewReader::SetFind(std::shared_ptr<const SongFind> find,
   access::SetViewMatch(&view_, match_);
 }
 
-bool SongViewReader::Stopped() const {
-  return match_ && match_->stopped();
-}
+bool SongViewReader::Stopped() const { return match_ && match_->stopped(); }
 
 long SongViewReader::CountFound() {
   if (!match_) return -1;

@@ -75,14 +75,9 @@ void EnsureFileOpen(access::FileDecl* file, bool create_allowed, uint32_t open_m
       if (!create_allowed) break;
       CreateAndOpen(file, mode, name);
       return;
-    case 47:
-      FileWarning(kWarnInvalidFile, name);
-      return;  // not reached: kind 1 ends the program
-    case 46:
-      RepairKeys(file, mode, name);
-      break;
-    default:
-      break;
+    case 47: FileWarning(kWarnInvalidFile, name); return;  // not reached: kind 1 ends the program
+    case 46: RepairKeys(file, mode, name); break;
+    default: break;
   }
   if (values::GetErrorCode() != 0) {
     FileWarning(kWarnFileAccess, name);

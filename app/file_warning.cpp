@@ -21,9 +21,7 @@ CurrentError ReadCurrentError() {
 
 }  // namespace
 
-void SetWarningPresenter(WarningPresenter presenter) {
-  Presenter() = std::move(presenter);
-}
+void SetWarningPresenter(WarningPresenter presenter) { Presenter() = std::move(presenter); }
 
 int PresentWithoutDisplay(const Warning& warning) {
   std::fprintf(stderr, "%s: %s\n", warning.caption.c_str(), warning.text.c_str());
@@ -42,14 +40,12 @@ int FileWarning(int kind, std::string_view a, std::string_view b) {
   const int pressed = Presenter() ? Presenter()(*warning) : PresentWithoutDisplay(*warning);
 
   switch (warning->halt) {
-    case HaltRule::kNever:
-      return pressed;
+    case HaltRule::kNever: return pressed;
     case HaltRule::kUnlessYes:
       // A box closed without an answer is taken as No: the keys stay unusable.
       if (pressed == kButtonYes) return kButtonYes;
       break;
-    case HaltRule::kAlways:
-      break;
+    case HaltRule::kAlways: break;
   }
   values::Halt(kFileErrorExitCode, warning->halt_message);
 }

@@ -5,13 +5,13 @@
 
 #include "app/browse_page.h"
 #include "app/song_find.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/property_numbers.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/control_ops.h"
 #include "window/engine/engine.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/message_box.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {
@@ -55,9 +55,7 @@ bool FindDialog(std::string& text, unsigned& fields) {
   bool ok = false;
   for (w::AcceptLoop loop; loop.Next();) {
     switch (w::Event()) {
-      case w::kEventOpenWindow:
-        w::Select(kTextEntry);
-        continue;
+      case w::kEventOpenWindow: w::Select(kTextEntry); continue;
       case w::kEventAlertKey:
         if (w::KeyCode() == kEscape) w::Post(w::kEventCloseWindow);
         continue;
@@ -66,8 +64,7 @@ bool FindDialog(std::string& text, unsigned& fields) {
         w::Display(w::Field());
         w::Select(w::Field());
         continue;
-      default:
-        break;
+      default: break;
     }
     if (w::Accepted() == kOk) {
       w::Update(kTextEntry, kWhere);

@@ -44,16 +44,10 @@ int32_t SaveForm(int32_t request, FormOps& ops) {
       return kResponseCompleted;
     }
     switch (ops.Warn(kWarnChangeRetry)) {
-      case kButtonYes:
-        continue;
-      case kButtonNo:
-        ops.PostClose();
-        return kResponseCancelled;
-      case kButtonCancel:
-        ops.KeepEditing(true);
-        return kResponseCancelled;
-      default:
-        return kResponseCancelled;  // the box closed without a button: stay
+      case kButtonYes: continue;
+      case kButtonNo: ops.PostClose(); return kResponseCancelled;
+      case kButtonCancel: ops.KeepEditing(true); return kResponseCancelled;
+      default: return kResponseCancelled;  // the box closed without a button: stay
     }
   }
 }

@@ -9,14 +9,14 @@
 #include "app/song_import.h"
 #include "app/thread_data.h"
 #include "platform/charset.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/property_numbers.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/control_ops.h"
 #include "window/engine/engine.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/folder_dialog.h"
 #include "window/engine/message_box.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {
@@ -46,10 +46,8 @@ std::string Shown(const std::string& path, const std::string& folder) {
 std::string SummaryText(const SongImporter& importer, const std::string& folder, bool cancelled,
                         const std::string& error) {
   std::string text;
-  if (!error.empty())
-    text = "The import stopped: " + platform::Utf8ToAnsi(error) + "||";
-  else if (cancelled)
-    text = "The import was cancelled; the songs added so far are kept.||";
+  if (!error.empty()) text = "The import stopped: " + platform::Utf8ToAnsi(error) + "||";
+  else if (cancelled) text = "The import was cancelled; the songs added so far are kept.||";
   text += importer.summary().Line() + ".";
   const auto& skipped = importer.skipped();
   if (!skipped.empty()) text += "||Skipped:";

@@ -6,9 +6,9 @@
 #include "app/procedures.h"
 #include "app/song_reports.h"
 #include "app/window_steps.h"
+#include "window/definitions/event_codes.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/engine.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/frame_placement.h"
 
 namespace cantaro::app {
@@ -43,29 +43,14 @@ void Main() {
   for (w::AcceptLoop loop; loop.Next();) {
     if (standard.Handle()) continue;
     switch (w::Accepted()) {
-      case kItemBrowse:
-        w::Start(BrowseCantaro, kBrowseStack);
-        break;
-      case kItemPrintByArtist:
-        w::Start(PrintSongsByArtist, kReportStack);
-        break;
-      case kItemPrintByTitle:
-        w::Start(PrintSongsByTitle, kReportStack);
-        break;
-      case kItemPrintByAlbum:
-        w::Start(PrintSongsByAlbum, kReportStack);
-        break;
-      case kItemPrintByMedia:
-        w::Start(PrintSongsByMedia, kReportStack);
-        break;
-      case kItemAbout:
-        w::Start(About, kAboutStack);
-        break;
-      case kItemImportSongs:
-        w::Start(ImportSongs, kImportStack);
-        break;
-      default:
-        continue;  // the standard actions need nothing from the procedure
+      case kItemBrowse: w::Start(BrowseCantaro, kBrowseStack); break;
+      case kItemPrintByArtist: w::Start(PrintSongsByArtist, kReportStack); break;
+      case kItemPrintByTitle: w::Start(PrintSongsByTitle, kReportStack); break;
+      case kItemPrintByAlbum: w::Start(PrintSongsByAlbum, kReportStack); break;
+      case kItemPrintByMedia: w::Start(PrintSongsByMedia, kReportStack); break;
+      case kItemAbout: w::Start(About, kAboutStack); break;
+      case kItemImportSongs: w::Start(ImportSongs, kImportStack); break;
+      default: continue;  // the standard actions need nothing from the procedure
     }
     RefreshWindow(procedure);
   }

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <set>
 
-#include "window/engine/engine.h"
 #include "window/definitions/event_codes.h"
+#include "window/engine/engine.h"
 
 namespace cantaro::app {
 namespace {

@@ -2,13 +2,13 @@
 #include <string>
 
 #include "app/report_preview.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/property_numbers.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/control_ops.h"
 #include "window/engine/engine.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/message_box.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 
@@ -56,9 +56,7 @@ void PreviewSelectDisplay(int32_t& across, int32_t& down) {
   constexpr int32_t kAcrossBox = 2, kDownBox = 3, kOk = 4;
   for (w::AcceptLoop loop; loop.Next();) {
     switch (w::Event()) {
-      case w::kEventOpenWindow:
-        w::Select(kAcrossBox);
-        break;
+      case w::kEventOpenWindow: w::Select(kAcrossBox); break;
       case w::kEventRejected:
         w::Beep(150, 1);
         w::Display(w::Field());

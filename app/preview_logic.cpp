@@ -25,9 +25,7 @@ constexpr std::array<ZoomTexts, kZoomSettings> kZoomTexts = {{
     {"300%", "Zoom (300%)", 3.0},
 }};
 
-const ZoomTexts& TextsOf(Zoom zoom) {
-  return kZoomTexts[static_cast<size_t>(zoom) - 1];
-}
+const ZoomTexts& TextsOf(Zoom zoom) { return kZoomTexts[static_cast<size_t>(zoom) - 1]; }
 
 }  // namespace
 
@@ -47,9 +45,7 @@ std::string ZoomPopupText(Zoom zoom) {
   return text;
 }
 
-std::string ZoomStatusText(Zoom zoom) {
-  return TextsOf(zoom).status;
-}
+std::string ZoomStatusText(Zoom zoom) { return TextsOf(zoom).status; }
 
 double ZoomFactor(Zoom zoom, int window_width, int page_width) {
   if (zoom == Zoom::kPageWidth)
@@ -68,8 +64,7 @@ GridCell LayOutGrid(int free_width, int free_height, int across, int down, doubl
   if (!(page_ratio > 0)) return cell;
   if (cell.width > 0 && page_ratio <= static_cast<double>(cell.height) / cell.width)
     cell.height = static_cast<int>(cell.width * page_ratio);
-  else
-    cell.width = static_cast<int>(cell.height / page_ratio);
+  else cell.width = static_cast<int>(cell.height / page_ratio);
   return cell;
 }
 
@@ -95,9 +90,7 @@ std::optional<int> RejectedSpinValue(int reject_code, int range_low, int range_h
   return std::nullopt;
 }
 
-void PreviewPaging::SetCurrent(int page) {
-  current_ = std::clamp(page, 1, pages_);
-}
+void PreviewPaging::SetCurrent(int page) { current_ = std::clamp(page, 1, pages_); }
 
 void PreviewPaging::SetGrid(int across, int down) {
   across_ = std::clamp(across, 1, kMaxThumbnails);
@@ -108,9 +101,7 @@ void PreviewPaging::Next() {
   if (NextAvailable()) current_ += shown();
 }
 
-void PreviewPaging::Previous() {
-  current_ = std::max(1, current_ - shown());
-}
+void PreviewPaging::Previous() { current_ = std::max(1, current_ - shown()); }
 
 void PreviewPaging::ThumbnailClicked(int k) {
   if (zoomed() || k < 0 || k >= shown() || !ThumbnailHasPage(k)) return;

@@ -56,8 +56,6 @@ Procedure::~Procedure() {
   values::PopScope();
 }
 
-void Procedure::WindowOpened(std::function<void()> close) {
-  close_window_ = std::move(close);
-}
+void Procedure::WindowOpened(std::function<void()> close) { close_window_ = std::move(close); }
 
 }  // namespace cantaro::app

@@ -1,5 +1,3 @@
 #include "app/program.h"
 
-int main(int argc, char** argv) {
-  return cantaro::app::RunCantaro(argc, argv);
-}
+int main(int argc, char** argv) { return cantaro::app::RunCantaro(argc, argv); }

@@ -9,16 +9,16 @@
 
 #include "app/preview_logic.h"
 #include "app/thread_data.h"
-#include "window/engine/accept_loop.h"
-#include "window/engine/control_ops.h"
 #include "window/definitions/definition_format.h"
-#include "window/engine/engine.h"
 #include "window/definitions/event_codes.h"
 #include "window/definitions/event_keys.h"
+#include "window/definitions/property_numbers.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/control_ops.h"
+#include "window/engine/engine.h"
 #include "window/engine/message_box.h"
 #include "window/engine/popup_menu.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {
@@ -155,8 +155,7 @@ void Preview::CreateGrid() {
     w::SetProperty(kPreviewFirstBox + k, w::prop::kFontName, "0");  // a box's frame colour
     w::SetProperty(kPreviewFirstBox + k, w::prop::kFill, kWhite);
     w::SetProperty(kPreviewFirstImage + k, w::prop::kCursor, HandCursorName());
-    w::SetProperty(kPreviewFirstImage + k, w::prop::kAlertKey, std::to_string(w::kKeyMouseLeft),
-                   1);
+    w::SetProperty(kPreviewFirstImage + k, w::prop::kAlertKey, std::to_string(w::kKeyMouseLeft), 1);
   }
   grid_across_ = paging_.across();
   grid_down_ = paging_.down();
@@ -194,14 +193,10 @@ void Preview::FillGrid() {
 // for the next page.
 void Preview::UpdatePagingItems() {
   if (paging_.pages() == 1) return;  // the whole View menu is unavailable
-  if (paging_.PreviousAvailable())
-    w::Enable(kPreviewPrevious);
-  else
-    w::Disable(kPreviewPrevious);
-  if (paging_.NextAvailable())
-    w::Enable(kPreviewNext);
-  else
-    w::Disable(kPreviewNext);
+  if (paging_.PreviousAvailable()) w::Enable(kPreviewPrevious);
+  else w::Disable(kPreviewPrevious);
+  if (paging_.NextAvailable()) w::Enable(kPreviewNext);
+  else w::Disable(kPreviewNext);
 }
 
 void Preview::ShowEnlarged() {
@@ -308,12 +303,10 @@ void Preview::OnAccepted(int32_t field) {
       w::Post(w::kEventCloseWindow);
       return;
     case kPreviewExit:
-    case kPreviewExitButton:
-      w::Post(w::kEventCloseWindow);
-      return;
+    case kPreviewExitButton: w::Post(w::kEventCloseWindow); return;
     case kPreviewZoomButton:
-      if (std::optional<Zoom> zoom = ZoomOfNumber(w::Popup(
-              ZoomPopupText(paging_.zoom()), w::format::kNotGiven, w::format::kNotGiven)))
+      if (std::optional<Zoom> zoom = ZoomOfNumber(
+              w::Popup(ZoomPopupText(paging_.zoom()), w::format::kNotGiven, w::format::kNotGiven)))
         SetZoom(*zoom);
       return;
     case kPreviewPageBox:
@@ -354,9 +347,7 @@ void Preview::OnAccepted(int32_t field) {
 
 void Preview::Handle() {
   switch (w::Event()) {
-    case w::kEventSized:
-      Redraw();
-      return;
+    case w::kEventSized: Redraw(); return;
     case w::kEventNewSelection:
       if (w::Field() == kPreviewAcrossBox || w::Field() == kPreviewDownBox) {
         TakeBoxes();
@@ -366,17 +357,10 @@ void Preview::Handle() {
         Redraw();
       }
       return;
-    case w::kEventRejected:
-      OnRejected();
-      return;
-    case w::kEventAlertKey:
-      OnAlertKey();
-      return;
-    case w::kEventAccepted:
-      OnAccepted(w::Accepted());
-      return;
-    default:
-      return;
+    case w::kEventRejected: OnRejected(); return;
+    case w::kEventAlertKey: OnAlertKey(); return;
+    case w::kEventAccepted: OnAccepted(w::Accepted()); return;
+    default: return;
   }
 }
 

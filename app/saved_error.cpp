@@ -28,9 +28,7 @@ int32_t DriverCodeNumber(const std::string& field) {
 
 }  // namespace
 
-SavedError& SavedErrorState() {
-  return saved;
-}
+SavedError& SavedErrorState() { return saved; }
 
 void CaptureErrorAndRollback() {
   saved.code = values::GetErrorCode();
@@ -40,8 +38,6 @@ void CaptureErrorAndRollback() {
   access::Rollback();
 }
 
-void ClearSavedError() {
-  saved = SavedError{};
-}
+void ClearSavedError() { saved = SavedError{}; }
 
 }  // namespace cantaro::app

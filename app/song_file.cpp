@@ -10,13 +10,13 @@ using access::Text;
 
 // Header (size 124, 6 entries, 103 bytes), five strings and one LONG, names NUL-ended.
 constexpr uint8_t kFieldList[kSongFieldListLength] = {
-    0x16, 0x00, 124, 0, 0, 0, 6, 0, 0, 0, 103, 0, 0, 0,
-    0x12, 0x02, 0x1E, 'S', 'N', 'G', ':', 'A', 'R', 'T', 'I', 'S', 'T', 0,
-    0x12, 0x02, 0x1E, 'S', 'N', 'G', ':', 'T', 'I', 'T', 'L', 'E', 0,
-    0x12, 0x02, 0x1E, 'S', 'N', 'G', ':', 'A', 'L', 'B', 'U', 'M', 0,
-    0x12, 0x02, 0x14, 'S', 'N', 'G', ':', 'M', 'E', 'D', 'I', 'A', 0,
-    0x12, 0x02, 0x0A, 'S', 'N', 'G', ':', 'F', 'I', 'L', 'E', 'N', 'U', 'M', 'B', 'E', 'R', 0,
-    0x06, 0x02, 'S', 'N', 'G', ':', 'R', 'E', 'L', 'E', 'A', 'S', 'E', 'D', 'A', 'T', 'E', 0,
+    0x16, 0x00, 124, 0,   0,   0,   6,   0,    0,    0,    103,  0,    0,    0,    0x12,
+    0x02, 0x1E, 'S', 'N', 'G', ':', 'A', 'R',  'T',  'I',  'S',  'T',  0,    0x12, 0x02,
+    0x1E, 'S',  'N', 'G', ':', 'T', 'I', 'T',  'L',  'E',  0,    0x12, 0x02, 0x1E, 'S',
+    'N',  'G',  ':', 'A', 'L', 'B', 'U', 'M',  0,    0x12, 0x02, 0x14, 'S',  'N',  'G',
+    ':',  'M',  'E', 'D', 'I', 'A', 0,   0x12, 0x02, 0x0A, 'S',  'N',  'G',  ':',  'F',
+    'I',  'L',  'E', 'N', 'U', 'M', 'B', 'E',  'R',  0,    0x06, 0x02, 'S',  'N',  'G',
+    ':',  'R',  'E', 'L', 'E', 'A', 'S', 'E',  'D',  'A',  'T',  'E',  0,
 };
 
 constexpr int32_t kByArtist[] = {1, 2};
@@ -59,9 +59,7 @@ access::MemoDecl* const memo_list[1] = {&notes};
 
 access::FileDecl* SongFile() { return &song_file; }
 
-access::KeyDecl* SongKey(int index) {
-  return index >= 0 && index < 4 ? &keys[index] : nullptr;
-}
+access::KeyDecl* SongKey(int index) { return index >= 0 && index < 4 ? &keys[index] : nullptr; }
 access::KeyDecl* SongsByArtist() { return SongKey(0); }
 access::KeyDecl* SongsByTitle() { return SongKey(1); }
 access::KeyDecl* SongsByAlbum() { return SongKey(2); }

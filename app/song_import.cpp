@@ -141,9 +141,7 @@ std::string Absolute(const std::string& path) {
   return out;
 }
 
-std::string Reason(const char* what, int error) {
-  return std::string(what) + std::strerror(error);
-}
+std::string Reason(const char* what, int error) { return std::string(what) + std::strerror(error); }
 
 }  // namespace
 
@@ -268,10 +266,8 @@ ImportedSong SongFromTags(const std::string& path, const audio::Tags& tags, cons
     const size_t room = kSongNotesSize - notes.size();
     if (comment.size() > room) {
       song.clipped = true;
-      if (room < 16)
-        comment.clear();  // not even a word of it would fit
-      else
-        ClipToField(comment, room);
+      if (room < 16) comment.clear();  // not even a word of it would fit
+      else ClipToField(comment, room);
     }
     notes += comment;
   }

@@ -24,9 +24,9 @@
 // shortened (the comment first, then the other lines).
 //
 // Songs already in the catalogue are skipped and counted as present: one whose notes
-// name the same file (their "File:" line, when the path could be stored as it is), or one with the same artist, title and album
-// (letters compared without regard to case, as the keys compare them). Within one
-// import, a second file with the same artist, title and album is present too. Texts are
+// name the same file (their "File:" line, when the path could be stored as it is), or one with the
+// same artist, title and album (letters compared without regard to case, as the keys compare them).
+// Within one import, a second file with the same artist, title and album is present too. Texts are
 // compared as the song file gives them back (in an OEM file after the round trip through
 // the OEM set), so a re-import finds what the first one stored.
 //

@@ -20,12 +20,12 @@
 #include "values/error.h"
 #include "values/string_stack.h"
 #include "vdb/driver/driver.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/property_numbers.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/control_ops.h"
 #include "window/engine/engine.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {
@@ -44,27 +44,23 @@ struct SongReportKind {
   const char* stem;
   const char* report_label;
   const char* progress_label;
-  int key;                             // SongKey index
+  int key;                              // SongKey index
   std::array<SongField, 4> first_four;  // what detail fields 1 to 4 show
   const char* document;                 // the print job's name, as the spooler lists it
 };
 
-constexpr SongReportKind kByArtist{"krd003", "PRINTSNG:SONGSBYARTIST$REPORT",
-                                   "PRINTSNG:SONGSBYARTIST$PROGRESSWINDOW", 0,
-                                   {kArtist, kTitle, kAlbum, kMedia},
-                                   "Cantaro Pro \x96 Songs by Artist"};
-constexpr SongReportKind kByTitle{"krd004", "PRINTSNG:SONGSBYTITLE$REPORT",
-                                  "PRINTSNG:SONGSBYTITLE$PROGRESSWINDOW", 1,
-                                  {kTitle, kArtist, kAlbum, kMedia},
-                                  "Cantaro Pro \x96 Songs by Title"};
-constexpr SongReportKind kByAlbum{"krd005", "PRINTSNG:SONGSBYALBUM$REPORT",
-                                  "PRINTSNG:SONGSBYALBUM$PROGRESSWINDOW", 2,
-                                  {kAlbum, kTitle, kArtist, kMedia},
-                                  "Cantaro Pro \x96 Songs by Album"};
-constexpr SongReportKind kByMedia{"krd006", "PRINTSNG:SONGSBYMEDIA$REPORT",
-                                  "PRINTSNG:SONGSBYMEDIA$PROGRESSWINDOW", 3,
-                                  {kMedia, kTitle, kAlbum, kArtist},
-                                  "Cantaro Pro \x96 Songs by Media"};
+constexpr SongReportKind kByArtist{
+    "krd003", "PRINTSNG:SONGSBYARTIST$REPORT",   "PRINTSNG:SONGSBYARTIST$PROGRESSWINDOW",
+    0,        {kArtist, kTitle, kAlbum, kMedia}, "Cantaro Pro \x96 Songs by Artist"};
+constexpr SongReportKind kByTitle{
+    "krd004", "PRINTSNG:SONGSBYTITLE$REPORT",    "PRINTSNG:SONGSBYTITLE$PROGRESSWINDOW",
+    1,        {kTitle, kArtist, kAlbum, kMedia}, "Cantaro Pro \x96 Songs by Title"};
+constexpr SongReportKind kByAlbum{
+    "krd005", "PRINTSNG:SONGSBYALBUM$REPORT",    "PRINTSNG:SONGSBYALBUM$PROGRESSWINDOW",
+    2,        {kAlbum, kTitle, kArtist, kMedia}, "Cantaro Pro \x96 Songs by Album"};
+constexpr SongReportKind kByMedia{
+    "krd006", "PRINTSNG:SONGSBYMEDIA$REPORT",    "PRINTSNG:SONGSBYMEDIA$PROGRESSWINDOW",
+    3,        {kMedia, kTitle, kAlbum, kArtist}, "Cantaro Pro \x96 Songs by Media"};
 
 ReportDeviceMaker& DeviceMaker() {
   static ReportDeviceMaker maker;
@@ -73,14 +69,10 @@ ReportDeviceMaker& DeviceMaker() {
 
 void* FieldAddress(SongRecord& song, SongField field) {
   switch (field) {
-    case kArtist:
-      return song.artist;
-    case kTitle:
-      return song.title;
-    case kAlbum:
-      return song.album;
-    case kMedia:
-      return song.media;
+    case kArtist: return song.artist;
+    case kTitle: return song.title;
+    case kAlbum: return song.album;
+    case kMedia: return song.media;
   }
   return song.artist;
 }
@@ -121,8 +113,7 @@ class EngineReportHost : public SongReportHost {
  public:
   EngineReportHost(const SongReportKind& kind, ReportView& view, report::Report& report,
                    PageQueue& pages, uint8_t& progress_value)
-      : kind_(kind), view_(view), report_(report), pages_(pages),
-        progress_value_(progress_value) {}
+      : kind_(kind), view_(view), report_(report), pages_(pages), progress_value_(progress_value) {}
 
   void StartView() override {
     access::CallKey(vdb::kOpSetKeyStart, SongKey(kind_.key));
@@ -161,8 +152,7 @@ void RunSongReport(const SongReportKind& kind) {
   const std::string reference = std::string(kReference) + kind.stem;
   uint8_t progress_value = 0;
   void* window_variables[] = {&progress_value, nullptr};
-  w::Window window(w::WindowObjectKind::kWindow, reference, kind.progress_label,
-                   window_variables);
+  w::Window window(w::WindowObjectKind::kWindow, reference, kind.progress_label, window_variables);
   PageQueue pages;
   // Report procedures keep a right-button key code: they are not started by a click on
   // a window of their own.
@@ -202,9 +192,7 @@ void RunSongReport(const SongReportKind& kind) {
         if (!opened) run.OnOpenWindow();
         opened = true;
         break;
-      case w::kEventTimer:
-        run.OnTimer();
-        break;
+      case w::kEventTimer: run.OnTimer(); break;
       default:
         if (w::Accepted() == kProgressCancel) run.OnCancel();
         break;

@@ -3,12 +3,12 @@
 #include "app/procedures.h"
 #include "app/window_steps.h"
 #include "platform/gui/accessible.h"
-#include "window/engine/accept_loop.h"
-#include "window/engine/engine.h"
 #include "window/definitions/event_codes.h"
 #include "window/definitions/event_keys.h"
-#include "window/engine/property.h"
 #include "window/definitions/property_numbers.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/engine.h"
+#include "window/engine/property.h"
 
 namespace cantaro::app {
 
@@ -37,11 +37,8 @@ void Splash(const std::string&) {
           w::Post(w::kEventCloseWindow);
         break;
       }
-      case w::kEventTimer:
-        w::Post(w::kEventCloseWindow);
-        break;
-      default:
-        break;
+      case w::kEventTimer: w::Post(w::kEventCloseWindow); break;
+      default: break;
     }
   }
 }

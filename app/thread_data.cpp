@@ -10,14 +10,8 @@ thread_local int32_t song_file_users = 0;
 
 }  // namespace
 
-int32_t& ThreadRequest() {
-  return thread_request;
-}
-int32_t& ThreadResponse() {
-  return thread_response;
-}
-int32_t& SongFileUsers() {
-  return song_file_users;
-}
+int32_t& ThreadRequest() { return thread_request; }
+int32_t& ThreadResponse() { return thread_response; }
+int32_t& SongFileUsers() { return song_file_users; }
 
 }  // namespace cantaro::app

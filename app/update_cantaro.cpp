@@ -18,13 +18,13 @@
 #include "app/window_steps.h"
 #include "values/error.h"
 #include "vdb/driver/driver.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/property_numbers.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/control_ops.h"
 #include "window/engine/engine.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/message_box.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 namespace {
@@ -141,8 +141,7 @@ void UpdateCantaro() {
         if (response != kResponseCompleted) loop.Cycle();
         continue;
       }
-      default:
-        break;
+      default: break;
     }
     const int32_t field = w::Field();
     if (field == kFormSheet && IsSheetRefresh(event)) {
@@ -150,8 +149,7 @@ void UpdateCantaro() {
     } else if (field == kFormOk && event == w::kEventAccepted) {
       if (request == kRequestInsert || request == kRequestChange)
         w::SelectAll();  // every field is accepted and checked; all good: completed
-      else
-        w::Post(w::kEventCompleted);
+      else w::Post(w::kEventCompleted);
     } else if (field == kFormCancel && event == w::kEventAccepted) {
       procedure.set_response(kResponseCancelled);
       w::Post(w::kEventCloseWindow);

@@ -6,9 +6,7 @@
 namespace cantaro::app {
 namespace {
 
-std::string Clip(std::string_view text) {
-  return values::ClipText(text);
-}
+std::string Clip(std::string_view text) { return values::ClipText(text); }
 
 std::string WithCode(std::string_view text, std::string_view code) {
   std::string e = Clip(text);
@@ -123,8 +121,7 @@ std::optional<Warning> ComposeWarning(int kind, std::string_view a_text, std::st
       return Make("View Open Error", ex, ok, ok,
                   "Error: (" + e +
                       ") attempting to open the current VIEW. Filter and Range Limits ignored.");
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

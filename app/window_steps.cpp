@@ -1,12 +1,12 @@
 #include "app/window_steps.h"
 
-#include "window/engine/control_ops.h"
-#include "window/engine/engine.h"
 #include "window/definitions/event_codes.h"
 #include "window/definitions/event_keys.h"
+#include "window/definitions/property_numbers.h"
+#include "window/engine/control_ops.h"
+#include "window/engine/engine.h"
 #include "window/engine/message_box.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::app {
 
@@ -42,10 +42,8 @@ bool StandardWindowEvents::Handle() {
       return true;
     case w::kEventGainFocus:
       procedure_.set_refresh_pending(true);
-      if (!initialised_)
-        Initialise();
-      else
-        RefreshWindow(procedure_);
+      if (!initialised_) Initialise();
+      else RefreshWindow(procedure_);
       return true;
     case w::kEventRejected: {
       const int32_t field = w::Field();
@@ -54,8 +52,7 @@ bool StandardWindowEvents::Handle() {
       w::Select(field);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -66,22 +66,16 @@ std::unique_ptr<TagLib::File> OpenAs(Format format, const char* path) {
   constexpr bool kProperties = true;
   constexpr auto kStyle = TagLib::AudioProperties::Average;
   switch (format) {
-    case Format::kMp3:
-      return std::make_unique<TagLib::MPEG::File>(path, kProperties, kStyle);
-    case Format::kFlac:
-      return std::make_unique<TagLib::FLAC::File>(path, kProperties, kStyle);
+    case Format::kMp3: return std::make_unique<TagLib::MPEG::File>(path, kProperties, kStyle);
+    case Format::kFlac: return std::make_unique<TagLib::FLAC::File>(path, kProperties, kStyle);
     case Format::kOggVorbis:
       return std::make_unique<TagLib::Ogg::Vorbis::File>(path, kProperties, kStyle);
-    case Format::kOpus:
-      return std::make_unique<TagLib::Ogg::Opus::File>(path, kProperties, kStyle);
-    case Format::kMp4:
-      return std::make_unique<TagLib::MP4::File>(path, kProperties, kStyle);
-    case Format::kWav:
-      return std::make_unique<TagLib::RIFF::WAV::File>(path, kProperties, kStyle);
+    case Format::kOpus: return std::make_unique<TagLib::Ogg::Opus::File>(path, kProperties, kStyle);
+    case Format::kMp4: return std::make_unique<TagLib::MP4::File>(path, kProperties, kStyle);
+    case Format::kWav: return std::make_unique<TagLib::RIFF::WAV::File>(path, kProperties, kStyle);
     case Format::kAiff:
       return std::make_unique<TagLib::RIFF::AIFF::File>(path, kProperties, kStyle);
-    case Format::kWma:
-      return std::make_unique<TagLib::ASF::File>(path, kProperties, kStyle);
+    case Format::kWma: return std::make_unique<TagLib::ASF::File>(path, kProperties, kStyle);
   }
   return nullptr;
 }
@@ -147,22 +141,14 @@ ReadResult ReadAs(Format format, const std::string& path) {
 
 const char* FormatName(Format format) {
   switch (format) {
-    case Format::kMp3:
-      return "MP3";
-    case Format::kFlac:
-      return "FLAC";
-    case Format::kOggVorbis:
-      return "Ogg Vorbis";
-    case Format::kOpus:
-      return "Opus";
-    case Format::kMp4:
-      return "MP4";
-    case Format::kWav:
-      return "WAV";
-    case Format::kAiff:
-      return "AIFF";
-    case Format::kWma:
-      return "WMA";
+    case Format::kMp3: return "MP3";
+    case Format::kFlac: return "FLAC";
+    case Format::kOggVorbis: return "Ogg Vorbis";
+    case Format::kOpus: return "Opus";
+    case Format::kMp4: return "MP4";
+    case Format::kWav: return "WAV";
+    case Format::kAiff: return "AIFF";
+    case Format::kWma: return "WMA";
   }
   return "?";
 }

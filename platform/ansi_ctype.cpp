@@ -78,9 +78,7 @@ int Secondary(unsigned char c) {
   return t.base[c] == '\0' || plain ? 0 : folded;
 }
 
-int Tertiary(unsigned char c) {
-  return TheTables().cls[c] == kUpper ? 1 : 0;
-}
+int Tertiary(unsigned char c) { return TheTables().cls[c] == kUpper ? 1 : 0; }
 
 template <typename Weight>
 int CompareLevel(std::string_view a, std::string_view b, Weight weight) {
@@ -107,21 +105,11 @@ bool IsAlpha(unsigned char c) {
   Class cls = TheTables().cls[c];
   return cls == kUpper || cls == kLower || cls == kAlphaOnly;
 }
-bool IsUpper(unsigned char c) {
-  return TheTables().cls[c] == kUpper;
-}
-bool IsLower(unsigned char c) {
-  return TheTables().cls[c] == kLower;
-}
-bool IsDigit(unsigned char c) {
-  return c >= '0' && c <= '9';
-}
-unsigned char ToUpper(unsigned char c) {
-  return TheTables().upper[c];
-}
-unsigned char ToLower(unsigned char c) {
-  return TheTables().lower[c];
-}
+bool IsUpper(unsigned char c) { return TheTables().cls[c] == kUpper; }
+bool IsLower(unsigned char c) { return TheTables().cls[c] == kLower; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+unsigned char ToUpper(unsigned char c) { return TheTables().upper[c]; }
+unsigned char ToLower(unsigned char c) { return TheTables().lower[c]; }
 
 // A deterministic rule rather than strcoll: the process locale differs between stations
 // (and is often "C"), while stations must agree on an order. The weights above give the

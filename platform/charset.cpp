@@ -267,12 +267,8 @@ bool SetOemCodePage(const std::string& iconv_name) {
   return true;
 }
 
-char AnsiToOemChar(char c) {
-  return Oem().ansi_to_oem[static_cast<unsigned char>(c)];
-}
-char OemToAnsiChar(char c) {
-  return Oem().oem_to_ansi[static_cast<unsigned char>(c)];
-}
+char AnsiToOemChar(char c) { return Oem().ansi_to_oem[static_cast<unsigned char>(c)]; }
+char OemToAnsiChar(char c) { return Oem().oem_to_ansi[static_cast<unsigned char>(c)]; }
 
 const char* AnsiToOemTable() { return Oem().ansi_to_oem.data(); }
 

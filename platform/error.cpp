@@ -7,60 +7,40 @@ namespace {
 thread_local int last_error = kErrNone;
 }  // namespace
 
-int LastError() {
-  return last_error;
-}
+int LastError() { return last_error; }
 
-void SetLastError(int error) {
-  last_error = error;
-}
+void SetLastError(int error) { last_error = error; }
 
 int ErrorFromErrno(int errno_value) {
   switch (errno_value) {
-    case 0:
-      return kErrNone;
-    case ENOENT:
-      return kErrFileNotFound;
+    case 0: return kErrNone;
+    case ENOENT: return kErrFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return kErrPathNotFound;
+    case ELOOP: return kErrPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kErrTooManyOpenFiles;
+    case ENFILE: return kErrTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case ENOTEMPTY:
-      return kErrAccessDenied;
-    case EBADF:
-      return kErrInvalidHandle;
-    case ENOMEM:
-      return kErrNotEnoughMemory;
-    case EROFS:
-      return kErrWriteProtect;
+    case ENOTEMPTY: return kErrAccessDenied;
+    case EBADF: return kErrInvalidHandle;
+    case ENOMEM: return kErrNotEnoughMemory;
+    case EROFS: return kErrWriteProtect;
     case ENXIO:
     case ENODEV:
-    case ENOMEDIUM:
-      return kErrNotReady;
-    case EIO:
-      return kErrGeneralFailure;
-    case EXDEV:
-      return kErrNotSameDevice;
+    case ENOMEDIUM: return kErrNotReady;
+    case EIO: return kErrGeneralFailure;
+    case EXDEV: return kErrNotSameDevice;
     case EBUSY:
-    case ETXTBSY:
-      return kErrSharingViolation;
+    case ETXTBSY: return kErrSharingViolation;
     case EAGAIN:
-    case EDEADLK:
-      return kErrLockViolation;
-    case ENOLCK:
-      return kErrSharingBufferExceeded;
+    case EDEADLK: return kErrLockViolation;
+    case ENOLCK: return kErrSharingBufferExceeded;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-      return kErrDiskFull;
-    case EOPNOTSUPP:
-      return kErrNotSupported;
+    case EFBIG: return kErrDiskFull;
+    case EOPNOTSUPP: return kErrNotSupported;
     case ENETDOWN:
     case ENETUNREACH:
     case ENETRESET:
@@ -68,14 +48,10 @@ int ErrorFromErrno(int errno_value) {
     case ECONNABORTED:
     case EHOSTUNREACH:
     case ETIMEDOUT:
-    case ESTALE:
-      return kErrUnexpectedNetworkError;
-    case EEXIST:
-      return kErrFileExists;
-    case EMLINK:
-      return kErrCannotMake;
-    default:
-      return kErrInvalidParameter;
+    case ESTALE: return kErrUnexpectedNetworkError;
+    case EEXIST: return kErrFileExists;
+    case EMLINK: return kErrCannotMake;
+    default: return kErrInvalidParameter;
   }
 }
 

@@ -2,8 +2,8 @@
 //
 // Every platform call that fails sets this number and reports failure through its
 // return value; nothing in platform/ aborts the process, save a failed
-// CANTARO_ASSERT of a debug build (a broken programming contract, never a failed call). The numbers are the
-// Windows-style system error numbers the rest of the program posts (as 300 + n):
+// CANTARO_ASSERT of a debug build (a broken programming contract, never a failed call). The numbers
+// are the Windows-style system error numbers the rest of the program posts (as 300 + n):
 //
 //   2 file not found          3 path not found        4 too many open files
 //   5 access denied           6 invalid handle        8 not enough memory

@@ -81,15 +81,9 @@ ShareNeeds NeedsOf(unsigned mode) {
   needs.reads = access != kAccessWrite;
   needs.writes = access != kAccessRead;
   switch (mode & kShareMask) {
-    case kShareDenyAll:
-      needs.denies_read = needs.denies_write = true;
-      break;
-    case kShareDenyWrite:
-      needs.denies_write = true;
-      break;
-    case kShareDenyRead:
-      needs.denies_read = true;
-      break;
+    case kShareDenyAll: needs.denies_read = needs.denies_write = true; break;
+    case kShareDenyWrite: needs.denies_write = true; break;
+    case kShareDenyRead: needs.denies_read = true; break;
     default:  // compatibility and deny none
       break;
   }
@@ -174,9 +168,7 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
-File::~File() {
-  Close();
-}
+File::~File() { Close(); }
 
 void SetFileIoForTesting(FileIo* io) { test_io = io; }
 
@@ -462,9 +454,7 @@ bool File::IsLockedByOther(uint64_t offset, uint64_t length) {
   return held == 1;
 }
 
-void File::SetWriteLimitForTesting(int64_t bytes) {
-  write_limit.store(bytes < 0 ? -1 : bytes);
-}
+void File::SetWriteLimitForTesting(int64_t bytes) { write_limit.store(bytes < 0 ? -1 : bytes); }
 
 bool GetFileId(const std::string& path, FileId* id) {
   struct stat st {};

@@ -54,21 +54,11 @@ std::string Expand(const std::string& format, const std::string& ampm_format) {
       continue;
     }
     switch (item.spec) {
-      case 'r':
-        out += ampm_format.empty() ? "%I:%M:%S %p" : ampm_format;
-        break;
-      case 'T':
-        out += "%H:%M:%S";
-        break;
-      case 'R':
-        out += "%H:%M";
-        break;
-      case 'D':
-        out += "%m/%d/%y";
-        break;
-      case 'F':
-        out += "%Y-%m-%d";
-        break;
+      case 'r': out += ampm_format.empty() ? "%I:%M:%S %p" : ampm_format; break;
+      case 'T': out += "%H:%M:%S"; break;
+      case 'R': out += "%H:%M"; break;
+      case 'D': out += "%m/%d/%y"; break;
+      case 'F': out += "%Y-%m-%d"; break;
       default:
         out += '%';
         if (item.flag != '\0') out += item.flag;
@@ -78,9 +68,7 @@ std::string Expand(const std::string& format, const std::string& ampm_format) {
   return out;
 }
 
-bool Unpadded(const Item& item) {
-  return item.flag == '-' || item.flag == '_';
-}
+bool Unpadded(const Item& item) { return item.flag == '-' || item.flag == '_'; }
 
 // The desktop's date pattern for a strftime date format; time conversions are dropped
 // together with the literal text that precedes them.
@@ -104,37 +92,18 @@ std::string DatePattern(const std::string& format, bool long_form) {
     }
     std::string field;
     switch (item.spec) {
-      case 'd':
-        field = Unpadded(item) ? "d" : "dd";
-        break;
-      case 'e':
-        field = item.flag == '0' ? "dd" : "d";
-        break;
-      case 'm':
-        field = Unpadded(item) ? "M" : "MM";
-        break;
+      case 'd': field = Unpadded(item) ? "d" : "dd"; break;
+      case 'e': field = item.flag == '0' ? "dd" : "d"; break;
+      case 'm': field = Unpadded(item) ? "M" : "MM"; break;
       case 'b':
-      case 'h':
-        field = long_form ? "MMMM" : "MMM";
-        break;
-      case 'B':
-        field = "MMMM";
-        break;
-      case 'y':
-        field = "yy";
-        break;
+      case 'h': field = long_form ? "MMMM" : "MMM"; break;
+      case 'B': field = "MMMM"; break;
+      case 'y': field = "yy"; break;
       case 'Y':
-      case 'G':
-        field = "yyyy";
-        break;
-      case 'a':
-        field = "ddd";
-        break;
-      case 'A':
-        field = "dddd";
-        break;
-      default:
-        break;  // time, zone and week conversions have no place in a date
+      case 'G': field = "yyyy"; break;
+      case 'a': field = "ddd"; break;
+      case 'A': field = "dddd"; break;
+      default: break;  // time, zone and week conversions have no place in a date
     }
     if (field.empty()) {
       pending.clear();
@@ -252,11 +221,7 @@ IntlSettings ReadIntlSettings() {
   return DeriveIntlSettings(formats);
 }
 
-std::string LocaleMonthName(int month) {
-  return MonthName(month, false);
-}
-std::string LocaleMonthAbbreviation(int month) {
-  return MonthName(month, true);
-}
+std::string LocaleMonthName(int month) { return MonthName(month, false); }
+std::string LocaleMonthAbbreviation(int month) { return MonthName(month, true); }
 
 }  // namespace cantaro::platform

@@ -13,9 +13,7 @@
 namespace cantaro::platform {
 namespace {
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 std::string HomeDirectory() {
   const char* home = std::getenv("HOME");
@@ -144,9 +142,7 @@ std::string DirectoryPart(const std::string& path) {
   return path.substr(0, end);
 }
 
-std::string FileNamePart(const std::string& path) {
-  return path.substr(NameStart(path));
-}
+std::string FileNamePart(const std::string& path) { return path.substr(NameStart(path)); }
 
 bool EnsureParentDirectory(const std::string& path) {
   if (!IsValidPath(path)) {

@@ -154,8 +154,6 @@ LocalDateTime Now() {
   return now;
 }
 
-int64_t CalendarSeconds() {
-  return static_cast<int64_t>(time(nullptr));
-}
+int64_t CalendarSeconds() { return static_cast<int64_t>(time(nullptr)); }
 
 }  // namespace cantaro::platform

@@ -61,8 +61,7 @@ size_t DecodeOne(std::string_view s, size_t i, uint32_t* cp, std::string* why) {
                 : b0 == 0xF4 ? "a code point above U+10FFFF ("
                              : "an overlong form (") +
                Hex2(b0) + " " + Hex2(b) + ")";
-      else
-        *why = "a sequence cut short after " + Hex2(b0);
+      else *why = "a sequence cut short after " + Hex2(b0);
       return 0;
     }
     value = value << 6 | (b & 0x3F);

@@ -42,7 +42,8 @@ RecordedBand RecordBand(const ReportLayout& layout, const BandLayout& band,
     switch (r.type) {
       case f::kLine:
         SetPenOf(recorder, r);
-        recorder.DrawLine({c.rect.x, c.rect.y}, {c.rect.x + c.rect.width, c.rect.y + c.rect.height});
+        recorder.DrawLine({c.rect.x, c.rect.y},
+                          {c.rect.x + c.rect.width, c.rect.y + c.rect.height});
         break;
       case f::kBox:
         SetPenOf(recorder, r);
@@ -56,8 +57,7 @@ RecordedBand RecordBand(const ReportLayout& layout, const BandLayout& band,
           DrawString(recorder, c, c.rect, ControlText(layout, c));
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   RecordedBand out;

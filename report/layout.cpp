@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "window/definitions/definition_format.h"
 #include "platform/gui/draw.h"
+#include "window/definitions/definition_format.h"
 #include "window/definitions/units.h"
 
 namespace cantaro::report {
@@ -43,7 +43,7 @@ class Builder {
  public:
   Builder(std::span<void* const> variables, const DeviceResolution& device)
       : variables_(variables),
-        scale_(window::Unit::kThousandth, window::UnitMetrics{}) ,
+        scale_(window::Unit::kThousandth, window::UnitMetrics{}),
         device_(device) {}
 
   int Build(window::Record report, ReportLayout& out) {
@@ -227,8 +227,7 @@ std::string ControlText(const ReportLayout& layout, const ControlLayout& c) {
     case values::PictureKind::kDate:
     case values::PictureKind::kTime:
       return TrimRight(values::FormatValue(c.variable->GetInteger(), c.picture));
-    default:
-      return TrimRight(values::FormatValue(c.variable->GetDecimal(), c.picture));
+    default: return TrimRight(values::FormatValue(c.variable->GetDecimal(), c.picture));
   }
 }
 

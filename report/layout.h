@@ -25,8 +25,15 @@
 namespace cantaro::report {
 
 // A variable string's computed kinds (low four bits of its computed byte).
-enum class Computed : uint8_t { kNone = 0, kSum = 1, kAverage = 2, kMinimum = 3, kMaximum = 4,
-                                kCount = 5, kPageNumber = 6 };
+enum class Computed : uint8_t {
+  kNone = 0,
+  kSum = 1,
+  kAverage = 2,
+  kMinimum = 3,
+  kMaximum = 4,
+  kCount = 5,
+  kPageNumber = 6
+};
 inline constexpr uint8_t kComputedKindMask = 0x0F;
 inline constexpr uint8_t kComputedPageReset = 0x10;  // the value restarts on each page
 
@@ -34,9 +41,9 @@ struct ControlLayout {
   const window::Record* record = nullptr;
   platform::gui::Rect rect;  // relative to the band, device pixels
   platform::gui::FontSpec font;
-  platform::gui::Color colour;  // text colour
-  uint32_t align = 0;           // platform::gui::TextAlign bits
-  values::Picture picture;      // variable strings
+  platform::gui::Color colour;                          // text colour
+  uint32_t align = 0;                                   // platform::gui::TextAlign bits
+  values::Picture picture;                              // variable strings
   std::unique_ptr<values::VariableReference> variable;  // bound use descriptor
   std::unique_ptr<values::VariableReference> reads;     // what a computed string reads
   int total = -1;  // index into ReportLayout::totals for computed strings
@@ -57,8 +64,8 @@ struct BandLayout {
 
 // A computed string: its kind and running values.
 struct Total {
-  int band = -1;       // index of the band holding the string
-  int control = -1;    // index of the string in its band
+  int band = -1;     // index of the band holding the string
+  int control = -1;  // index of the string in its band
   int32_t field = 0;
   Computed kind = Computed::kNone;
   bool page_reset = false;
@@ -75,9 +82,9 @@ struct Total {
 };
 
 struct ReportLayout {
-  window::Record report;  // owns the band and control records
-  platform::gui::Rect detail_area;  // page position, device pixels
-  std::vector<BandLayout> bands;    // in definition order
+  window::Record report;                    // owns the band and control records
+  platform::gui::Rect detail_area;          // page position, device pixels
+  std::vector<BandLayout> bands;            // in definition order
   int header = -1, footer = -1, form = -1;  // band indices, -1: none
   std::vector<Total> totals;
   bool landscape = false;

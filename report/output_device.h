@@ -16,12 +16,12 @@ namespace cantaro::report {
 
 // What a report needs to know about its device, in device pixels.
 struct DeviceCaps {
-  int dpi_x = 600;             // pixels per inch, horizontally
-  int dpi_y = 600;             // and vertically
-  int printable_width = 0;     // the printable area
+  int dpi_x = 600;          // pixels per inch, horizontally
+  int dpi_y = 600;          // and vertically
+  int printable_width = 0;  // the printable area
   int printable_height = 0;
-  int left_offset = 0;         // unprintable margin at the left of the sheet
-  int top_offset = 0;          // and at its top
+  int left_offset = 0;  // unprintable margin at the left of the sheet
+  int top_offset = 0;   // and at its top
   friend bool operator==(const DeviceCaps&, const DeviceCaps&) = default;
 };
 

@@ -83,7 +83,8 @@ void AppendToPreviewList(access::QueueDecl* queue, std::string_view name) {
 }
 
 std::optional<std::string> FirstPreviewEntry(access::QueueDecl* queue) {
-  if (queue == nullptr || queue->buffer == nullptr || access::QueueCount(queue) <= 0) return std::nullopt;
+  if (queue == nullptr || queue->buffer == nullptr || access::QueueCount(queue) <= 0)
+    return std::nullopt;
   access::QueueGet(queue, 1);
   if (values::GetErrorCode() != 0) return std::nullopt;
   std::string text = FirstField(queue)->GetText();

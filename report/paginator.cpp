@@ -10,8 +10,8 @@ namespace gui = platform::gui;
 void Paginator::Enqueue(BandImage image) {
   // An empty image (nothing drawn, nothing to count, no page break) only brings its
   // page footer up to date on the image waiting before it.
-  if (!image.picture && image.pending.empty() && image.page_before == 0 &&
-      image.page_after == 0 && !image.alone && !queue_.empty()) {
+  if (!image.picture && image.pending.empty() && image.page_before == 0 && image.page_after == 0 &&
+      !image.alone && !queue_.empty()) {
     queue_.back().footer = std::move(image.footer);
     return;
   }

@@ -15,11 +15,13 @@ uint16_t U16(std::span<const uint8_t> b, size_t at) {
 
 }  // namespace
 
-std::optional<PaperDescriptor> ReadPaperDescriptor(std::span<const uint8_t> buffer, uint32_t record) {
+std::optional<PaperDescriptor> ReadPaperDescriptor(std::span<const uint8_t> buffer,
+                                                   uint32_t record) {
   const size_t slot = static_cast<size_t>(record) + window::format::report::kPaper;
   if (slot + 4 > buffer.size()) return std::nullopt;
   const uint32_t at = U32(buffer, slot);
-  if (at == 0 || static_cast<size_t>(at) + 11 > buffer.size() || buffer[at] != '.') return std::nullopt;
+  if (at == 0 || static_cast<size_t>(at) + 11 > buffer.size() || buffer[at] != '.')
+    return std::nullopt;
   PaperDescriptor paper;
   paper.code = U16(buffer, at + 5);
   if (paper.code == kUserPaperSize) {
@@ -31,13 +33,15 @@ std::optional<PaperDescriptor> ReadPaperDescriptor(std::span<const uint8_t> buff
 
 std::string PaperKey(uint16_t code) {
   switch (code) {
-    case 1: case 2: return "Letter";
+    case 1:
+    case 2: return "Letter";
     case 3: return "Tabloid";
     case 4: return "Ledger";
     case 5: return "Legal";
     case 7: return "Executive";
     case 8: return "A3";
-    case 9: case 10: return "A4";
+    case 9:
+    case 10: return "A4";
     case 11: return "A5";
     case 13: return "JisB5";
     case 20: return "Comm10E";

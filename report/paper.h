@@ -23,7 +23,8 @@ struct PaperDescriptor {
 
 // The descriptor of the report record at `record` in a loaded definition buffer; nullopt
 // when there is none (offset 0) or it lies outside the buffer or lacks its ".".
-std::optional<PaperDescriptor> ReadPaperDescriptor(std::span<const uint8_t> buffer, uint32_t record);
+std::optional<PaperDescriptor> ReadPaperDescriptor(std::span<const uint8_t> buffer,
+                                                   uint32_t record);
 
 // The paper's key as the printer settings name it ("A4", "Letter" ...); empty for codes
 // without a standard size here (the printer's current paper is kept).

@@ -13,7 +13,9 @@ std::unique_ptr<Report> Report::Create(std::string_view reference, std::string_v
 Report::Report(std::unique_ptr<ReportEngine> engine) : engine_(std::move(engine)) {}
 Report::~Report() = default;
 
-void Report::UseDevice(std::unique_ptr<OutputDevice> device) { engine_->UseDevice(std::move(device)); }
+void Report::UseDevice(std::unique_ptr<OutputDevice> device) {
+  engine_->UseDevice(std::move(device));
+}
 bool Report::Open() { return engine_->Open(); }
 bool Report::IsOpen() const { return engine_->IsOpen(); }
 void Report::SetPreviewList(access::QueueDecl* queue) { engine_->SetPreviewList(queue); }

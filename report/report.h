@@ -43,8 +43,8 @@ namespace cantaro::report {
 // Report property numbers handled by SetProperty / GetProperty.
 inline constexpr int kPropTotalFirst = 0x7C40;  // 0x7C40..0x7C45: computed kind = n - 0x7C3F
 inline constexpr int kPropTotalLast = 0x7C45;
-inline constexpr int kPropPreview = 0x7C53;     // set: bind the preview list (SetPreviewList)
-inline constexpr int kPropNoPreview = 0x7C54;   // get: 1 when not previewing; set: flush
+inline constexpr int kPropPreview = 0x7C53;    // set: bind the preview list (SetPreviewList)
+inline constexpr int kPropNoPreview = 0x7C54;  // get: 1 when not previewing; set: flush
 
 // The field number PRINT names by default: the detail band of this program's reports.
 inline constexpr int32_t kDetailBand = -1;

@@ -59,7 +59,8 @@ bool ReportEngine::Open() {
   if (!device_given_) {
     // The printer's characteristics are read now; its job starts with the first page.
     // A paper size of the report's own (code 256) has no key: the settings' paper stays.
-    const std::optional<PaperDescriptor> paper = ReadPaperDescriptor(loaded->buffer, loaded->record);
+    const std::optional<PaperDescriptor> paper =
+        ReadPaperDescriptor(loaded->buffer, loaded->record);
     device_ = MakePrinterDevice((record.attributes & 0x1) != 0, paper ? PaperKey(paper->code) : "");
     if (!device_) {
       if (gui::GuiRunning()) values::RaiseFatal(kErrPrinterDevice);
@@ -69,7 +70,8 @@ bool ReportEngine::Open() {
   }
   caps_ = device_->Caps();
   auto layout = std::make_unique<ReportLayout>();
-  if (int error = BuildReportLayout(std::move(record), variables_, {caps_.dpi_x, caps_.dpi_y}, *layout);
+  if (int error =
+          BuildReportLayout(std::move(record), variables_, {caps_.dpi_x, caps_.dpi_y}, *layout);
       error != 0) {
     values::PostError(error);
     return false;
@@ -78,8 +80,9 @@ bool ReportEngine::Open() {
   PageGeometry geometry;
   geometry.detail_area = layout_->detail_area;
   auto at = [&](int band) {
-    return band < 0 ? gui::Point{} : gui::Point{layout_->bands[static_cast<size_t>(band)].rect.x,
-                                                layout_->bands[static_cast<size_t>(band)].rect.y};
+    return band < 0 ? gui::Point{}
+                    : gui::Point{layout_->bands[static_cast<size_t>(band)].rect.x,
+                                 layout_->bands[static_cast<size_t>(band)].rect.y};
   };
   geometry.header_at = at(layout_->header);
   geometry.footer_at = at(layout_->footer);
@@ -170,7 +173,8 @@ void ReportEngine::BeginPage(int page) {
     // The page picture covers the whole sheet: its origin is the sheet's corner, outside
     // the printable area by the unprintable offsets.
     const gui::Size sheet = SheetExtent(caps_);
-    page_recording_ = std::make_unique<gui::MetafileRecorder>(gui::Size{caps_.dpi_x, caps_.dpi_y}, sheet);
+    page_recording_ =
+        std::make_unique<gui::MetafileRecorder>(gui::Size{caps_.dpi_x, caps_.dpi_y}, sheet);
     page_recording_->SetWindow({-caps_.left_offset, -caps_.top_offset}, sheet);
     page_target_ = page_recording_.get();
     return;
@@ -253,7 +257,8 @@ void ReportEngine::PrintPageFile(const std::string& name) {
   const gui::Size sheet = SheetExtent(caps_);
   gui::PlayOptions options;
   options.dest = gui::Rect{-caps_.left_offset, -caps_.top_offset, sheet.width, sheet.height};
-  options.frame = gui::Rect{header.left, header.top, header.right - header.left, header.bottom - header.top};
+  options.frame =
+      gui::Rect{header.left, header.top, header.right - header.left, header.bottom - header.top};
   PlayOn(*page, picture, options);
   device_->EndPage();
 }

@@ -109,8 +109,6 @@ const NameEntry* LookupName(std::string_view name) {
   return found == scope.names.end() ? nullptr : &found->second;
 }
 
-size_t SavedScopeCount() {
-  return State().saved.size();
-}
+size_t SavedScopeCount() { return State().saved.size(); }
 
 }  // namespace cantaro::values

@@ -7,24 +7,18 @@ namespace {
 
 ExprType ExpressionTypeOf(const VariableReference& reference) {
   switch (reference.ComparisonClass()) {
-    case kCompareInteger:
-      return ExprType::kInteger;
+    case kCompareInteger: return ExprType::kInteger;
     case kCompareReal:
-    case kCompareDecimal:
-      return ExprType::kReal;
+    case kCompareDecimal: return ExprType::kReal;
     case kComparePicture:
       switch (reference.GetPicture().Class()) {
-        case PictureClass::kInteger:
-          return ExprType::kInteger;
+        case PictureClass::kInteger: return ExprType::kInteger;
         case PictureClass::kReal:
-        case PictureClass::kDecimal:
-          return ExprType::kReal;
-        case PictureClass::kText:
-          break;
+        case PictureClass::kDecimal: return ExprType::kReal;
+        case PictureClass::kText: break;
       }
       return ExprType::kString;
-    default:
-      return ExprType::kString;
+    default: return ExprType::kString;
   }
 }
 
@@ -37,12 +31,9 @@ class ReferencedVariable final : public BoundVariable {
 
   ExprValue Read() const override {
     switch (type_) {
-      case ExprType::kInteger:
-        return reference_->GetInteger();
-      case ExprType::kReal:
-        return reference_->GetReal();
-      case ExprType::kString:
-        break;
+      case ExprType::kInteger: return reference_->GetInteger();
+      case ExprType::kReal: return reference_->GetReal();
+      case ExprType::kString: break;
     }
     return reference_->GetText();
   }

@@ -82,13 +82,9 @@ RandomState& Random() {
 // Domain errors of the mathematical functions (a logarithm of 0, the root of a negative
 // number) give 0, like division by zero: a NaN or an infinity would only spread through
 // later comparisons of a filter.
-double Finite(double value) {
-  return std::isfinite(value) ? value : 0.0;
-}
+double Finite(double value) { return std::isfinite(value) ? value : 0.0; }
 
-double Arg(std::span<const ExprValue> arguments, size_t i) {
-  return ToReal(arguments[i]);
-}
+double Arg(std::span<const ExprValue> arguments, size_t i) { return ToReal(arguments[i]); }
 int32_t IntArg(std::span<const ExprValue> arguments, size_t i, int32_t fallback) {
   return i < arguments.size() ? ToInteger(arguments[i]) : fallback;
 }
@@ -122,9 +118,7 @@ int32_t InRange(std::span<const ExprValue> arguments) {
 
 }  // namespace
 
-std::span<const BuiltinFunction> BuiltinFunctions() {
-  return kFunctions;
-}
+std::span<const BuiltinFunction> BuiltinFunctions() { return kFunctions; }
 
 const BuiltinFunction& FunctionRow(FunctionCode code) {
   for (const auto& row : kFunctions)
@@ -181,74 +175,46 @@ double RoundToStep(double value, double step) {
 
 ExprValue CallBuiltin(FunctionCode code, std::span<const ExprValue> arguments) {
   switch (code) {
-    case FunctionCode::kAbs:
-      return std::fabs(Arg(arguments, 0));
-    case FunctionCode::kAcos:
-      return Finite(std::acos(Arg(arguments, 0)));
-    case FunctionCode::kAsin:
-      return Finite(std::asin(Arg(arguments, 0)));
-    case FunctionCode::kAtan:
-      return Finite(std::atan(Arg(arguments, 0)));
-    case FunctionCode::kCos:
-      return Finite(std::cos(Arg(arguments, 0)));
-    case FunctionCode::kSin:
-      return Finite(std::sin(Arg(arguments, 0)));
-    case FunctionCode::kTan:
-      return Finite(std::tan(Arg(arguments, 0)));
-    case FunctionCode::kLog10:
-      return Finite(std::log10(Arg(arguments, 0)));
-    case FunctionCode::kLoge:
-      return Finite(std::log(Arg(arguments, 0)));
-    case FunctionCode::kSqrt:
-      return Finite(std::sqrt(Arg(arguments, 0)));
-    case FunctionCode::kAll:
-      return RepeatText(TextArg(arguments, 0), IntArg(arguments, 1, 0));
-    case FunctionCode::kBand:
-      return ToInteger(arguments[0]) & ToInteger(arguments[1]);
-    case FunctionCode::kBor:
-      return ToInteger(arguments[0]) | ToInteger(arguments[1]);
-    case FunctionCode::kBxor:
-      return ToInteger(arguments[0]) ^ ToInteger(arguments[1]);
-    case FunctionCode::kBshift:
-      return ShiftBits(ToInteger(arguments[0]), ToInteger(arguments[1]));
-    case FunctionCode::kCenter:
-      return CenterText(TextArg(arguments, 0), IntArg(arguments, 1, -1));
-    case FunctionCode::kLeft:
-      return LeftText(TextArg(arguments, 0), IntArg(arguments, 1, -1));
-    case FunctionCode::kRight:
-      return RightText(TextArg(arguments, 0), IntArg(arguments, 1, -1));
-    case FunctionCode::kChoose:
-      return Choose(arguments);
+    case FunctionCode::kAbs: return std::fabs(Arg(arguments, 0));
+    case FunctionCode::kAcos: return Finite(std::acos(Arg(arguments, 0)));
+    case FunctionCode::kAsin: return Finite(std::asin(Arg(arguments, 0)));
+    case FunctionCode::kAtan: return Finite(std::atan(Arg(arguments, 0)));
+    case FunctionCode::kCos: return Finite(std::cos(Arg(arguments, 0)));
+    case FunctionCode::kSin: return Finite(std::sin(Arg(arguments, 0)));
+    case FunctionCode::kTan: return Finite(std::tan(Arg(arguments, 0)));
+    case FunctionCode::kLog10: return Finite(std::log10(Arg(arguments, 0)));
+    case FunctionCode::kLoge: return Finite(std::log(Arg(arguments, 0)));
+    case FunctionCode::kSqrt: return Finite(std::sqrt(Arg(arguments, 0)));
+    case FunctionCode::kAll: return RepeatText(TextArg(arguments, 0), IntArg(arguments, 1, 0));
+    case FunctionCode::kBand: return ToInteger(arguments[0]) & ToInteger(arguments[1]);
+    case FunctionCode::kBor: return ToInteger(arguments[0]) | ToInteger(arguments[1]);
+    case FunctionCode::kBxor: return ToInteger(arguments[0]) ^ ToInteger(arguments[1]);
+    case FunctionCode::kBshift: return ShiftBits(ToInteger(arguments[0]), ToInteger(arguments[1]));
+    case FunctionCode::kCenter: return CenterText(TextArg(arguments, 0), IntArg(arguments, 1, -1));
+    case FunctionCode::kLeft: return LeftText(TextArg(arguments, 0), IntArg(arguments, 1, -1));
+    case FunctionCode::kRight: return RightText(TextArg(arguments, 0), IntArg(arguments, 1, -1));
+    case FunctionCode::kChoose: return Choose(arguments);
     case FunctionCode::kChr:
       return std::string(1, static_cast<char>(ToInteger(arguments[0]) & 0xFF));
-    case FunctionCode::kClip:
-      return ClipText(TextArg(arguments, 0));
+    case FunctionCode::kClip: return ClipText(TextArg(arguments, 0));
     case FunctionCode::kGetini:
       return GetProfileText(TextArg(arguments, 0), TextArg(arguments, 1), TextArg(arguments, 2),
                             TextArg(arguments, 3));
-    case FunctionCode::kInlist:
-      return ListPosition(arguments[0], arguments.subspan(1));
-    case FunctionCode::kInrange:
-      return InRange(arguments);
+    case FunctionCode::kInlist: return ListPosition(arguments[0], arguments.subspan(1));
+    case FunctionCode::kInrange: return InRange(arguments);
     case FunctionCode::kInstring:
       return SearchText(TextArg(arguments, 0), TextArg(arguments, 1), IntArg(arguments, 2, 1),
                         IntArg(arguments, 3, 1));
-    case FunctionCode::kInt:
-      return TruncateTolerant(Arg(arguments, 0));
+    case FunctionCode::kInt: return TruncateTolerant(Arg(arguments, 0));
     case FunctionCode::kLen:
       return static_cast<int32_t>(std::min<size_t>(TextArg(arguments, 0).size(), INT32_MAX));
-    case FunctionCode::kLower:
-      return LowerText(TextArg(arguments, 0));
-    case FunctionCode::kUpper:
-      return UpperText(TextArg(arguments, 0));
-    case FunctionCode::kMemory:
-      return int32_t{0};  // reserved: there is no memory figure to report
-    case FunctionCode::kNumeric:
-      return IsNumericText(TextArg(arguments, 0)) ? 1 : 0;
+    case FunctionCode::kLower: return LowerText(TextArg(arguments, 0));
+    case FunctionCode::kUpper: return UpperText(TextArg(arguments, 0));
+    case FunctionCode::kMemory: return int32_t{0};  // reserved: there is no memory figure to report
+    case FunctionCode::kNumeric: return IsNumericText(TextArg(arguments, 0)) ? 1 : 0;
     case FunctionCode::kRandom:
       return RandomBetween(ToInteger(arguments[0]), ToInteger(arguments[1]));
-    case FunctionCode::kRound:
-      return RoundToStep(Arg(arguments, 0), Arg(arguments, 1));
+    case FunctionCode::kRound: return RoundToStep(Arg(arguments, 0), Arg(arguments, 1));
     case FunctionCode::kSub:
       return SubText(TextArg(arguments, 0), ToInteger(arguments[1]), IntArg(arguments, 2, -1));
     case FunctionCode::kVal: {
@@ -261,11 +227,9 @@ ExprValue CallBuiltin(FunctionCode code, std::span<const ExprValue> arguments) {
     case FunctionCode::kDay:
     case FunctionCode::kMonth:
     case FunctionCode::kToday:
-    case FunctionCode::kYear:
-      return CallDateFunction(code, arguments);
+    case FunctionCode::kYear: return CallDateFunction(code, arguments);
     case FunctionCode::kFormat:
-    case FunctionCode::kDeformat:
-      return CallPictureFunction(code, arguments);
+    case FunctionCode::kDeformat: return CallPictureFunction(code, arguments);
   }
   return int32_t{0};
 }

@@ -15,21 +15,15 @@ ExprValue CallDateFunction(FunctionCode code, std::span<const ExprValue> argumen
     case FunctionCode::kAge:
       return arguments.size() > 1 ? Age(ToInteger(arguments[0]), ToInteger(arguments[1]))
                                   : Age(ToInteger(arguments[0]));
-    case FunctionCode::kClock:
-      return Clock();
-    case FunctionCode::kToday:
-      return Today();
+    case FunctionCode::kClock: return Clock();
+    case FunctionCode::kToday: return Today();
     case FunctionCode::kDate:
       return DateWithCarries(ToInteger(arguments[0]), ToInteger(arguments[1]),
                              ToInteger(arguments[2]));
-    case FunctionCode::kDay:
-      return part(&CalendarDate::day);
-    case FunctionCode::kMonth:
-      return part(&CalendarDate::month);
-    case FunctionCode::kYear:
-      return part(&CalendarDate::year);
-    default:
-      return int32_t{0};
+    case FunctionCode::kDay: return part(&CalendarDate::day);
+    case FunctionCode::kMonth: return part(&CalendarDate::month);
+    case FunctionCode::kYear: return part(&CalendarDate::year);
+    default: return int32_t{0};
   }
 }
 

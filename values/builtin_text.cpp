@@ -8,9 +8,7 @@
 namespace cantaro::values {
 namespace {
 
-int32_t CapLength(int32_t length) {
-  return std::min(length, kMaxBuiltLength);
-}
+int32_t CapLength(int32_t length) { return std::min(length, kMaxBuiltLength); }
 
 std::string_view TrimLeading(std::string_view text) {
   size_t first = text.find_first_not_of(' ');
@@ -24,9 +22,7 @@ std::string_view TrimTrailing(std::string_view text) {
 
 }  // namespace
 
-std::string ClipText(std::string_view text) {
-  return std::string(TrimTrailing(text));
-}
+std::string ClipText(std::string_view text) { return std::string(TrimTrailing(text)); }
 
 std::string LeftText(std::string_view text, int32_t length) {
   int32_t size = length < 0 ? static_cast<int32_t>(std::min<size_t>(text.size(), kMaxBuiltLength))

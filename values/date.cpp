@@ -33,9 +33,7 @@ bool FixedToday(int32_t* day_number) {
 
 }  // namespace
 
-bool IsLeapYear(int year) {
-  return year % 4 == 0 && year != 1900;
-}
+bool IsLeapYear(int year) { return year % 4 == 0 && year != 1900; }
 
 int MonthLength(int year, int month) {
   if (month < 1 || month > 12) return 0;
@@ -118,9 +116,7 @@ int ExpandYearFrom(int yy, int window, int current_year) {
   return year;
 }
 
-int ExpandYear(int yy, int window) {
-  return ExpandYearFrom(yy, window, CurrentYear());
-}
+int ExpandYear(int yy, int window) { return ExpandYearFrom(yy, window, CurrentYear()); }
 
 int32_t Today() {
   int32_t fixed;
@@ -164,9 +160,7 @@ std::string Age(int32_t birth, int32_t base) {
   return std::to_string(months / 12) + " YRS";
 }
 
-std::string Age(int32_t birth) {
-  return Age(birth, Today());
-}
+std::string Age(int32_t birth) { return Age(birth, Today()); }
 
 std::array<uint8_t, 4> PackDate(int32_t day_number) {
   auto date = DayToDate(day_number);

@@ -249,9 +249,7 @@ Decimal operator+(const Decimal& a, const Decimal& b) {
   return DecimalAccess::FromMagnitude(SubtractDigits(y, x), 0, b.negative_);
 }
 
-Decimal operator-(const Decimal& a, const Decimal& b) {
-  return a + b.Negated();
-}
+Decimal operator-(const Decimal& a, const Decimal& b) { return a + b.Negated(); }
 
 Decimal operator*(const Decimal& a, const Decimal& b) {
   // Both magnitudes carry 32 fraction digits, the product 64: cell 0 is its digit 32.
@@ -306,9 +304,7 @@ DecimalStack& TheDecimalStack() {
   return stack;
 }
 
-void DecimalFault() {
-  RaiseFatal(kMsgInternalError01, kDecimalStackError);
-}
+void DecimalFault() { RaiseFatal(kMsgInternalError01, kDecimalStackError); }
 
 // The top number, popped; zero after the fatal error when the stack is empty.
 Decimal Pop() {
@@ -335,13 +331,9 @@ void PushDecimal(const Decimal& value) {
   stack.entries[stack.count++] = value;
 }
 
-void PushDecimalInteger(int32_t value) {
-  PushDecimal(Decimal::FromInteger(value));
-}
+void PushDecimalInteger(int32_t value) { PushDecimal(Decimal::FromInteger(value)); }
 
-void PushDecimalText() {
-  PushDecimal(Decimal::FromText(PopString()));
-}
+void PushDecimalText() { PushDecimal(Decimal::FromText(PopString())); }
 
 void DecimalAdd() {
   Combine([](const Decimal& a, const Decimal& b) { return a + b; });
@@ -362,20 +354,10 @@ int DecimalCompare() {
   return Compare(second, top);
 }
 
-Decimal PopDecimal() {
-  return Pop();
-}
-int32_t PopDecimalInteger() {
-  return Pop().ToInteger();
-}
-void PopDecimalFormatted(const Picture& picture) {
-  PushCopy(FormatValue(Pop(), picture));
-}
-size_t DecimalStackDepth() {
-  return TheDecimalStack().count;
-}
-void ResetDecimalStack() {
-  TheDecimalStack().count = 0;
-}
+Decimal PopDecimal() { return Pop(); }
+int32_t PopDecimalInteger() { return Pop().ToInteger(); }
+void PopDecimalFormatted(const Picture& picture) { PushCopy(FormatValue(Pop(), picture)); }
+size_t DecimalStackDepth() { return TheDecimalStack().count; }
+void ResetDecimalStack() { TheDecimalStack().count = 0; }
 
 }  // namespace cantaro::values

@@ -22,9 +22,7 @@ constexpr int64_t kEnvironmentReadLimit = 1 << 20;
 constexpr size_t kCompleteOrderLength = 222;
 constexpr size_t kButtonCount = 8;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t';
-}
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -40,9 +38,7 @@ std::string UpperAscii(std::string_view text) {
   return out;
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return UpperAscii(a) == UpperAscii(b);
-}
+bool EqualsNoCase(std::string_view a, std::string_view b) { return UpperAscii(a) == UpperAscii(b); }
 
 // Quoted items: "a","b" ... A doubled quote inside an item is a literal quote; text after
 // a closing quote up to the next comma belongs to the item; an unclosed quote runs to the

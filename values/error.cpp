@@ -59,9 +59,7 @@ void ClearLocked(ErrorState& state) {
   state.clear.store(true, std::memory_order_release);
 }
 
-uint32_t CapturedSystemError() {
-  return static_cast<uint32_t>(platform::LastError());
-}
+uint32_t CapturedSystemError() { return static_cast<uint32_t>(platform::LastError()); }
 
 }  // namespace
 
@@ -91,9 +89,7 @@ void PostErrorText(int code, std::string_view text) {
   state.system_error = CapturedSystemError();
 }
 
-int GetErrorCode() {
-  return State().code.load(std::memory_order_relaxed);
-}
+int GetErrorCode() { return State().code.load(std::memory_order_relaxed); }
 
 std::string GetErrorText() {
   ErrorState& state = State();
@@ -103,9 +99,7 @@ std::string GetErrorText() {
   return text;
 }
 
-void PushErrorText() {
-  PushCopy(GetErrorText());
-}
+void PushErrorText() { PushCopy(GetErrorText()); }
 
 uint32_t GetSystemError() {
   ErrorState& state = State();

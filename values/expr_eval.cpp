@@ -23,8 +23,7 @@ std::string Select(const std::string& text, Selection selection, int32_t first, 
 ExprValue EvaluateNode(const ExprNode& node) {
   switch (node.kind) {
     case NodeKind::kConstant:
-    case NodeKind::kPicture:
-      return node.constant;
+    case NodeKind::kPicture: return node.constant;
     case NodeKind::kVariable: {
       ExprValue value = ConvertTo(node.variable->Read(), node.type);
       if (node.selection == Selection::kWhole) return value;
@@ -55,20 +54,12 @@ ExprValue EvaluateNode(const ExprNode& node) {
 
 }  // namespace
 
-ExprValue Evaluate(const Expression& expression) {
-  return EvaluateNode(expression.Root());
-}
+ExprValue Evaluate(const Expression& expression) { return EvaluateNode(expression.Root()); }
 
-bool EvaluateBoolean(const Expression& expression) {
-  return IsTrue(Evaluate(expression));
-}
+bool EvaluateBoolean(const Expression& expression) { return IsTrue(Evaluate(expression)); }
 
-double EvaluateNumber(const Expression& expression) {
-  return ToReal(Evaluate(expression));
-}
+double EvaluateNumber(const Expression& expression) { return ToReal(Evaluate(expression)); }
 
-std::string EvaluateString(const Expression& expression) {
-  return ToText(Evaluate(expression));
-}
+std::string EvaluateString(const Expression& expression) { return ToText(Evaluate(expression)); }
 
 }  // namespace cantaro::values

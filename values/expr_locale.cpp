@@ -5,9 +5,7 @@
 
 namespace cantaro::values {
 
-int CompareCollated(std::string_view a, std::string_view b) {
-  return CompareStrings(a, b);
-}
+int CompareCollated(std::string_view a, std::string_view b) { return CompareStrings(a, b); }
 
 std::string NameKey(std::string_view name) {
   const LocaleTables& locale = Locale();

@@ -31,9 +31,7 @@ constexpr KeywordOperator kKeywords[] = {
     {"NOT", OpCode::kNot},
 };
 
-int32_t Truth(bool value) {
-  return value ? 1 : 0;
-}
+int32_t Truth(bool value) { return value ? 1 : 0; }
 
 }  // namespace
 
@@ -43,38 +41,23 @@ const BinaryOperator* FindBinaryOperator(OpCode op) {
   return nullptr;
 }
 
-std::span<const KeywordOperator> KeywordOperators() {
-  return kKeywords;
-}
+std::span<const KeywordOperator> KeywordOperators() { return kKeywords; }
 
 ExprValue ApplyBinary(OpCode op, const ExprValue& left, const ExprValue& right) {
   switch (op) {
-    case OpCode::kOr:
-      return Truth(IsTrue(left) || IsTrue(right));
-    case OpCode::kXor:
-      return Truth(IsTrue(left) != IsTrue(right));
-    case OpCode::kAnd:
-      return Truth(IsTrue(left) && IsTrue(right));
-    case OpCode::kEqual:
-      return Truth(CompareValues(left, right) == 0);
-    case OpCode::kLess:
-      return Truth(CompareValues(left, right) < 0);
-    case OpCode::kGreater:
-      return Truth(CompareValues(left, right) > 0);
-    case OpCode::kNotEqual:
-      return Truth(CompareValues(left, right) != 0);
-    case OpCode::kLessEqual:
-      return Truth(CompareValues(left, right) <= 0);
-    case OpCode::kGreaterEqual:
-      return Truth(CompareValues(left, right) >= 0);
-    case OpCode::kConcat:
-      return ToText(left) + ToText(right);
-    case OpCode::kPlus:
-      return ToReal(left) + ToReal(right);
-    case OpCode::kMinus:
-      return ToReal(left) - ToReal(right);
-    case OpCode::kTimes:
-      return ToReal(left) * ToReal(right);
+    case OpCode::kOr: return Truth(IsTrue(left) || IsTrue(right));
+    case OpCode::kXor: return Truth(IsTrue(left) != IsTrue(right));
+    case OpCode::kAnd: return Truth(IsTrue(left) && IsTrue(right));
+    case OpCode::kEqual: return Truth(CompareValues(left, right) == 0);
+    case OpCode::kLess: return Truth(CompareValues(left, right) < 0);
+    case OpCode::kGreater: return Truth(CompareValues(left, right) > 0);
+    case OpCode::kNotEqual: return Truth(CompareValues(left, right) != 0);
+    case OpCode::kLessEqual: return Truth(CompareValues(left, right) <= 0);
+    case OpCode::kGreaterEqual: return Truth(CompareValues(left, right) >= 0);
+    case OpCode::kConcat: return ToText(left) + ToText(right);
+    case OpCode::kPlus: return ToReal(left) + ToReal(right);
+    case OpCode::kMinus: return ToReal(left) - ToReal(right);
+    case OpCode::kTimes: return ToReal(left) * ToReal(right);
     // Division and remainder by zero give 0: a filter typed by a user must not stop the
     // program, and an infinite or undefined value would only spread into later results.
     case OpCode::kDivide: {
@@ -85,10 +68,8 @@ ExprValue ApplyBinary(OpCode op, const ExprValue& left, const ExprValue& right) 
       double divisor = ToReal(right);
       return divisor == 0.0 ? 0.0 : std::fmod(ToReal(left), divisor);
     }
-    case OpCode::kPower:
-      return std::pow(ToReal(left), ToReal(right));
-    default:
-      return int32_t{0};
+    case OpCode::kPower: return std::pow(ToReal(left), ToReal(right));
+    default: return int32_t{0};
   }
 }
 

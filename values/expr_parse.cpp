@@ -141,12 +141,9 @@ class Parser {
 
   NodePtr ParsePrimary() {
     switch (current_.kind) {
-      case TokenKind::kInteger:
-        return Constant(current_.integer, NodeKind::kConstant);
-      case TokenKind::kReal:
-        return Constant(current_.real, NodeKind::kConstant);
-      case TokenKind::kString:
-        return Constant(UnquoteString(current_.text), NodeKind::kConstant);
+      case TokenKind::kInteger: return Constant(current_.integer, NodeKind::kConstant);
+      case TokenKind::kReal: return Constant(current_.real, NodeKind::kConstant);
+      case TokenKind::kString: return Constant(UnquoteString(current_.text), NodeKind::kConstant);
       case TokenKind::kPicture:
         if (!picture_allowed_) return Fail();
         return Constant(std::string(current_.text), NodeKind::kPicture);
@@ -156,8 +153,7 @@ class Parser {
       case TokenKind::kName:
         if (entry_->kind == NameKind::kVariable) return Variable();
         return Call();
-      default:
-        return Fail();
+      default: return Fail();
     }
   }
 

@@ -6,12 +6,8 @@
 namespace cantaro::values {
 namespace {
 
-bool IsAsciiLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Two-character relations first, so that "<>" is not read as "<" followed by ">".
 struct OperatorText {
@@ -32,15 +28,9 @@ constexpr OperatorText kOperatorTexts[] = {
 
 }  // namespace
 
-bool IsNameStart(char c) {
-  return IsAsciiLetter(c) || c == '_' || c == '?';
-}
-bool IsNameChar(char c) {
-  return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == ':';
-}
-bool IsNameSuffix(char c) {
-  return c == '#' || c == '$' || c == '"';
-}
+bool IsNameStart(char c) { return IsAsciiLetter(c) || c == '_' || c == '?'; }
+bool IsNameChar(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == ':'; }
+bool IsNameSuffix(char c) { return c == '#' || c == '$' || c == '"'; }
 
 std::string UnquoteString(std::string_view token_text) {
   std::string value;

@@ -6,12 +6,9 @@ namespace cantaro::values {
 
 ExprType TypeOf(const ExprValue& value) {
   switch (value.index()) {
-    case 0:
-      return ExprType::kInteger;
-    case 1:
-      return ExprType::kReal;
-    default:
-      return ExprType::kString;
+    case 0: return ExprType::kInteger;
+    case 1: return ExprType::kReal;
+    default: return ExprType::kString;
   }
 }
 
@@ -41,12 +38,9 @@ bool IsTrue(const ExprValue& value) {
 
 ExprValue ConvertTo(const ExprValue& value, ExprType type) {
   switch (type) {
-    case ExprType::kInteger:
-      return ToInteger(value);
-    case ExprType::kReal:
-      return ToReal(value);
-    case ExprType::kString:
-      break;
+    case ExprType::kInteger: return ToInteger(value);
+    case ExprType::kReal: return ToReal(value);
+    case ExprType::kString: break;
   }
   return ToText(value);
 }

@@ -112,18 +112,10 @@ void RegisterTerminationRoutine(std::function<void()> routine) {
   state.termination_routines.push_back(std::move(routine));
 }
 
-bool QuitRequested() {
-  return quit_requested.load();
-}
-void RequestQuit() {
-  quit_requested.store(true);
-}
+bool QuitRequested() { return quit_requested.load(); }
+void RequestQuit() { quit_requested.store(true); }
 
-void SetShutdownUnderway(bool underway) {
-  shutdown_underway.store(underway);
-}
-bool ShutdownUnderway() {
-  return shutdown_underway.load();
-}
+void SetShutdownUnderway(bool underway) { shutdown_underway.store(underway); }
+bool ShutdownUnderway() { return shutdown_underway.load(); }
 
 }  // namespace cantaro::values

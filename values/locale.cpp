@@ -214,12 +214,8 @@ LocaleTables DefaultLocaleTables() {
   return tables;
 }
 
-const LocaleTables& Locale() {
-  return Tables();
-}
-LocaleTables& MutableLocale() {
-  return Tables();
-}
+const LocaleTables& Locale() { return Tables(); }
+LocaleTables& MutableLocale() { return Tables(); }
 
 void ResetLocale(const platform::IntlSettings& settings) {
   LocaleTables& tables = Tables();
@@ -267,12 +263,8 @@ int CompareText(const char* a, const char* b, size_t length, bool fold_case) {
   return CompareText(std::string_view(a, length), std::string_view(b, length), fold_case);
 }
 
-void LowerText(char* text, size_t size) {
-  ReplaceByPartner(text, size, kClassUpper);
-}
-void UpperText(char* text, size_t size) {
-  ReplaceByPartner(text, size, kClassLower);
-}
+void LowerText(char* text, size_t size) { ReplaceByPartner(text, size, kClassUpper); }
+void UpperText(char* text, size_t size) { ReplaceByPartner(text, size, kClassLower); }
 
 std::string LowerText(std::string_view text) {
   std::string out(text);

@@ -207,8 +207,6 @@ const std::vector<platform::ResourceEntry>& MessageEntries() {
 
 }  // namespace
 
-void RegisterMessageTexts() {
-  platform::RegisterResources(MessageEntries());
-}
+void RegisterMessageTexts() { platform::RegisterResources(MessageEntries()); }
 
 }  // namespace cantaro::values

@@ -77,10 +77,10 @@ inline constexpr uint8_t kPosMonthName = 0x0A;
 inline constexpr uint8_t kPosHour = 0x0B;
 inline constexpr uint8_t kPosMinute = 0x0C;
 inline constexpr uint8_t kPosSecond = 0x0D;
-inline constexpr uint8_t kPosKeyLetter = 0x0E;      // "@"
-inline constexpr uint8_t kPosKeyUpper = 0x0F;       // "^"
-inline constexpr uint8_t kPosKeyAny = 0x10;         // "_"
-inline constexpr uint8_t kPosKeyOptional = 0x11;    // "?"
+inline constexpr uint8_t kPosKeyLetter = 0x0E;    // "@"
+inline constexpr uint8_t kPosKeyUpper = 0x0F;     // "^"
+inline constexpr uint8_t kPosKeyAny = 0x10;       // "_"
+inline constexpr uint8_t kPosKeyOptional = 0x11;  // "?"
 inline constexpr uint8_t kPosSeparator = 0x13;
 inline constexpr uint8_t kPosAmPm = 0x14;  // first character of AM/PM; the next position the second
 inline constexpr uint8_t kPosExponentSign = 0x15;
@@ -104,8 +104,8 @@ struct PicturePosition {
 // A compiled picture. Default-constructed (and after a failed compile) it is invalid:
 // width 0, nothing to show. A plain value: copy it freely.
 struct Picture {
-  uint8_t kind_byte = 0;       // kind | class << 3 | blank-when-zero 0x80
-  uint8_t width = 0;           // positions in use, 1-255 (0 = invalid)
+  uint8_t kind_byte = 0;        // kind | class << 3 | blank-when-zero 0x80
+  uint8_t width = 0;            // positions in use, 1-255 (0 = invalid)
   uint8_t century_window = 80;  // date pictures: the two-digit-year window
   bool keep_name_case = false;  // date pictures: month names shown as the table has them
   bool desktop_am_pm = false;   // time pictures: the desktop's AM/PM texts (@T7, @T8)

@@ -51,9 +51,9 @@ class Builder {
 };
 
 void SetKind(Picture& picture, PictureKind kind, PictureClass value_class, bool blank) {
-  picture.kind_byte = static_cast<uint8_t>(static_cast<uint8_t>(kind) |
-                                           (static_cast<uint8_t>(value_class) << kPictureClassShift) |
-                                           (blank ? kPictureBlankWhenZero : 0));
+  picture.kind_byte = static_cast<uint8_t>(
+      static_cast<uint8_t>(kind) | (static_cast<uint8_t>(value_class) << kPictureClassShift) |
+      (blank ? kPictureBlankWhenZero : 0));
 }
 
 // "$" or "~text~" at `i`. Returns false for a "~" without its closing "~" or with nothing
@@ -188,23 +188,10 @@ bool CompileScientific(std::string_view body, Picture& picture) {
 // Date layouts: "M"/"D" a month/day digit whose leading zero is blank, "m"/"d"/"y" zero-
 // filled digits, "N" a month-name letter, "/", "," and " " separators.
 constexpr std::string_view kDateLayouts[] = {
-    "",
-    "Mm/dd/yy",
-    "Mm/dd/yyyy",
-    "NNN Dd,yyyy",
-    "NNNNNNNNNNNN Dd, yyyy",
-    "Dd/mm/yy",
-    "Dd/mm/yyyy",
-    "Dd NNN yy",
-    "Dd NNN yyyy",
-    "yy/mm/dd",
-    "yyyy/mm/dd",
-    "yymmdd",
-    "yyyymmdd",
-    "Mm/yy",
-    "Mm/yyyy",
-    "yy/mm",
-    "yyyy/mm",
+    "",           "Mm/dd/yy",   "Mm/dd/yyyy", "NNN Dd,yyyy", "NNNNNNNNNNNN Dd, yyyy",
+    "Dd/mm/yy",   "Dd/mm/yyyy", "Dd NNN yy",  "Dd NNN yyyy", "yy/mm/dd",
+    "yyyy/mm/dd", "yymmdd",     "yyyymmdd",   "Mm/yy",       "Mm/yyyy",
+    "yy/mm",      "yyyy/mm",
 };
 
 // The layout of a desktop date format (@D17, @D18) in the letters above.
@@ -214,18 +201,14 @@ std::string DesktopDateLayout(const DateFormat& format) {
     if (p > 0) layout += format.separator;
     const DatePart& part = format.parts[p];
     switch (part.kind) {
-      case DatePartKind::kDay:
-        layout += part.width == 1 ? "Dd" : "dd";
-        break;
+      case DatePartKind::kDay: layout += part.width == 1 ? "Dd" : "dd"; break;
       case DatePartKind::kMonth:
         if (part.width == 1) layout += "Mm";
         else if (part.width == 2) layout += "mm";
         else if (part.width == 3) layout += "NNN";
         else layout += std::string(kMonthNameLimit, 'N');
         break;
-      case DatePartKind::kYear:
-        layout += part.width == 4 ? "yyyy" : "yy";
-        break;
+      case DatePartKind::kYear: layout += part.width == 4 ? "yyyy" : "yy"; break;
     }
   }
   return layout;
@@ -275,13 +258,34 @@ bool CompileDate(std::string_view body, Picture& picture) {
     char character = ' ';
     uint8_t code = kPosLiteral;
     switch (c) {
-      case 'M': character = ' '; code = kPosMonth; break;
-      case 'm': character = '0'; code = kPosMonth; break;
-      case 'D': character = ' '; code = kPosDay; break;
-      case 'd': character = '0'; code = kPosDay; break;
-      case 'y': character = '0'; code = kPosYear; break;
-      case 'N': character = ' '; code = kPosMonthName; break;
-      default: character = separator ? separator : c; code = kPosSeparator; break;
+      case 'M':
+        character = ' ';
+        code = kPosMonth;
+        break;
+      case 'm':
+        character = '0';
+        code = kPosMonth;
+        break;
+      case 'D':
+        character = ' ';
+        code = kPosDay;
+        break;
+      case 'd':
+        character = '0';
+        code = kPosDay;
+        break;
+      case 'y':
+        character = '0';
+        code = kPosYear;
+        break;
+      case 'N':
+        character = ' ';
+        code = kPosMonthName;
+        break;
+      default:
+        character = separator ? separator : c;
+        code = kPosSeparator;
+        break;
     }
     if (fill && code != kPosSeparator) character = fill;
     out.Add(character, code);

@@ -19,7 +19,8 @@ int RunLength(const Picture& picture, int i) {
 // zero-padded; a leading zero (never the last digit) shows the position's fill.
 void PutDigits(const Picture& picture, int i, int length, int value, std::string& out) {
   std::string digits(length, '0');
-  for (int k = length - 1; k >= 0; --k, value /= 10) digits[k] = static_cast<char>('0' + value % 10);
+  for (int k = length - 1; k >= 0; --k, value /= 10)
+    digits[k] = static_cast<char>('0' + value % 10);
   bool leading = true;
   for (int k = 0; k < length; ++k) {
     if (leading && digits[k] == '0' && k + 1 < length) {

@@ -104,9 +104,7 @@ class Walker {
           else if (c == '+') negative_ = false;
           else if (IsDigit(c)) taken_ += c;
           break;
-        case kPosDecimalPoint:
-          taken_ += '.';
-          break;
+        case kPosDecimalPoint: taken_ += '.'; break;
         case kPosImpliedPoint:
           // The units digit, then the point it implies.
           if (IsDigit(c)) taken_ += c;
@@ -120,9 +118,7 @@ class Walker {
         case kPosKeyLetter:
         case kPosKeyUpper:
         case kPosKeyAny:
-        case kPosKeyOptional:
-          taken_ += c;
-          break;
+        case kPosKeyOptional: taken_ += c; break;
         case kPosMonthName:
           // The first name position reads the month from the abbreviation there. The
           // further ones take the rest of the typed name's letters and stop at the first
@@ -142,15 +138,16 @@ class Walker {
           }
           break;
         case kPosAmPm:
-          if (!picture_detail::PmText(picture_).empty() && c == picture_detail::PmText(picture_)[0]) {
+          if (!picture_detail::PmText(picture_).empty() &&
+              c == picture_detail::PmText(picture_)[0]) {
             if (fields_.hours != 12) fields_.hours += 12;
-          } else if (!picture_detail::AmText(picture_).empty() && c == picture_detail::AmText(picture_)[0]) {
+          } else if (!picture_detail::AmText(picture_).empty() &&
+                     c == picture_detail::AmText(picture_)[0]) {
             if (fields_.hours == 12) fields_.hours = 0;
             fields_.am_marked = true;
           }
           break;
-        default:
-          break;  // literals, separators, currency
+        default: break;  // literals, separators, currency
       }
     }
   }

@@ -20,10 +20,10 @@ std::string FormatText(std::string_view text, const Picture& picture) {
 
 // The value in each of the forms a formatter takes.
 struct Forms {
-  NumberValue number;    // numeric and pattern pictures
-  double real = 0.0;     // scientific pictures
-  int32_t integer = 0;   // date and time pictures
-  std::string text;      // string and key-in pictures
+  NumberValue number;   // numeric and pattern pictures
+  double real = 0.0;    // scientific pictures
+  int32_t integer = 0;  // date and time pictures
+  std::string text;     // string and key-in pictures
 };
 
 std::string FormatForms(const Forms& forms, const Picture& picture) {
@@ -121,7 +121,8 @@ std::string FormatValue(std::string_view value, const Picture& picture) {
   // A magnitude no decimal holds must not lose its high digits silently.
   DecimalFromReal(forms.real, &forms.number.fits);
   size_t start = value.find_first_not_of(' ');
-  std::string_view number = start == std::string_view::npos ? std::string_view() : value.substr(start);
+  std::string_view number =
+      start == std::string_view::npos ? std::string_view() : value.substr(start);
   if (!number.empty() && number.front() == '+') number.remove_prefix(1);
   if (forms.number.fits) forms.number.value = Decimal::FromText(number);
   return FormatForms(forms, picture);

@@ -31,7 +31,8 @@ DigitText DigitsOf(const Decimal& value, int places) {
     digits.integer += static_cast<char>('0' + digit);
   }
   for (int p = 1; p <= places; ++p) {
-    digits.fraction += static_cast<char>('0' + (p <= kDecimalFractionDigits ? rounded.Digit(-p) : 0));
+    digits.fraction +=
+        static_cast<char>('0' + (p <= kDecimalFractionDigits ? rounded.Digit(-p) : 0));
   }
   return digits;
 }
@@ -81,7 +82,8 @@ std::string FormatNumeric(const NumberValue& number, const Picture& picture) {
   std::string held;  // leading currency and sign, written before the first shown position
   int first_shown = -1;
   size_t digit_index = 0;  // into integer_digits
-  const size_t leading = integer_digits.size() - std::min(integer_digits.size(), digits.integer.size());
+  const size_t leading =
+      integer_digits.size() - std::min(integer_digits.size(), digits.integer.size());
   size_t fraction_index = 0;
   for (int i = 0; i < width; ++i) {
     const PicturePosition& pos = picture.positions[i];
@@ -139,9 +141,7 @@ std::string FormatNumeric(const NumberValue& number, const Picture& picture) {
         }
         ++digit_index;
         break;
-      default:
-        out[i] = pos.character;
-        break;
+      default: out[i] = pos.character; break;
     }
   }
   if (first_shown < 0) first_shown = width;
@@ -195,7 +195,8 @@ std::string FormatScientific(double value, const Picture& picture) {
   for (int i = 0; i < width; ++i) out[i] = picture.positions[i].character;
   for (int i = 0; i < units; ++i) out[i] = ' ';
   const bool negative = std::signbit(value) && value != 0.0;
-  bool overflow = !std::isfinite(value) || units < 0 || exponent_sign < 0 || (negative && units == 0);
+  bool overflow =
+      !std::isfinite(value) || units < 0 || exponent_sign < 0 || (negative && units == 0);
   int exponent = 0;
   std::string mantissa;
   if (!overflow) {

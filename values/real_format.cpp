@@ -39,7 +39,8 @@ Parts Split(double value) {
 double Join(bool negative, uint8_t exponent, uint64_t mantissa) {
   if (exponent == 0) return 0.0;
   const uint64_t biased = static_cast<uint64_t>(exponent) + kExponentOffset;
-  const uint64_t bits = (negative ? uint64_t{1} << 63 : 0) | (biased << 52) | (mantissa & kMantissaMask);
+  const uint64_t bits =
+      (negative ? uint64_t{1} << 63 : 0) | (biased << 52) | (mantissa & kMantissaMask);
   return std::bit_cast<double>(bits);
 }
 

@@ -39,9 +39,7 @@ Stack& TheStack() {
   return stack;
 }
 
-void Fault() {
-  RaiseFatal(kMsgInternalError01, kStringStackError);
-}
+void Fault() { RaiseFatal(kMsgInternalError01, kStringStackError); }
 
 // True when there is room for one more entry; raises the fatal error when not.
 bool Room() {
@@ -115,13 +113,9 @@ void NarrowTop(size_t offset, size_t length) {
   entry.length = length;
 }
 
-int Sign(int value) {
-  return (value > 0) - (value < 0);
-}
+int Sign(int value) { return (value > 0) - (value < 0); }
 
-int Weight(char c) {
-  return Locale().collating[static_cast<unsigned char>(c)];
-}
+int Weight(char c) { return Locale().collating[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -129,9 +123,7 @@ void PushReference(const char* address, size_t length) {
   PushEntry(Kind::kReference, address, length, nullptr);
 }
 
-void PushReference(std::string_view text) {
-  PushReference(text.data(), text.size());
-}
+void PushReference(std::string_view text) { PushReference(text.data(), text.size()); }
 
 void PushOwned(std::unique_ptr<char[]> block, size_t length) {
   const char* address = block.get();
@@ -161,9 +153,7 @@ void MakeSelfContained() {
   if (entry.kind == Kind::kReference) Fill(entry, entry.View());
 }
 
-size_t StringStackDepth() {
-  return TheStack().count;
-}
+size_t StringStackDepth() { return TheStack().count; }
 
 std::string_view PeekString(size_t depth) {
   if (depth >= TheStack().count) return {};
@@ -190,9 +180,7 @@ void StoreCounted(std::string_view text, uint8_t* address, size_t size) {
   address[0] = static_cast<uint8_t>(n);
 }
 
-void ClearFixed(char* address, size_t size) {
-  std::memset(address, ' ', size);
-}
+void ClearFixed(char* address, size_t size) { std::memset(address, ' ', size); }
 void ClearCString(char* address, size_t size) {
   if (size > 0) address[0] = '\0';
 }

@@ -71,15 +71,24 @@ void VariableReference::ReadTagged(ByteSource& source) {
     size |= static_cast<uint32_t>(places) << 8;
   }
   switch (header[0]) {
-    case value_type::kByte: case value_type::kShort: case value_type::kUShort:
-    case value_type::kDate: case value_type::kTime: case value_type::kLong:
-    case value_type::kULong: case value_type::kSReal: case value_type::kReal:
-    case value_type::kDecimal: case value_type::kPDecimal: case value_type::kBfloat4:
-    case value_type::kBfloat8: case value_type::kString: case value_type::kCString:
-    case value_type::kPString: case value_type::kByteSized:
-      break;
-    default:
-      return;
+    case value_type::kByte:
+    case value_type::kShort:
+    case value_type::kUShort:
+    case value_type::kDate:
+    case value_type::kTime:
+    case value_type::kLong:
+    case value_type::kULong:
+    case value_type::kSReal:
+    case value_type::kReal:
+    case value_type::kDecimal:
+    case value_type::kPDecimal:
+    case value_type::kBfloat4:
+    case value_type::kBfloat8:
+    case value_type::kString:
+    case value_type::kCString:
+    case value_type::kPString:
+    case value_type::kByteSized: break;
+    default: return;
   }
   auto temporary = MakeOwnedReference(header[0], size);
   std::vector<uint8_t> bytes(StorageWidth(header[0], size));

@@ -43,24 +43,24 @@ namespace cantaro::values {
 
 // Value type codes (record field types).
 namespace value_type {
-inline constexpr uint8_t kByte = 0x01;        // unsigned 8-bit
-inline constexpr uint8_t kShort = 0x02;       // signed 16-bit
-inline constexpr uint8_t kUShort = 0x03;      // unsigned 16-bit
-inline constexpr uint8_t kDate = 0x04;        // packed date, read as a day number
-inline constexpr uint8_t kTime = 0x05;        // packed time, read as a time value
-inline constexpr uint8_t kLong = 0x06;        // signed 32-bit
-inline constexpr uint8_t kULong = 0x07;       // unsigned 32-bit (decimal class)
-inline constexpr uint8_t kSReal = 0x08;       // IEEE single
-inline constexpr uint8_t kReal = 0x09;        // IEEE double
-inline constexpr uint8_t kDecimal = 0x0A;     // packed decimal, sign in the first half-byte
-inline constexpr uint8_t kPDecimal = 0x0B;    // packed decimal, sign in the last half-byte
-inline constexpr uint8_t kBfloat4 = 0x0D;     // 4-byte binary real (real_format.h)
-inline constexpr uint8_t kBfloat8 = 0x0E;     // 8-byte binary real
-inline constexpr uint8_t kString = 0x12;      // fixed, blank-padded
-inline constexpr uint8_t kCString = 0x13;     // NUL-terminated
-inline constexpr uint8_t kPString = 0x14;     // length byte, then the characters
-inline constexpr uint8_t kGroup = 0x16;       // referenced as a fixed string
-inline constexpr uint8_t kByteSized = 0x1F;   // raw bytes of a declared size
+inline constexpr uint8_t kByte = 0x01;       // unsigned 8-bit
+inline constexpr uint8_t kShort = 0x02;      // signed 16-bit
+inline constexpr uint8_t kUShort = 0x03;     // unsigned 16-bit
+inline constexpr uint8_t kDate = 0x04;       // packed date, read as a day number
+inline constexpr uint8_t kTime = 0x05;       // packed time, read as a time value
+inline constexpr uint8_t kLong = 0x06;       // signed 32-bit
+inline constexpr uint8_t kULong = 0x07;      // unsigned 32-bit (decimal class)
+inline constexpr uint8_t kSReal = 0x08;      // IEEE single
+inline constexpr uint8_t kReal = 0x09;       // IEEE double
+inline constexpr uint8_t kDecimal = 0x0A;    // packed decimal, sign in the first half-byte
+inline constexpr uint8_t kPDecimal = 0x0B;   // packed decimal, sign in the last half-byte
+inline constexpr uint8_t kBfloat4 = 0x0D;    // 4-byte binary real (real_format.h)
+inline constexpr uint8_t kBfloat8 = 0x0E;    // 8-byte binary real
+inline constexpr uint8_t kString = 0x12;     // fixed, blank-padded
+inline constexpr uint8_t kCString = 0x13;    // NUL-terminated
+inline constexpr uint8_t kPString = 0x14;    // length byte, then the characters
+inline constexpr uint8_t kGroup = 0x16;      // referenced as a fixed string
+inline constexpr uint8_t kByteSized = 0x1F;  // raw bytes of a declared size
 }  // namespace value_type
 
 // Comparison classes.

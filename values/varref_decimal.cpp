@@ -23,7 +23,8 @@ void SetNibble(uint8_t* bytes, int k, int value) {
 }
 
 uint32_t ReadU32(const uint8_t* bytes) {
-  return bytes[0] | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) | (uint32_t{bytes[3]} << 24);
+  return bytes[0] | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16) |
+         (uint32_t{bytes[3]} << 24);
 }
 
 void WriteU32(uint8_t* bytes, uint32_t value) {

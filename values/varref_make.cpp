@@ -55,15 +55,22 @@ std::unique_ptr<VariableReference> Make(uint8_t* address, uint8_t type, uint32_t
                                         std::unique_ptr<uint8_t[]> owned) {
   using Init = VariableReference::Init;
   switch (type) {
-    case value_type::kByte: case value_type::kShort: case value_type::kUShort:
-    case value_type::kDate: case value_type::kTime: case value_type::kLong:
+    case value_type::kByte:
+    case value_type::kShort:
+    case value_type::kUShort:
+    case value_type::kDate:
+    case value_type::kTime:
+    case value_type::kLong:
       return std::make_unique<IntegerReference>(Init{address, type, 0, std::move(owned)});
-    case value_type::kSReal: case value_type::kReal: case value_type::kBfloat4:
+    case value_type::kSReal:
+    case value_type::kReal:
+    case value_type::kBfloat4:
     case value_type::kBfloat8:
       return std::make_unique<RealReference>(Init{address, type, 0, std::move(owned)});
     case value_type::kULong:
       return std::make_unique<DecimalReference>(Init{address, type, 4, std::move(owned)});
-    case value_type::kDecimal: case value_type::kPDecimal:
+    case value_type::kDecimal:
+    case value_type::kPDecimal:
       return std::make_unique<DecimalReference>(
           Init{address, type, SaneDecimalSize(size), std::move(owned)});
     case value_type::kGroup:
@@ -75,11 +82,13 @@ std::unique_ptr<VariableReference> Make(uint8_t* address, uint8_t type, uint32_t
               Init{address, value_type::kString, size, std::move(owned)}, picture, picture_text);
         }
       }
-      return std::make_unique<StringReference>(Init{address, value_type::kString, size, std::move(owned)});
-    case value_type::kCString: case value_type::kPString: case value_type::kByteSized:
+      return std::make_unique<StringReference>(
+          Init{address, value_type::kString, size, std::move(owned)});
+    case value_type::kCString:
+    case value_type::kPString:
+    case value_type::kByteSized:
       return std::make_unique<StringReference>(Init{address, type, size, std::move(owned)});
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 

@@ -70,7 +70,9 @@ void IntegerReference::Write(int64_t value) {
 
 void IntegerReference::StoreReal(double value) { Write(TruncateWide(value)); }
 
-void IntegerReference::StoreText(std::string_view text) { Write(TruncateTolerant(RealFromText(text))); }
+void IntegerReference::StoreText(std::string_view text) {
+  Write(TruncateTolerant(RealFromText(text)));
+}
 
 void IntegerReference::PopString() { StoreText(values::PopString()); }
 
@@ -87,15 +89,15 @@ void IntegerReference::ClearTo(int n) {
   switch (Type()) {
     case value_type::kShort: Write(n == 0 ? 0 : n < 0 ? -32768 : 32767); break;
     case value_type::kLong:
-      Write(n == 0 ? 0 : n < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max());
+      Write(n == 0  ? 0
+            : n < 0 ? std::numeric_limits<int32_t>::min()
+                    : std::numeric_limits<int32_t>::max());
       break;
     default: std::memset(Bytes(), n > 0 ? 0xFF : 0, StorageBytes()); break;
   }
 }
 
-std::unique_ptr<VariableReference> IntegerReference::NewReference() const {
-  return SameVariable();
-}
+std::unique_ptr<VariableReference> IntegerReference::NewReference() const { return SameVariable(); }
 
 // --- Real class ------------------------------------------------------------------------
 
@@ -123,7 +125,8 @@ void RealReference::Write(double value) {
     case value_type::kSReal: {
       // Beyond the single range the value becomes an infinity of its sign.
       float single;
-      if (std::isfinite(value) && std::fabs(value) > FLT_MAX) single = value > 0 ? HUGE_VALF : -HUGE_VALF;
+      if (std::isfinite(value) && std::fabs(value) > FLT_MAX)
+        single = value > 0 ? HUGE_VALF : -HUGE_VALF;
       else single = static_cast<float>(value);
       std::memcpy(bytes, &single, sizeof single);
       break;
@@ -160,7 +163,9 @@ std::string RealReference::GetText() const { return RealText(Read()); }
 
 void RealReference::ClearTo(int n) {
   switch (Type()) {
-    case value_type::kReal: Write(n == 0 ? 0.0 : n < 0 ? -1.7976931348623101e308 : 1.7976931348623101e308); break;
+    case value_type::kReal:
+      Write(n == 0 ? 0.0 : n < 0 ? -1.7976931348623101e308 : 1.7976931348623101e308);
+      break;
     case value_type::kSReal: {
       const float limit = 3.4028234663852886e38f;
       const float single = n == 0 ? 0.0f : n < 0 ? -limit : limit;
@@ -177,8 +182,6 @@ void RealReference::ClearTo(int n) {
   }
 }
 
-std::unique_ptr<VariableReference> RealReference::NewReference() const {
-  return SameVariable();
-}
+std::unique_ptr<VariableReference> RealReference::NewReference() const { return SameVariable(); }
 
 }  // namespace cantaro::values::varref_detail

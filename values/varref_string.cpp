@@ -79,9 +79,7 @@ void StringReference::ClearTo(int n) {
       std::memset(bytes + 1, n > 0 ? 0xFF : 0, size - 1);
       bytes[0] = n == 0 ? 0 : static_cast<uint8_t>(std::min<size_t>(size - 1, 255));
       break;
-    default:
-      std::memset(bytes, n == 0 ? ' ' : n < 0 ? 0 : 0xFF, size);
-      break;
+    default: std::memset(bytes, n == 0 ? ' ' : n < 0 ? 0 : 0xFF, size); break;
   }
 }
 
@@ -100,11 +98,17 @@ std::unique_ptr<VariableReference> StringReference::Slice(uint32_t first, uint32
 
 // --- Picture strings -------------------------------------------------------------------
 
-void PictureStringReference::StoreFormatted(const std::string& text) { StringReference::StoreText(text); }
+void PictureStringReference::StoreFormatted(const std::string& text) {
+  StringReference::StoreText(text);
+}
 
-void PictureStringReference::StoreInteger(int32_t value) { StoreFormatted(FormatValue(value, picture_)); }
+void PictureStringReference::StoreInteger(int32_t value) {
+  StoreFormatted(FormatValue(value, picture_));
+}
 
-void PictureStringReference::StoreReal(double value) { StoreFormatted(FormatValue(value, picture_)); }
+void PictureStringReference::StoreReal(double value) {
+  StoreFormatted(FormatValue(value, picture_));
+}
 
 void PictureStringReference::StoreDecimal(const Decimal& value) {
   StoreFormatted(FormatValue(value, picture_));

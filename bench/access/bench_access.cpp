@@ -60,8 +60,8 @@ struct Song {
 };
 
 std::string Word(std::mt19937& rng, int min, int max) {
-  static const char* kSyllables[] = {"ka", "lo", "mi", "ra", "te", "su", "no", "vi", "da", "ge",
-                                     "an", "or", "el", "us", "ir", "po"};
+  static const char* kSyllables[] = {"ka", "lo", "mi", "ra", "te", "su", "no", "vi",
+                                     "da", "ge", "an", "or", "el", "us", "ir", "po"};
   std::uniform_int_distribution<int> n(min, max), s(0, 15);
   std::string w;
   for (int i = n(rng); i > 0; --i) w += kSyllables[s(rng)];
@@ -84,8 +84,9 @@ const std::vector<Song>& Songs() {
       s.media = "Media " + std::to_string(m(rng));
       s.file_number = std::to_string(i);
       s.date = d(rng);
-      s.notes = "Recorded " + std::to_string(s.date) + ", " + Word(rng, 3, 5) + " " + Word(rng, 3, 5) +
-                " and " + Word(rng, 3, 5) + "; remastered from the original tapes for this edition.";
+      s.notes = "Recorded " + std::to_string(s.date) + ", " + Word(rng, 3, 5) + " " +
+                Word(rng, 3, 5) + " and " + Word(rng, 3, 5) +
+                "; remastered from the original tapes for this edition.";
       out.push_back(std::move(s));
     }
     return out;
@@ -195,7 +196,9 @@ OurFile& OurSongs() {
 
 struct Db {
   sqlite3* db = nullptr;
-  ~Db() { if (db) sqlite3_close(db); }
+  ~Db() {
+    if (db) sqlite3_close(db);
+  }
   void Exec(const char* sql) {
     char* error = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
@@ -215,9 +218,10 @@ struct Db {
     if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::exit(1);
     Exec((std::string("PRAGMA journal_mode=") + journal).c_str());
     Exec("PRAGMA synchronous=FULL");
-    Exec("CREATE TABLE IF NOT EXISTS songs(id INTEGER PRIMARY KEY, artist TEXT COLLATE NOCASE,"
-         " title TEXT COLLATE NOCASE, album TEXT COLLATE NOCASE, media TEXT COLLATE NOCASE,"
-         " filenumber TEXT COLLATE NOCASE, releasedate INTEGER, notes TEXT)");
+    Exec(
+        "CREATE TABLE IF NOT EXISTS songs(id INTEGER PRIMARY KEY, artist TEXT COLLATE NOCASE,"
+        " title TEXT COLLATE NOCASE, album TEXT COLLATE NOCASE, media TEXT COLLATE NOCASE,"
+        " filenumber TEXT COLLATE NOCASE, releasedate INTEGER, notes TEXT)");
     Exec("CREATE INDEX IF NOT EXISTS by_artist ON songs(artist, title)");
     Exec("CREATE INDEX IF NOT EXISTS by_title ON songs(title, artist)");
     Exec("CREATE INDEX IF NOT EXISTS by_album ON songs(album, artist, title)");
@@ -325,8 +329,9 @@ const char* AccessSuffix(bool bracketed) { return bracketed ? "" : ", an access 
 // The read workloads need the songs the bulk loads stored.
 void NeedBulkLoad(bool loaded) {
   if (loaded) return;
-  std::fprintf(stderr, "the read workloads read the bulk loads' songs: include BulkLoad in the"
-                       " filter\n");
+  std::fprintf(stderr,
+               "the read workloads read the bulk loads' songs: include BulkLoad in the"
+               " filter\n");
   std::exit(1);
 }
 OurFile& LoadedOurs() {
@@ -453,8 +458,9 @@ void BM_ScanByKey(benchmark::State& state) {
     Db& db = LoadedSqlite();
     std::string sql = std::string("SELECT * FROM songs ORDER BY ") + kOrders[key];
     sqlite3_stmt* st = db.Prepare(sql.c_str());
-    BothSides(state, "scan key " + std::to_string(key + 1), [&] { return ScanOurs(key, true); },
-              [&] { return ScanSqlite(st); });
+    BothSides(
+        state, "scan key " + std::to_string(key + 1), [&] { return ScanOurs(key, true); },
+        [&] { return ScanSqlite(st); });
     sqlite3_finalize(st);
   }
 }
@@ -472,8 +478,9 @@ void BM_PointReads(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3_stmt* st = LoadedSqlite().Prepare(
         "SELECT * FROM songs WHERE artist = ? AND title = ? ORDER BY artist, title LIMIT 1");
-    BothSides(state, "10000 point reads", [&] { return PointReadsOurs(picks); },
-              [&] { return PointReadsSqlite(st, picks); });
+    BothSides(
+        state, "10000 point reads", [&] { return PointReadsOurs(picks); },
+        [&] { return PointReadsSqlite(st, picks); });
     sqlite3_finalize(st);
   }
 }
@@ -483,8 +490,9 @@ void BM_BrowsePages(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3_stmt* st = LoadedSqlite().Prepare(
         "SELECT * FROM songs WHERE (artist, title) >= (?, ?) ORDER BY artist, title LIMIT 15");
-    BothSides(state, "10000 browse pages", [&] { return BrowseOurs(picks, true); },
-              [&] { return BrowseSqlite(st, picks); });
+    BothSides(
+        state, "10000 browse pages", [&] { return BrowseOurs(picks, true); },
+        [&] { return BrowseSqlite(st, picks); });
     sqlite3_finalize(st);
   }
 }
@@ -500,13 +508,27 @@ void BM_BrowsePages_AccessPerRead(benchmark::State& state) {
 BENCHMARK(BM_BulkLoad_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BulkLoad_Sqlite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableAdds_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DurableAdds_SqliteRollbackJournal)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DurableAdds_SqliteRollbackJournal)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DurableAdds_SqliteWal)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanByKey)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanByKey_AccessPerRead)->DenseRange(0, 3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanByKey)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanByKey_AccessPerRead)
+    ->DenseRange(0, 3)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointReads)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BrowsePages)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BrowsePages_AccessPerRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BrowsePages_AccessPerRead)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void PrintRatios() {
   std::printf("\nratio ours/SQLite (below 1: ours is faster)\n");

@@ -103,8 +103,8 @@ class SongGenerator {
     app::StoreField(song.artist, sizeof song.artist, artist);
     app::StoreField(song.title, sizeof song.title, MakeTitle());
     app::StoreField(song.album, sizeof song.album, albums_[Pick(albums_.size())]);
-    static const char* kMedia[] = {"CD", "Vinyl LP", "Vinyl Single", "Cassette", "MP3",
-                                   "FLAC", "DAT", "MiniDisc"};
+    static const char* kMedia[] = {"CD",  "Vinyl LP", "Vinyl Single", "Cassette",
+                                   "MP3", "FLAC",     "DAT",          "MiniDisc"};
     const char* media = kMedia[Pick(std::size(kMedia))];
     app::StoreField(song.media, sizeof song.media, media);
     char file_number[16];
@@ -122,36 +122,41 @@ class SongGenerator {
 
  private:
   static constexpr const char* kFirst[] = {
-      "John", "Mary", "Paul", "Linda", "George", "Nina", "Ella", "Miles", "Aretha", "Bob",
-      "Joni", "Marvin", "Patsy", "Ray", "Billie", "Frank", "Etta", "Louis", "Carole",
-      "Stevie", "Janis", "Otis", "Dolly", "Chet", "Sarah", "Hank", "Dusty", "Willie", "Tina",
-      "Neil", "Roberta", "Van", "Joan", "Curtis", "Grace", "Lou", "Bonnie", "Sam", "Emmylou",
-      "Tom", "Diana", "Elvis", "Kate", "Leonard", "Annie", "Al", "Dinah", "Buddy"};
+      "John",   "Mary",   "Paul",   "Linda",   "George", "Nina", "Ella",    "Miles",
+      "Aretha", "Bob",    "Joni",   "Marvin",  "Patsy",  "Ray",  "Billie",  "Frank",
+      "Etta",   "Louis",  "Carole", "Stevie",  "Janis",  "Otis", "Dolly",   "Chet",
+      "Sarah",  "Hank",   "Dusty",  "Willie",  "Tina",   "Neil", "Roberta", "Van",
+      "Joan",   "Curtis", "Grace",  "Lou",     "Bonnie", "Sam",  "Emmylou", "Tom",
+      "Diana",  "Elvis",  "Kate",   "Leonard", "Annie",  "Al",   "Dinah",   "Buddy"};
   static constexpr const char* kLast[] = {
-      "Smith", "Johnson", "Williams", "Brown", "Jones", "Miller", "Davis", "Wilson",
-      "Anderson", "Taylor", "Thomas", "Moore", "Jackson", "Martin", "Lee", "Harris", "Clark",
-      "Lewis", "Walker", "Hall", "Young", "King", "Wright", "Hill", "Green", "Baker",
-      "Nelson", "Carter", "Mitchell", "Roberts", "Turner", "Phillips", "Campbell", "Parker",
-      "Evans", "Edwards", "Collins", "Stewart", "Morris", "Reed", "Cook", "Morgan", "Bell",
-      "Murphy", "Bailey", "Cooper", "Howard", "Ward", "Cox", "Diaz", "Gray", "James"};
+      "Smith",    "Johnson", "Williams", "Brown",   "Jones",    "Miller",  "Davis",  "Wilson",
+      "Anderson", "Taylor",  "Thomas",   "Moore",   "Jackson",  "Martin",  "Lee",    "Harris",
+      "Clark",    "Lewis",   "Walker",   "Hall",    "Young",    "King",    "Wright", "Hill",
+      "Green",    "Baker",   "Nelson",   "Carter",  "Mitchell", "Roberts", "Turner", "Phillips",
+      "Campbell", "Parker",  "Evans",    "Edwards", "Collins",  "Stewart", "Morris", "Reed",
+      "Cook",     "Morgan",  "Bell",     "Murphy",  "Bailey",   "Cooper",  "Howard", "Ward",
+      "Cox",      "Diaz",    "Gray",     "James"};
   static constexpr const char* kNouns[] = {
-      "Heart", "Night", "Road", "River", "Rain", "Fire", "Moon", "Sun", "Dream", "Love",
-      "Train", "City", "Blues", "Song", "Light", "Shadow", "Wind", "Ocean", "Star", "Home",
-      "Highway", "Angel", "Morning", "Summer", "Winter", "Garden", "Mountain", "Time", "Soul",
-      "Memory", "Window", "Bridge", "Dance", "Storm", "Sky", "Rose", "Stone", "Door",
-      "Letter", "Kiss", "Tears", "Midnight", "Harbour", "Valley", "Echo", "Flame", "Wheel"};
+      "Heart",  "Night",    "Road",     "River",  "Rain",    "Fire",   "Moon",    "Sun",
+      "Dream",  "Love",     "Train",    "City",   "Blues",   "Song",   "Light",   "Shadow",
+      "Wind",   "Ocean",    "Star",     "Home",   "Highway", "Angel",  "Morning", "Summer",
+      "Winter", "Garden",   "Mountain", "Time",   "Soul",    "Memory", "Window",  "Bridge",
+      "Dance",  "Storm",    "Sky",      "Rose",   "Stone",   "Door",   "Letter",  "Kiss",
+      "Tears",  "Midnight", "Harbour",  "Valley", "Echo",    "Flame",  "Wheel"};
   static constexpr const char* kAdjectives[] = {
-      "Blue", "Golden", "Lonely", "Wild", "Sweet", "Broken", "Silver", "Little", "Last",
-      "Crazy", "Electric", "Quiet", "Long", "Red", "Dark", "Bright", "Lost", "Endless",
-      "Restless", "Gentle", "Velvet", "Hollow", "Burning", "Secret", "Empty", "Tender"};
-  static constexpr const char* kVerbs[] = {
-      "Running", "Waiting", "Falling", "Dancing", "Dreaming", "Walking", "Crying", "Flying",
-      "Holding", "Leaving", "Calling", "Burning", "Shining", "Singing", "Drifting"};
-  static constexpr const char* kPlaces[] = {
-      "Abbey Lane", "Sunset Sound", "Muscle Bay", "Studio B", "the Hit Factory", "Rockfield",
-      "Electric Lady", "Capitol Tower", "Ocean Way", "Sound City", "Criteria", "Record Plant"};
-  static constexpr const char* kBands[] = {"Band", "Brothers", "Sisters", "Quartet",
-                                           "Trio", "Orchestra", "Singers", "Ramblers",
+      "Blue",   "Golden",  "Lonely", "Wild",     "Sweet",    "Broken", "Silver",
+      "Little", "Last",    "Crazy",  "Electric", "Quiet",    "Long",   "Red",
+      "Dark",   "Bright",  "Lost",   "Endless",  "Restless", "Gentle", "Velvet",
+      "Hollow", "Burning", "Secret", "Empty",    "Tender"};
+  static constexpr const char* kVerbs[] = {"Running", "Waiting", "Falling", "Dancing", "Dreaming",
+                                           "Walking", "Crying",  "Flying",  "Holding", "Leaving",
+                                           "Calling", "Burning", "Shining", "Singing", "Drifting"};
+  static constexpr const char* kPlaces[] = {"Abbey Lane",    "Sunset Sound",    "Muscle Bay",
+                                            "Studio B",      "the Hit Factory", "Rockfield",
+                                            "Electric Lady", "Capitol Tower",   "Ocean Way",
+                                            "Sound City",    "Criteria",        "Record Plant"};
+  static constexpr const char* kBands[] = {"Band",  "Brothers",   "Sisters",    "Quartet",
+                                           "Trio",  "Orchestra",  "Singers",    "Ramblers",
                                            "Kings", "Travellers", "Experience", "Project"};
 
   size_t Pick(size_t n) { return std::uniform_int_distribution<size_t>(0, n - 1)(rng_); }
@@ -161,40 +166,27 @@ class SongGenerator {
   }
   std::string MakeArtist() {
     switch (Pick(5)) {
-      case 0:
-        return "The " + Word(kAdjectives) + " " + Word(kNouns) + "s";
-      case 1:
-        return Word(kLast) + " " + Word(kBands);
-      default:
-        return Word(kFirst) + " " + Word(kLast);
+      case 0: return "The " + Word(kAdjectives) + " " + Word(kNouns) + "s";
+      case 1: return Word(kLast) + " " + Word(kBands);
+      default: return Word(kFirst) + " " + Word(kLast);
     }
   }
   std::string MakeTitle() {
     switch (Pick(6)) {
-      case 0:
-        return Word(kNouns);
-      case 1:
-        return Word(kAdjectives) + " " + Word(kNouns);
-      case 2:
-        return Word(kVerbs) + " in the " + Word(kNouns);
-      case 3:
-        return "My " + Word(kAdjectives) + " " + Word(kNouns);
-      case 4:
-        return Word(kNouns) + " of " + Word(kNouns);
-      default:
-        return Word(kVerbs) + " " + Word(kAdjectives) + " " + Word(kNouns);
+      case 0: return Word(kNouns);
+      case 1: return Word(kAdjectives) + " " + Word(kNouns);
+      case 2: return Word(kVerbs) + " in the " + Word(kNouns);
+      case 3: return "My " + Word(kAdjectives) + " " + Word(kNouns);
+      case 4: return Word(kNouns) + " of " + Word(kNouns);
+      default: return Word(kVerbs) + " " + Word(kAdjectives) + " " + Word(kNouns);
     }
   }
   std::string MakeAlbum() {
     switch (Pick(4)) {
-      case 0:
-        return Word(kAdjectives) + " " + Word(kNouns) + "s";
-      case 1:
-        return "Songs of the " + Word(kNouns);
-      case 2:
-        return Word(kNouns) + " " + std::to_string(1 + Pick(9));
-      default:
-        return "The " + Word(kAdjectives) + " " + Word(kNouns);
+      case 0: return Word(kAdjectives) + " " + Word(kNouns) + "s";
+      case 1: return "Songs of the " + Word(kNouns);
+      case 2: return Word(kNouns) + " " + std::to_string(1 + Pick(9));
+      default: return "The " + Word(kAdjectives) + " " + Word(kNouns);
     }
   }
 
@@ -343,10 +335,8 @@ struct Browse {
       const BenchHost::Event e = host.posted.front();
       host.posted.pop_front();
       if (e.control != app::kBrowseList) continue;
-      if (e.event == w::kEventNewSelection)
-        logic->OnNewSelection();
-      else
-        logic->OnScroll(e.event);
+      if (e.event == w::kEventNewSelection) logic->OnNewSelection();
+      else logic->OnScroll(e.event);
     }
   }
   void Open() {
@@ -385,9 +375,7 @@ void Timed(benchmark::State& state, Browse& browse, F action) {
   }
 }
 
-void Finish(benchmark::State& state) {
-  state.counters["songs"] = Songs();
-}
+void Finish(benchmark::State& state) { state.counters["songs"] = Songs(); }
 
 void BM_OpenBrowse(benchmark::State& state) {
   Prepare();
@@ -546,8 +534,7 @@ void BM_FindPageDown(benchmark::State& state) {
   Finish(state);
 }
 
-BENCHMARK(BM_Find)->DenseRange(0, 3)->Iterations(3)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_Find)->DenseRange(0, 3)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindPageDown)->DenseRange(0, 1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBrowse)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenBrowseAndFile)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -38,7 +38,8 @@ const std::vector<std::uint8_t>& PageFile() {
     for (int song = 0; song < 16; ++song) {
       const int y = 1032 + song * 275;
       for (int column = 0; column < 4; ++column) {
-        page.DrawText({630 + column * 900, y + 30}, "Sigur R\xf3s Hopp\xedpolla " + std::to_string(song));
+        page.DrawText({630 + column * 900, y + 30},
+                      "Sigur R\xf3s Hopp\xedpolla " + std::to_string(song));
         page.DrawLine({1500 + column * 900, y}, {1500 + column * 900, y + 276});
       }
       page.DrawText({2425, y + 137}, "F" + std::to_string(song));

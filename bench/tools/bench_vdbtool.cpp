@@ -70,9 +70,7 @@ void Export(benchmark::State& state, tools::CommandArgs extra) {
 
 void BM_ExportPhysical(benchmark::State& state) { Export(state, {}); }
 void BM_ExportByArtist(benchmark::State& state) { Export(state, {"--key", "SNG:SONGSBYARTIST"}); }
-void BM_ExportFiltered(benchmark::State& state) {
-  Export(state, {"--filter", "SNG:MEDIA = 'CD'"});
-}
+void BM_ExportFiltered(benchmark::State& state) { Export(state, {"--filter", "SNG:MEDIA = 'CD'"}); }
 
 BENCHMARK(BM_ExportPhysical)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ExportByArtist)->Unit(benchmark::kMillisecond)->MinTime(2);

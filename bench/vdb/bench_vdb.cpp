@@ -55,8 +55,8 @@ long ResidentKb() {
 
 std::unique_ptr<vdb::VdbFile> Create(const std::string& path) {
   std::remove(path.c_str());
-  auto f = vdb::VdbFile::Open(path, platform::kAccessReadWrite | platform::kShareDenyAll |
-                                        platform::kOpenCreate);
+  auto f = vdb::VdbFile::Open(
+      path, platform::kAccessReadWrite | platform::kShareDenyAll | platform::kOpenCreate);
   return f.ok() ? std::move(*f) : nullptr;
 }
 
@@ -98,8 +98,8 @@ void InsertAll(benchmark::State& state, bool random, const char* name) {
     if (!f->WriteBack().ok() || !f->Truncate().ok()) state.SkipWithError("write-back failed");
     bytes_per_record = static_cast<double>(std::filesystem::file_size(path)) / kRecords;
   }
-  state.counters["records/s"] =
-      benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["records/s"] = benchmark::Counter(static_cast<double>(kRecords),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
   state.counters["disk_bytes/record"] = bytes_per_record;
   state.counters["peak_rss_MB"] = static_cast<double>(peak_kb) / 1024.0;
   state.counters["rss_growth_MB"] = static_cast<double>(peak_kb - start_kb) / 1024.0;
@@ -126,15 +126,16 @@ void FindAll(benchmark::State& state, const char* name) {
       }
     }
   }
-  state.counters["finds/s"] =
-      benchmark::Counter(static_cast<double>(kRecords), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["finds/s"] = benchmark::Counter(static_cast<double>(kRecords),
+                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_FindRandomAfterRandomInsert(benchmark::State& state) { FindAll(state, "random"); }
 void BM_FindRandomAfterOrderedInsert(benchmark::State& state) { FindAll(state, "ordered"); }
 
 void BM_NextAfterScan(benchmark::State& state) {
-  auto f = vdb::VdbFile::Open(BenchPath("random"), platform::kAccessRead | platform::kShareDenyNone);
+  auto f =
+      vdb::VdbFile::Open(BenchPath("random"), platform::kAccessRead | platform::kShareDenyNone);
   if (!f.ok()) {
     state.SkipWithError("run the insert benchmark first");
     return;
@@ -179,7 +180,8 @@ void PageCoding(benchmark::State& state, bool compressible, bool decode) {
   }
   std::string page;
   vdb::EncodedSizes sizes;
-  if (!vdb::EncodePage(512, 0, static_cast<uint16_t>(accounted), pointers, {}, &page, &sizes).ok()) {
+  if (!vdb::EncodePage(512, 0, static_cast<uint16_t>(accounted), pointers, {}, &page, &sizes)
+           .ok()) {
     state.SkipWithError("encode failed");
     return;
   }

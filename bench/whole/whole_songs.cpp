@@ -40,7 +40,8 @@ namespace vdb = cantaro::vdb;
 using cantaro::access::CallFile;
 
 int Fail(const char* what) {
-  std::fprintf(stderr, "whole_songs: %s failed (error %d)\n", what, cantaro::values::GetErrorCode());
+  std::fprintf(stderr, "whole_songs: %s failed (error %d)\n", what,
+               cantaro::values::GetErrorCode());
   return 1;
 }
 
@@ -51,7 +52,8 @@ std::string Word(std::mt19937& rng, int min, int max, bool accents) {
   static const char* kAccented[] = {"bjö", "rós", "är", "zé", "ñu", "çà", "åy", "lü"};
   std::uniform_int_distribution<int> n(min, max), s(0, 15), a(0, 7), chance(0, 5);
   std::string w;
-  for (int i = n(rng); i > 0; --i) w += accents && chance(rng) == 0 ? kAccented[a(rng)] : kPlain[s(rng)];
+  for (int i = n(rng); i > 0; --i)
+    w += accents && chance(rng) == 0 ? kAccented[a(rng)] : kPlain[s(rng)];
   if (w[0] >= 'a' && w[0] <= 'z') w[0] = static_cast<char>(w[0] - 'a' + 'A');
   return w;
 }
@@ -75,7 +77,8 @@ std::string Notes(std::mt19937& rng) {
   for (int i = k == 9 ? 1000 : words(rng); i > 0 && notes.size() < limit; --i)
     notes += " " + Word(rng, 1, 4, true);
   if (notes.size() > limit) notes.resize(limit);
-  while (!notes.empty() && (static_cast<unsigned char>(notes.back()) & 0xC0) == 0x80) notes.pop_back();
+  while (!notes.empty() && (static_cast<unsigned char>(notes.back()) & 0xC0) == 0x80)
+    notes.pop_back();
   if (!notes.empty() && static_cast<unsigned char>(notes.back()) >= 0xC0) notes.pop_back();
   return notes;
 }
@@ -85,13 +88,17 @@ int MakeCsv(long count, const char* path) {
   if (!out) return Fail("opening the CSV");
   std::mt19937 rng(26);
   std::vector<std::string> artists;
-  for (int i = 0; i < 3000; ++i) artists.push_back(Word(rng, 1, 3, true) + " " + Word(rng, 1, 3, true));
+  for (int i = 0; i < 3000; ++i)
+    artists.push_back(Word(rng, 1, 3, true) + " " + Word(rng, 1, 3, true));
   std::uniform_int_distribution<int> artist(0, 2999), media(0, 9), day(60000, 80000);
-  std::fputs("SNG:ARTIST,SNG:TITLE,SNG:ALBUM,SNG:MEDIA,SNG:FILENUMBER,SNG:RELEASEDATE,SNG:NOTES\n", out);
+  std::fputs("SNG:ARTIST,SNG:TITLE,SNG:ALBUM,SNG:MEDIA,SNG:FILENUMBER,SNG:RELEASEDATE,SNG:NOTES\n",
+             out);
   for (long i = 0; i < count; ++i) {
-    std::string line = Csv(artists[artist(rng)]) + "," + Csv(Word(rng, 1, 3, true) + " " + Word(rng, 1, 3, false)) +
-                       "," + Csv(Word(rng, 2, 4, true)) + ",Media " + std::to_string(media(rng)) + "," +
-                       std::to_string(i + 1) + "," + std::to_string(day(rng)) + "," + Csv(Notes(rng)) + "\n";
+    std::string line = Csv(artists[artist(rng)]) + "," +
+                       Csv(Word(rng, 1, 3, true) + " " + Word(rng, 1, 3, false)) + "," +
+                       Csv(Word(rng, 2, 4, true)) + ",Media " + std::to_string(media(rng)) + "," +
+                       std::to_string(i + 1) + "," + std::to_string(day(rng)) + "," +
+                       Csv(Notes(rng)) + "\n";
     std::fputs(line.c_str(), out);
   }
   return std::fclose(out) == 0 ? 0 : Fail("writing the CSV");
@@ -175,7 +182,8 @@ int main(int argc, char** argv) {
   if (command == "pack" && argc == 3) return Build(argv[2], true);
   if (command == "durable" && argc == 4) return DurableAdds(argv[2], std::atol(argv[3]));
   if (command == "pagesync" && argc == 4) return PageSyncs(argv[2], std::atol(argv[3]));
-  std::fprintf(stderr, "usage: whole_songs csv N PATH | rebuild FILE | pack FILE | durable FILE N |"
-                       " pagesync PATH N\n");
+  std::fprintf(stderr,
+               "usage: whole_songs csv N PATH | rebuild FILE | pack FILE | durable FILE N |"
+               " pagesync PATH N\n");
   return 2;
 }

@@ -253,9 +253,7 @@ QAccessibleInterface* ListInterface::cellAt(int row, int column) const {
   return row < 0 ? nullptr : Cell(row, column);
 }
 
-int ListInterface::selectedCellCount() const {
-  return selectedRowCount() * columnCount();
-}
+int ListInterface::selectedCellCount() const { return selectedRowCount() * columnCount(); }
 
 QList<QAccessibleInterface*> ListInterface::selectedCells() const {
   QList<QAccessibleInterface*> cells;
@@ -281,9 +279,7 @@ int ListInterface::rowCount() const {
   return m != nullptr ? static_cast<int>(m->rows.size()) : 0;
 }
 
-int ListInterface::selectedRowCount() const {
-  return selectedRows().size();
-}
+int ListInterface::selectedRowCount() const { return selectedRows().size(); }
 
 QList<int> ListInterface::selectedRows() const {
   const TableModel* m = Model();
@@ -450,20 +446,13 @@ QAccessibleInterface* AccessibleFactory(const QString&, QObject* object) {
   NativeWindow* w = WindowOfWidget(widget);
   if (w == nullptr) return nullptr;
   switch (EffectiveRole(*w)) {
-    case AccessibleRole::kTable:
-      return new ListInterface(widget);
-    case AccessibleRole::kPicture:
-      return new DrawnInterface(widget, QAccessible::Graphic);
-    case AccessibleRole::kPanel:
-      return new DrawnInterface(widget, QAccessible::Pane);
-    case AccessibleRole::kStaticText:
-      return new DrawnInterface(widget, QAccessible::StaticText);
-    case AccessibleRole::kGrouping:
-      return new GroupingInterface(widget);
-    case AccessibleRole::kAlert:
-      return new AlertInterface(widget);
-    case AccessibleRole::kAutomatic:
-      break;
+    case AccessibleRole::kTable: return new ListInterface(widget);
+    case AccessibleRole::kPicture: return new DrawnInterface(widget, QAccessible::Graphic);
+    case AccessibleRole::kPanel: return new DrawnInterface(widget, QAccessible::Pane);
+    case AccessibleRole::kStaticText: return new DrawnInterface(widget, QAccessible::StaticText);
+    case AccessibleRole::kGrouping: return new GroupingInterface(widget);
+    case AccessibleRole::kAlert: return new AlertInterface(widget);
+    case AccessibleRole::kAutomatic: break;
   }
   // The toolkit's own interface, once the control has the label it is named by.
   if (TakesPromptLabel(w->kind) && widget->accessibleName().isEmpty() && !HasBuddyLabel(widget)) {

@@ -22,44 +22,44 @@ struct IconEntry {
 };
 
 constexpr IconEntry kSystemIcons[] = {
-    {32512, QStyle::SP_DesktopIcon},           // application
-    {32513, QStyle::SP_MessageBoxCritical},    // stop
-    {32514, QStyle::SP_MessageBoxQuestion},    // question
-    {32515, QStyle::SP_MessageBoxWarning},     // exclamation
-    {32516, QStyle::SP_MessageBoxInformation}, // information
-    {32517, QStyle::SP_DesktopIcon},           // the desktop's own logo: the application's
+    {32512, QStyle::SP_DesktopIcon},            // application
+    {32513, QStyle::SP_MessageBoxCritical},     // stop
+    {32514, QStyle::SP_MessageBoxQuestion},     // question
+    {32515, QStyle::SP_MessageBoxWarning},      // exclamation
+    {32516, QStyle::SP_MessageBoxInformation},  // information
+    {32517, QStyle::SP_DesktopIcon},            // the desktop's own logo: the application's
 };
 
 constexpr IconEntry kProgramIcons[] = {
-    {32512, QStyle::SP_DesktopIcon},            // application
-    {32513, QStyle::SP_MessageBoxCritical},     // hand / stop
-    {32514, QStyle::SP_FileDialogContentsView}, // print: a page with lines
-    {32515, QStyle::SP_MessageBoxWarning},      // exclamation
-    {32516, QStyle::SP_FileDialogDetailedView}, // change
-    {32517, QStyle::SP_FileIcon},               // add (a new sheet)
-    {32518, QStyle::SP_DialogSaveButton},       // save
-    {32519, QStyle::SP_TrashIcon},              // delete
-    {32520, QStyle::SP_FileLinkIcon},           // copy
-    {32521, QStyle::SP_DialogHelpButton},       // help
-    {32522, QStyle::SP_DialogOpenButton},       // open
-    {32523, QStyle::SP_DialogCloseButton},      // close
-    {32524, QStyle::SP_BrowserStop},            // exit
-    {32525, QStyle::SP_FileDialogInfoView},     // zoom
-    {32526, QStyle::SP_ArrowRight},             // next
-    {32527, QStyle::SP_ArrowLeft},              // previous
-    {32528, QStyle::SP_DialogApplyButton},      // tick
-    {32529, QStyle::SP_DialogDiscardButton},    // cross
-    {32530, QStyle::SP_DialogOkButton},         // OK
-    {32531, QStyle::SP_DialogCancelButton},     // cancel
-    {32532, QStyle::SP_MediaSkipBackward},      // first
-    {32533, QStyle::SP_MediaSkipForward},       // last
-    {32640, QStyle::SP_DirIcon},                // folder
-    {32641, QStyle::SP_DirOpenIcon},            // open folder
-    {32642, QStyle::SP_DriveHDIcon},            // disk
-    {32643, QStyle::SP_DriveFDIcon},            // diskette
-    {32644, QStyle::SP_DriveCDIcon},            // disc
-    {32645, QStyle::SP_DriveNetIcon},           // network
-    {32646, QStyle::SP_ComputerIcon},           // computer
+    {32512, QStyle::SP_DesktopIcon},             // application
+    {32513, QStyle::SP_MessageBoxCritical},      // hand / stop
+    {32514, QStyle::SP_FileDialogContentsView},  // print: a page with lines
+    {32515, QStyle::SP_MessageBoxWarning},       // exclamation
+    {32516, QStyle::SP_FileDialogDetailedView},  // change
+    {32517, QStyle::SP_FileIcon},                // add (a new sheet)
+    {32518, QStyle::SP_DialogSaveButton},        // save
+    {32519, QStyle::SP_TrashIcon},               // delete
+    {32520, QStyle::SP_FileLinkIcon},            // copy
+    {32521, QStyle::SP_DialogHelpButton},        // help
+    {32522, QStyle::SP_DialogOpenButton},        // open
+    {32523, QStyle::SP_DialogCloseButton},       // close
+    {32524, QStyle::SP_BrowserStop},             // exit
+    {32525, QStyle::SP_FileDialogInfoView},      // zoom
+    {32526, QStyle::SP_ArrowRight},              // next
+    {32527, QStyle::SP_ArrowLeft},               // previous
+    {32528, QStyle::SP_DialogApplyButton},       // tick
+    {32529, QStyle::SP_DialogDiscardButton},     // cross
+    {32530, QStyle::SP_DialogOkButton},          // OK
+    {32531, QStyle::SP_DialogCancelButton},      // cancel
+    {32532, QStyle::SP_MediaSkipBackward},       // first
+    {32533, QStyle::SP_MediaSkipForward},        // last
+    {32640, QStyle::SP_DirIcon},                 // folder
+    {32641, QStyle::SP_DirOpenIcon},             // open folder
+    {32642, QStyle::SP_DriveHDIcon},             // disk
+    {32643, QStyle::SP_DriveFDIcon},             // diskette
+    {32644, QStyle::SP_DriveCDIcon},             // disc
+    {32645, QStyle::SP_DriveNetIcon},            // network
+    {32646, QStyle::SP_ComputerIcon},            // computer
 };
 
 template <size_t N>
@@ -95,8 +95,8 @@ CursorShape BuiltinCursor(int kind, int identifier) {
     case 32514: return CursorShape::kWait;
     case 32515: return CursorShape::kCross;
     case 32516: return CursorShape::kUpArrow;
-    case 32640: return CursorShape::kSizeAll;   // the old "size" cursor
-    case 32641: return CursorShape::kArrow;     // the old "icon" cursor
+    case 32640: return CursorShape::kSizeAll;  // the old "size" cursor
+    case 32641: return CursorShape::kArrow;    // the old "icon" cursor
     case 32642: return CursorShape::kSizeNwSe;
     case 32643: return CursorShape::kSizeNeSw;
     case 32644: return CursorShape::kSizeWe;

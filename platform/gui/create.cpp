@@ -59,8 +59,8 @@ Qt::WindowFlags FrameFlags(std::uint32_t style, bool top_level, bool owned = fal
 // A frame, top-level or MDI child window: a main-window shell (menu, tool and status
 // bars) around a canvas area whose viewport is the client.
 void MakeShell(NativeWindow& w, QWidget* owner, bool top_level) {
-  auto* shell = new QMainWindow(owner, top_level ? FrameFlags(w.style, true, owner != nullptr)
-                                                 : Qt::Widget);
+  auto* shell =
+      new QMainWindow(owner, top_level ? FrameFlags(w.style, true, owner != nullptr) : Qt::Widget);
   auto* area = new CanvasArea(shell, w.handle, false);
   area->setBackgroundRole(QPalette::Window);
   shell->setCentralWidget(area);
@@ -195,7 +195,8 @@ bool MakeControl(NativeWindow& w, NativeWindow* parent) {
       return true;
     }
     case WindowKind::kScrollBar: {
-      auto* bar = new QScrollBar((w.style & kStyleHorizontal) ? Qt::Horizontal : Qt::Vertical, into);
+      auto* bar =
+          new QScrollBar((w.style & kStyleHorizontal) ? Qt::Horizontal : Qt::Vertical, into);
       auto report = [h, bar](ScrollAction action) {
         NativeEvent e = EventFor(NativeEventType::kScroll, h, bar->sliderPosition());
         e.bar = ScrollBarId::kControl;
@@ -260,8 +261,7 @@ bool MakeControl(NativeWindow& w, NativeWindow* parent) {
       w.client = strip;
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -321,8 +321,7 @@ WindowHandle Create(const WindowSpec& spec) {
     }
     case WindowKind::kMenuBar:
     case WindowKind::kMenu:
-    case WindowKind::kMenuItem:
-      return kNoWindow;
+    case WindowKind::kMenuItem: return kNoWindow;
     default:
       if (!MakeControl(*w, parent)) return kNoWindow;
       break;

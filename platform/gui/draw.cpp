@@ -41,7 +41,9 @@ QImage& MeasuringDevice() {
 }
 
 // The outline of a rectangle drawn by a one-pixel pen stays inside it.
-QRect Inner(const Rect& r) { return QRect(r.x, r.y, std::max(0, r.width - 1), std::max(0, r.height - 1)); }
+QRect Inner(const Rect& r) {
+  return QRect(r.x, r.y, std::max(0, r.width - 1), std::max(0, r.height - 1));
+}
 
 class PainterContext : public WindowPainter {
  public:
@@ -111,10 +113,12 @@ class PainterContext : public WindowPainter {
   void DrawTextInRect(const Rect& rect, std::string_view text, std::uint32_t align) override {
     QString s = detail::ToQt(text);
     int flags = 0;
-    flags |= (align & kAlignRight) ? Qt::AlignRight : (align & kAlignHCenter) ? Qt::AlignHCenter
-                                                                              : Qt::AlignLeft;
-    flags |= (align & kAlignBottom) ? Qt::AlignBottom : (align & kAlignVCenter) ? Qt::AlignVCenter
-                                                                                : Qt::AlignTop;
+    flags |= (align & kAlignRight)     ? Qt::AlignRight
+             : (align & kAlignHCenter) ? Qt::AlignHCenter
+                                       : Qt::AlignLeft;
+    flags |= (align & kAlignBottom)    ? Qt::AlignBottom
+             : (align & kAlignVCenter) ? Qt::AlignVCenter
+                                       : Qt::AlignTop;
     if (align & kTextSingleLine) flags |= Qt::TextSingleLine;
     if (align & kTextWordWrap) flags |= Qt::TextWordWrap;
     if (align & kTextNoClip) flags |= Qt::TextDontClip;

@@ -74,8 +74,8 @@ enum class ScrollBarId : std::uint8_t {
 };
 
 enum class ScrollAction : std::uint8_t {
-  kLineUp,       // also left
-  kLineDown,     // also right
+  kLineUp,    // also left
+  kLineDown,  // also right
   kPageUp,
   kPageDown,
   kTop,
@@ -89,10 +89,10 @@ struct NativeEvent {
   WindowHandle window = kNoWindow;
   int command = 0;
   int value = 0;
-  int key = 0;                 // virtual-key code for key events
-  std::uint32_t modifiers = 0; // KeyModifier bits
-  std::uint32_t button = 0;    // MouseButton: the button that changed (down/up/double)
-  std::uint32_t buttons = 0;   // MouseButton bits held during the action
+  int key = 0;                  // virtual-key code for key events
+  std::uint32_t modifiers = 0;  // KeyModifier bits
+  std::uint32_t button = 0;     // MouseButton: the button that changed (down/up/double)
+  std::uint32_t buttons = 0;    // MouseButton bits held during the action
   Point point;
   Size size;
   ScrollBarId bar = ScrollBarId::kVertical;

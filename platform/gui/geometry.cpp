@@ -44,12 +44,12 @@ void LayOut(QWidget* widget) {
   if (widget == nullptr || widget->layout() == nullptr) return;
   QLayout* layout = widget->layout();
   layout->activate();
-  QRect rect = widget->testAttribute(Qt::WA_LayoutOnEntireRect) ? widget->rect()
-                                                                : widget->contentsRect();
+  QRect rect =
+      widget->testAttribute(Qt::WA_LayoutOnEntireRect) ? widget->rect() : widget->contentsRect();
   QWidget* menu_bar = layout->menuBar();
   if (menu_bar != nullptr && !menu_bar->isHidden() && !menu_bar->isWindow()) {
     int height = menu_bar->hasHeightForWidth() ? menu_bar->heightForWidth(rect.width())
-                                                : menu_bar->sizeHint().height();
+                                               : menu_bar->sizeHint().height();
     height = std::clamp(height, menu_bar->minimumHeight(), menu_bar->maximumHeight());
     menu_bar->setGeometry(rect.left(), rect.top(), rect.width(), height);
     rect.setTop(rect.top() + height);
@@ -137,9 +137,9 @@ void ShowFirstTime(NativeWindow& window) {
     // The frame takes the available area: the client gets what the frame leaves. The
     // native window is sized rather than the widget, which would forget that it is
     // maximized (and take the screen as its restored size).
-    const QRect placed = area.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
-                                       inner.right() - frame.right(),
-                                       inner.bottom() - frame.bottom());
+    const QRect placed =
+        area.adjusted(inner.left() - frame.left(), inner.top() - frame.top(),
+                      inner.right() - frame.right(), inner.bottom() - frame.bottom());
     if (QWindow* native = w->windowHandle()) native->setGeometry(placed);
     else w->setGeometry(placed);
   });

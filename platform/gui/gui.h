@@ -56,30 +56,30 @@ bool OnGuiThread();
 // What a native window is. The kind chooses the native widget; the class name (below) is
 // recorded as given.
 enum class WindowKind : std::uint8_t {
-  kFrame,          // the application frame: a top-level main window (menu bar, tool bar,
-                   // status bar); its client area is an MDI client created with kMdiClient
-  kMdiClient,      // the frame's client area holding MDI children; parent: a kFrame
-  kMdiChild,       // an MDI child window; parent: a kMdiClient
-  kTopLevel,       // an ordinary top-level window; parent: its owner or kNoWindow
-  kContainer,      // a plain child window that holds others (OrvChildClient, option boxes)
-  kCustom,         // custom drawn: the engine paints it (BeginPaint) and receives its raw
-                   // mouse and key input; it can have scroll bars of its own
+  kFrame,      // the application frame: a top-level main window (menu bar, tool bar,
+               // status bar); its client area is an MDI client created with kMdiClient
+  kMdiClient,  // the frame's client area holding MDI children; parent: a kFrame
+  kMdiChild,   // an MDI child window; parent: a kMdiClient
+  kTopLevel,   // an ordinary top-level window; parent: its owner or kNoWindow
+  kContainer,  // a plain child window that holds others (OrvChildClient, option boxes)
+  kCustom,     // custom drawn: the engine paints it (BeginPaint) and receives its raw
+               // mouse and key input; it can have scroll bars of its own
   kButton,
   kCheckBox,
   kRadioButton,
   kGroupBox,
-  kEdit,           // single-line edit
+  kEdit,  // single-line edit
   kMultiLineEdit,
   kListBox,
-  kComboBox,       // drop-down list
-  kStatic,         // static text
-  kScrollBar,      // a scroll-bar control (vertical unless kStyleHorizontal)
+  kComboBox,   // drop-down list
+  kStatic,     // static text
+  kScrollBar,  // a scroll-bar control (vertical unless kStyleHorizontal)
   kProgressBar,
-  kSheet,          // tab sheet; its tabs are kTab windows created with the sheet as parent
-  kTab,            // one tab of a sheet: a page that fills the sheet below its tab row
+  kSheet,  // tab sheet; its tabs are kTab windows created with the sheet as parent
+  kTab,    // one tab of a sheet: a page that fills the sheet below its tab row
   kSpinBox,
-  kToolBar,        // a strip docked at the top of a frame, top-level or MDI child window;
-                   // controls created with it as parent sit in it
+  kToolBar,  // a strip docked at the top of a frame, top-level or MDI child window;
+             // controls created with it as parent sit in it
   // Menus are handles too (made by CreateMenuBar, AppendMenu, AppendMenuItem, never by
   // CreateNativeWindow); KindOf reports them with these kinds.
   kMenuBar,
@@ -91,27 +91,27 @@ enum class WindowKind : std::uint8_t {
 enum WindowStyle : std::uint32_t {
   kStyleVisible = 0x1,
   kStyleDisabled = 0x2,
-  kStyleBorder = 0x4,          // a thin frame (controls)
-  kStyleCaption = 0x8,         // title bar (top-level)
-  kStyleSystemMenu = 0x10,     // close box (top-level)
+  kStyleBorder = 0x4,       // a thin frame (controls)
+  kStyleCaption = 0x8,      // title bar (top-level)
+  kStyleSystemMenu = 0x10,  // close box (top-level)
   kStyleMinimizeBox = 0x20,
   kStyleMaximizeBox = 0x40,
   kStyleResizable = 0x80,
-  kStyleHScroll = 0x100,       // own horizontal scroll bar (custom, list, multi-line edit)
+  kStyleHScroll = 0x100,  // own horizontal scroll bar (custom, list, multi-line edit)
   kStyleVScroll = 0x200,
-  kStyleMaximized = 0x400,     // opens maximised
+  kStyleMaximized = 0x400,  // opens maximised
   kStyleMinimized = 0x800,
-  kStyleModal = 0x1000,        // top-level: blocks input to the program's other windows
-  kStyleReadOnly = 0x2000,     // edits
-  kStylePassword = 0x4000,     // edits
-  kStyleAlignRight = 0x8000,   // text alignment of edits, statics, buttons
+  kStyleModal = 0x1000,       // top-level: blocks input to the program's other windows
+  kStyleReadOnly = 0x2000,    // edits
+  kStylePassword = 0x4000,    // edits
+  kStyleAlignRight = 0x8000,  // text alignment of edits, statics, buttons
   kStyleAlignCenter = 0x10000,
   kStyleDefaultButton = 0x20000,
-  kStyleHorizontal = 0x40000,  // scroll-bar control orientation
-  kStyleSunken = 0x80000,      // sunken frame (statics, containers)
-  kStyleAcceptFiles = 0x100000, // dropped files are reported (kDropFiles)
-  kStyleToolWindow = 0x200000, // small caption, no taskbar entry (top-level)
-  kStyleNoFocus = 0x400000,    // the control does not take the focus by clicking/tabbing
+  kStyleHorizontal = 0x40000,    // scroll-bar control orientation
+  kStyleSunken = 0x80000,        // sunken frame (statics, containers)
+  kStyleAcceptFiles = 0x100000,  // dropped files are reported (kDropFiles)
+  kStyleToolWindow = 0x200000,   // small caption, no taskbar entry (top-level)
+  kStyleNoFocus = 0x400000,      // the control does not take the focus by clicking/tabbing
 };
 
 // Describes a native window to create.
@@ -130,9 +130,9 @@ struct WindowSpec {
   // bars). x or y kDefaultCoordinate lets the platform place the window; width or height
   // 0 or less gives a default size.
   Rect rect;
-  std::string text;            // caption or control text (ANSI)
+  std::string text;  // caption or control text (ANSI)
   std::uint32_t style = kStyleVisible;
-  int command = 0;             // buttons: the native command they report (kCommand)
+  int command = 0;  // buttons: the native command they report (kCommand)
 };
 
 // Creates a native window. Returns kNoWindow when the kind does not fit the parent (an
@@ -170,7 +170,7 @@ void SetSizeLimits(WindowHandle window, Size minimum, Size maximum);
 Rect ScreenRect();
 
 void Show(WindowHandle window, bool visible);
-bool IsVisible(WindowHandle window);   // the window's own flag, not its parents'
+bool IsVisible(WindowHandle window);             // the window's own flag, not its parents'
 void Enable(WindowHandle window, bool enabled);  // also menu items
 bool IsEnabled(WindowHandle window);
 
@@ -312,8 +312,7 @@ struct PopupItem {
     return item;
   }
 };
-int ShowPopupMenu(WindowHandle owner, const std::vector<PopupItem>& items,
-                  std::optional<Point> at);
+int ShowPopupMenu(WindowHandle owner, const std::vector<PopupItem>& items, std::optional<Point> at);
 
 // ---- Timers -----------------------------------------------------------------------------
 
@@ -325,7 +324,7 @@ void StopTimer(int timer_id);
 // ---- Focus, caret, cursor ---------------------------------------------------------------
 
 void SetFocus(WindowHandle window);
-WindowHandle GetFocus();  // the window with the keyboard focus, kNoWindow when not ours
+WindowHandle GetFocus();      // the window with the keyboard focus, kNoWindow when not ours
 WindowHandle ActiveWindow();  // the active top-level window, kNoWindow when not ours
 
 // One caret per custom drawn window: a blinking bar of the given size at a client
@@ -361,8 +360,8 @@ void Beep();
 enum class MessageIcon : std::uint8_t { kNone, kStop, kQuestion, kExclamation, kInformation };
 
 struct MessageBoxSpec {
-  std::string caption;                 // ANSI
-  std::string text;                    // ANSI; "\n" breaks lines
+  std::string caption;  // ANSI
+  std::string text;     // ANSI; "\n" breaks lines
   MessageIcon icon = MessageIcon::kNone;
   std::optional<Picture> custom_icon;  // shown instead of `icon` when set
   std::vector<std::string> buttons;    // captions, left to right ("&Yes"); at least one

@@ -16,8 +16,8 @@
 #include <QSocketNotifier>
 #include <QStyle>
 #include <atomic>
-#include <condition_variable>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -137,7 +137,8 @@ class CallQueue {
   }
 
   void WakeForNext() {
-    QMetaObject::invokeMethod(notifier_.get(), [this] { RunNext(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        notifier_.get(), [this] { RunNext(); }, Qt::QueuedConnection);
   }
 
   std::mutex mutex_;

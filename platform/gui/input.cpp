@@ -113,9 +113,7 @@ bool IsKeyDown(int virtual_key) {
   }
 }
 
-std::uint32_t KeyPresses(int virtual_key) {
-  return KeyPressCount(virtual_key);
-}
+std::uint32_t KeyPresses(int virtual_key) { return KeyPressCount(virtual_key); }
 
 std::uint32_t KeyModifiers() {
   return OnGui([] { return ModifiersFromQt(QApplication::queryKeyboardModifiers()); });

@@ -102,9 +102,7 @@ bool InputFilter::eventFilter(QObject* object, QEvent* event) {
         return true;
       }
       return false;
-    case QEvent::FocusIn:
-      OnFocusChange();
-      return false;
+    case QEvent::FocusIn: OnFocusChange(); return false;
     case QEvent::MouseButtonPress: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (!FirstSight(object, mouse)) return false;
@@ -121,10 +119,8 @@ bool InputFilter::eventFilter(QObject* object, QEvent* event) {
     case QEvent::WindowActivate:
     case QEvent::WindowDeactivate:
     case QEvent::DragEnter:
-    case QEvent::Drop:
-      return OnWindowEvent(object, event);
-    default:
-      return false;
+    case QEvent::Drop: return OnWindowEvent(object, event);
+    default: return false;
   }
 }
 
@@ -266,8 +262,7 @@ bool InputFilter::OnWindowEvent(QObject* object, QEvent* event) {
       if (!e.files.empty()) Dispatch(e);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

@@ -36,9 +36,8 @@ WindowHandle OwnerOf(WindowHandle menu_handle) {
 }
 
 void WatchHighlight(QMenu* menu, WindowHandle owner) {
-  QObject::connect(menu, &QMenu::hovered, menu, [owner](QAction* action) {
-    ReportHighlight(owner, action->data().toInt());
-  });
+  QObject::connect(menu, &QMenu::hovered, menu,
+                   [owner](QAction* action) { ReportHighlight(owner, action->data().toInt()); });
   QObject::connect(menu, &QMenu::aboutToHide, menu, [owner] { ReportHighlight(owner, 0); });
 }
 
@@ -66,11 +65,8 @@ class BarWatcher final : public QObject {
         break;
       case QEvent::KeyPress:
       case QEvent::MouseMove:
-      case QEvent::FocusIn:
-        idle_ = false;
-        break;
-      default:
-        break;
+      case QEvent::FocusIn: idle_ = false; break;
+      default: break;
     }
     return QObject::eventFilter(watched, event);
   }
@@ -107,9 +103,8 @@ WindowHandle CreateMenuBar(WindowHandle window) {
     auto* bar = new QMenuBar();
     bar->setNativeMenuBar(false);
     const WindowHandle owner = window;
-    QObject::connect(bar, &QMenuBar::hovered, bar, [owner](QAction* action) {
-      ReportHighlight(owner, action->data().toInt());
-    });
+    QObject::connect(bar, &QMenuBar::hovered, bar,
+                     [owner](QAction* action) { ReportHighlight(owner, action->data().toInt()); });
     bar->installEventFilter(new BarWatcher(bar, owner));
     w->shell->setMenuBar(bar);
     bar_window->menu_bar = bar;

@@ -49,8 +49,8 @@ constexpr int kMaxSlots = 1024;
 constexpr int kMaxSide = 16384;
 
 std::int16_t Clamp16(long long v) {
-  return static_cast<std::int16_t>(std::clamp<long long>(v, std::numeric_limits<std::int16_t>::min(),
-                                                         std::numeric_limits<std::int16_t>::max()));
+  return static_cast<std::int16_t>(std::clamp<long long>(
+      v, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 std::uint32_t ColorRef(Color c) {
   return static_cast<std::uint32_t>(c.red) | static_cast<std::uint32_t>(c.green) << 8 |
@@ -77,7 +77,8 @@ PenStyle PenStyleFrom(std::uint16_t code) {
   switch (code) {
     case 1: return PenStyle::kDash;
     case 2: return PenStyle::kDot;
-    case 3: case 4: return PenStyle::kDashDot;
+    case 3:
+    case 4: return PenStyle::kDashDot;
     case 5: return PenStyle::kNone;
     default: return PenStyle::kSolid;
   }
@@ -87,7 +88,8 @@ PenStyle PenStyleFrom(std::uint16_t code) {
 void AppendBytes(std::vector<std::uint16_t>& words, std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); i += 2) {
     std::uint16_t w = static_cast<std::uint8_t>(bytes[i]);
-    if (i + 1 < bytes.size()) w |= static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+    if (i + 1 < bytes.size())
+      w |= static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[i + 1]) << 8);
     words.push_back(w);
   }
 }
@@ -195,7 +197,8 @@ void MetafileRecorder::Realise(bool font, bool pen, bool brush) {
       w.push_back(0);  // escapement
       w.push_back(0);  // orientation
       w.push_back(static_cast<std::uint16_t>(s.font.weight <= 0 ? 400 : s.font.weight));
-      w.push_back(static_cast<std::uint16_t>((s.font.italic ? 1 : 0) | (s.font.underline ? 1 : 0) << 8));
+      w.push_back(
+          static_cast<std::uint16_t>((s.font.italic ? 1 : 0) | (s.font.underline ? 1 : 0) << 8));
       w.push_back(static_cast<std::uint16_t>(s.font.strikeout ? 1 : 0));  // charset 0: ANSI
       w.push_back(0);
       w.push_back(0);
@@ -209,8 +212,9 @@ void MetafileRecorder::Realise(bool font, bool pen, bool brush) {
   if (pen && s.pen_dirty) {
     replace(s.pen_slot, [&] {
       const std::uint32_t c = ColorRef(s.pen_color);
-      EmitWords(fn::kCreatePen, {PenStyleCode(s.pen_style), static_cast<std::uint16_t>(std::max(0, s.pen_width)),
-                                 0, Lo(c), Hi(c)});
+      EmitWords(fn::kCreatePen,
+                {PenStyleCode(s.pen_style), static_cast<std::uint16_t>(std::max(0, s.pen_width)), 0,
+                 Lo(c), Hi(c)});
     });
     s.pen_dirty = false;
   }
@@ -249,7 +253,9 @@ void MetafileRecorder::SetWindow(Point origin, Size extent) {
 
 void MetafileRecorder::Marker(std::uint16_t id, const Rect& area) {
   const int l = area.x + origin_.x, t = area.y + origin_.y;
-  std::vector<std::uint16_t> w = {kMarkerEscape, 10, id,
+  std::vector<std::uint16_t> w = {kMarkerEscape,
+                                  10,
+                                  id,
                                   static_cast<std::uint16_t>(Clamp16(l)),
                                   static_cast<std::uint16_t>(Clamp16(t)),
                                   static_cast<std::uint16_t>(Clamp16(l + area.width)),
@@ -262,9 +268,9 @@ std::vector<std::uint8_t> MetafileRecorder::Finish() const {
   const std::uint32_t total = static_cast<std::uint32_t>(9 + records_.size() + 3);
   std::vector<std::uint8_t> out;
   out.reserve(total * 2);
-  for (std::uint16_t w : {std::uint16_t{1}, std::uint16_t{9}, std::uint16_t{0x0300}, Lo(total),
-                          Hi(total), static_cast<std::uint16_t>(peak_slots_), Lo(largest_),
-                          Hi(largest_), std::uint16_t{0}})
+  for (std::uint16_t w :
+       {std::uint16_t{1}, std::uint16_t{9}, std::uint16_t{0x0300}, Lo(total), Hi(total),
+        static_cast<std::uint16_t>(peak_slots_), Lo(largest_), Hi(largest_), std::uint16_t{0}})
     PutWord(out, w);
   for (std::uint16_t w : records_) PutWord(out, w);
   PutWord(out, 3);
@@ -299,7 +305,8 @@ void MetafileRecorder::SetTextBackground(std::optional<Color> color) {
 
 void MetafileRecorder::SetPen(Color color, int width, PenStyle style) {
   State& s = *state_;
-  if (s.pen_slot >= 0 && color == s.pen_color && width == s.pen_width && style == s.pen_style) return;
+  if (s.pen_slot >= 0 && color == s.pen_color && width == s.pen_width && style == s.pen_style)
+    return;
   s.pen_color = color, s.pen_width = width, s.pen_style = style;
   s.pen_dirty = true;
 }
@@ -365,7 +372,8 @@ void MetafileRecorder::DrawText(Point at, std::string_view text) {
   Grow(x, y, x + size.width, y + size.height);
 }
 
-void MetafileRecorder::DrawTextInRect(const Rect& rect, std::string_view text, std::uint32_t align) {
+void MetafileRecorder::DrawTextInRect(const Rect& rect, std::string_view text,
+                                      std::uint32_t align) {
   const Size size = MeasureText(text);
   const Rect box{rect.x + origin_.x, rect.y + origin_.y, rect.width, rect.height};
   int x = box.x, y = box.y;
@@ -435,7 +443,8 @@ MetafileStatus ParseMetafile(std::span<const std::uint8_t> bits, ParsedMetafile&
   const size_t end = static_cast<size_t>(total) * 2;
   while (true) {
     if (end - at < 6) return Damaged("metafile: no end record");
-    const std::uint32_t size = Word(bits, at) | static_cast<std::uint32_t>(Word(bits, at + 2)) << 16;
+    const std::uint32_t size = Word(bits, at) | static_cast<std::uint32_t>(Word(bits, at + 2))
+                                                    << 16;
     const std::uint16_t function = Word(bits, at + 4);
     if (size < 3 || static_cast<std::uint64_t>(size) * 2 > end - at)
       return Damaged("metafile: a record runs past the end");
@@ -501,10 +510,16 @@ class Player {
   }
 
  private:
-  static std::int16_t P(const MetafileRecord& r, size_t i) { return static_cast<std::int16_t>(r.params[i]); }
+  static std::int16_t P(const MetafileRecord& r, size_t i) {
+    return static_cast<std::int16_t>(r.params[i]);
+  }
 
-  double ScaleX() const { return options_.dest && ext_.width != 0 ? double(options_.dest->width) / ext_.width : 1.0; }
-  double ScaleY() const { return options_.dest && ext_.height != 0 ? double(options_.dest->height) / ext_.height : 1.0; }
+  double ScaleX() const {
+    return options_.dest && ext_.width != 0 ? double(options_.dest->width) / ext_.width : 1.0;
+  }
+  double ScaleY() const {
+    return options_.dest && ext_.height != 0 ? double(options_.dest->height) / ext_.height : 1.0;
+  }
   int X(int x) const {
     if (!options_.dest) return x + options_.offset.x;
     return options_.dest->x + static_cast<int>(std::lround((x - org_.x) * ScaleX()));
@@ -598,24 +613,28 @@ class Player {
         f.spec.underline = (r.params[5] >> 8) != 0;
         f.spec.strikeout = (r.params[6] & 0xFF) != 0;
         const size_t face_words = r.params.size() - 9;
-        std::string face = BytesOf(std::span(r.params).subspan(9), std::min<size_t>(face_words * 2, kFaceBytes));
+        std::string face =
+            BytesOf(std::span(r.params).subspan(9), std::min<size_t>(face_words * 2, kFaceBytes));
         if (size_t nul = face.find('\0'); nul != std::string::npos) face.resize(nul);
         f.spec.face = face;
         return Create(f);
       }
       case fn::kCreatePen:
         if (auto s = Need(r, 5); !s.Ok()) return s;
-        return Create(PenObject{PenStyleFrom(r.params[0] & 0x0F), P(r, 1), FromColorRef(r.params[3], r.params[4])});
+        return Create(PenObject{PenStyleFrom(r.params[0] & 0x0F), P(r, 1),
+                                FromColorRef(r.params[3], r.params[4])});
       case fn::kCreateBrush:
         if (auto s = Need(r, 3); !s.Ok()) return s;
-        return Create(BrushObject{r.params[0] == 1 ? std::nullopt
-                                                   : std::optional<Color>(FromColorRef(r.params[1], r.params[2]))});
+        return Create(BrushObject{
+            r.params[0] == 1 ? std::nullopt
+                             : std::optional<Color>(FromColorRef(r.params[1], r.params[2]))});
       case fn::kSelectObject:
         if (auto s = Need(r, 1); !s.Ok()) return s;
         return Select(r.params[0]);
       case fn::kDeleteObject:
         if (auto s = Need(r, 1); !s.Ok()) return s;
-        if (r.params[0] >= objects_.size()) return Damaged("metafile: object slot outside the table");
+        if (r.params[0] >= objects_.size())
+          return Damaged("metafile: object slot outside the table");
         objects_[r.params[0]] = std::monostate{};
         return {};
       case fn::kMoveTo:
@@ -638,9 +657,7 @@ class Player {
         return {};
       }
       case fn::kExtTextOut: return TextOut(r);
-      case fn::kSaveDc:
-        clips_.push_back(clips_.empty() ? std::nullopt : clips_.back());
-        return {};
+      case fn::kSaveDc: clips_.push_back(clips_.empty() ? std::nullopt : clips_.back()); return {};
       case fn::kRestoreDc:
         if (!clips_.empty()) clips_.pop_back();
         ApplyClip();
@@ -661,14 +678,15 @@ class Player {
       }
       case fn::kEscape: {
         if (auto s = Need(r, 2); !s.Ok()) return s;
-        if (r.params[1] > (r.params.size() - 2) * 2) return Damaged("metafile: escape runs past its record");
+        if (r.params[1] > (r.params.size() - 2) * 2)
+          return Damaged("metafile: escape runs past its record");
         if (r.params[0] != kMarkerEscape) return {};
         if (r.params[1] != 10 || r.params.size() < 7) return Damaged("metafile: damaged marker");
-        if (options_.on_marker) options_.on_marker(r.params[2], Box(P(r, 3), P(r, 4), P(r, 5), P(r, 6)));
+        if (options_.on_marker)
+          options_.on_marker(r.params[2], Box(P(r, 3), P(r, 4), P(r, 5), P(r, 6)));
         return {};
       }
-      default:
-        return {};  // records of other writers that do not draw what a page needs
+      default: return {};  // records of other writers that do not draw what a page needs
     }
   }
 
@@ -679,7 +697,8 @@ class Player {
     const bool clipped = (r.params[3] & kClipped) != 0;
     const bool has_rect = (r.params[3] & 0x0006) != 0;  // clipped or opaque
     const size_t text_at = has_rect ? 8 : 4;
-    if (r.params.size() < text_at + (count + 1) / 2) return Damaged("metafile: text runs past its record");
+    if (r.params.size() < text_at + (count + 1) / 2)
+      return Damaged("metafile: text runs past its record");
     const std::string text = BytesOf(std::span(r.params).subspan(text_at), count);
     if (clipped) {
       Rect box = Box(P(r, 4), P(r, 5), P(r, 6), P(r, 7));
@@ -727,13 +746,15 @@ std::uint16_t PlaceableChecksum(std::span<const std::uint8_t, 20> header) {
   return sum;
 }
 
-std::vector<std::uint8_t> MakePlaceableFile(const PlaceableHeader& h, std::span<const std::uint8_t> bits) {
+std::vector<std::uint8_t> MakePlaceableFile(const PlaceableHeader& h,
+                                            std::span<const std::uint8_t> bits) {
   std::vector<std::uint8_t> out;
   out.reserve(kPlaceableHeaderSize + bits.size());
   PutWord(out, Lo(kPlaceableKey));
   PutWord(out, Hi(kPlaceableKey));
   PutWord(out, 0);
-  for (std::int16_t v : {h.left, h.top, h.right, h.bottom}) PutWord(out, static_cast<std::uint16_t>(v));
+  for (std::int16_t v : {h.left, h.top, h.right, h.bottom})
+    PutWord(out, static_cast<std::uint16_t>(v));
   PutWord(out, h.units_per_inch);
   PutWord(out, 0);
   PutWord(out, 0);

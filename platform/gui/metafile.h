@@ -175,7 +175,7 @@ struct MetafileRecord {
 
 struct ParsedMetafile {
   std::uint16_t object_slots = 0;
-  std::uint32_t largest_record = 0;  // words, as counted while parsing
+  std::uint32_t largest_record = 0;     // words, as counted while parsing
   std::vector<MetafileRecord> records;  // without the end record
 };
 

@@ -109,7 +109,8 @@ DecodedPicture DecodePcx(std::span<const std::uint8_t> bytes) {
         const std::uint8_t g = line[line_bytes + x];
         const std::uint8_t b = line[2 * line_bytes + x];
         std::uint32_t pixel = Rgb(r, g, b);
-        if (planes == 4) pixel = (pixel & 0x00FFFFFFu) | (std::uint32_t{line[3 * line_bytes + x]} << 24);
+        if (planes == 4)
+          pixel = (pixel & 0x00FFFFFFu) | (std::uint32_t{line[3 * line_bytes + x]} << 24);
         row[x] = pixel;
         continue;
       }

@@ -32,7 +32,8 @@ DecodedPicture Fail(std::string why) { return DecodedPicture{{}, std::move(why)}
 
 DecodedPicture DecodeWithReader(std::span<const std::uint8_t> bytes, const char* format,
                                 int index) {
-  QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+  QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<qsizetype>(bytes.size()));
   QBuffer buffer(&data);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, format);

@@ -36,7 +36,15 @@ struct [[nodiscard]] DecodedPicture {
 // Picture formats by the extension of a picture's name. kPlaceableMetafile is a recorded
 // vector picture with its placeable header (a report's page file, metafile.h), rendered
 // at its natural size; it is recognised by its leading key, whatever the name.
-enum class PictureFormat : std::uint8_t { kUnknown, kGif, kBmp, kPcx, kJpeg, kIcon, kPlaceableMetafile };
+enum class PictureFormat : std::uint8_t {
+  kUnknown,
+  kGif,
+  kBmp,
+  kPcx,
+  kJpeg,
+  kIcon,
+  kPlaceableMetafile
+};
 
 // The format a name's extension selects (".GIF", ".BMP", ".DIB", ".PCX", ".JPG",
 // ".JPEG", ".ICO", ".CUR"; any case); kUnknown for other names. Page files (".TMP") are

@@ -33,7 +33,8 @@ namespace {
 QString NewPdfFileName(std::string_view document) {
   QString stem = document.empty() ? QStringLiteral("Cantaro Pro report") : ToQt(document);
   stem.replace(QLatin1Char('/'), QLatin1Char('-'));
-  const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
+  const QString stamp =
+      QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh-mm-ss"));
   for (int n = 1; n < 1000; ++n) {
     const QString name = n == 1 ? QStringLiteral("%1 %2.pdf").arg(stem, stamp)
                                 : QStringLiteral("%1 %2 (%3).pdf").arg(stem, stamp).arg(n);
@@ -83,13 +84,18 @@ class PrinterContext final : public DrawContext {
   void DrawText(Point at, std::string_view text) override {
     const QString s = ToQt(text);
     const QFontMetrics fm(font_, &printer_);
-    if (background_) painter_.fillRect(QRect(at.x, at.y, fm.horizontalAdvance(s), fm.height()), *background_);
+    if (background_)
+      painter_.fillRect(QRect(at.x, at.y, fm.horizontalAdvance(s), fm.height()), *background_);
     painter_.setPen(text_);
     painter_.drawText(QPoint(at.x, at.y + fm.ascent()), s);
   }
   void DrawTextInRect(const Rect& rect, std::string_view text, std::uint32_t align) override {
-    int flags = (align & kAlignRight) ? Qt::AlignRight : (align & kAlignHCenter) ? Qt::AlignHCenter : Qt::AlignLeft;
-    flags |= (align & kAlignBottom) ? Qt::AlignBottom : (align & kAlignVCenter) ? Qt::AlignVCenter : Qt::AlignTop;
+    int flags = (align & kAlignRight)     ? Qt::AlignRight
+                : (align & kAlignHCenter) ? Qt::AlignHCenter
+                                          : Qt::AlignLeft;
+    flags |= (align & kAlignBottom)    ? Qt::AlignBottom
+             : (align & kAlignVCenter) ? Qt::AlignVCenter
+                                       : Qt::AlignTop;
     if (align & kTextSingleLine) flags |= Qt::TextSingleLine;
     if (align & kTextWordWrap) flags |= Qt::TextWordWrap;
     if (align & kTextNoClip) flags |= Qt::TextDontClip;
@@ -105,14 +111,19 @@ class PrinterContext final : public DrawContext {
     painter_.setPen(pen_);
     painter_.setBrush(brush_);
     if (pen_.style() == Qt::NoPen) painter_.fillRect(ToQt(rect), brush_);
-    else painter_.drawRect(QRect(rect.x, rect.y, std::max(0, rect.width - 1), std::max(0, rect.height - 1)));
+    else
+      painter_.drawRect(
+          QRect(rect.x, rect.y, std::max(0, rect.width - 1), std::max(0, rect.height - 1)));
   }
   void DrawEllipse(const Rect& rect) override {
     painter_.setPen(pen_);
     painter_.setBrush(brush_);
-    painter_.drawEllipse(QRect(rect.x, rect.y, std::max(0, rect.width - 1), std::max(0, rect.height - 1)));
+    painter_.drawEllipse(
+        QRect(rect.x, rect.y, std::max(0, rect.width - 1), std::max(0, rect.height - 1)));
   }
-  void FillRect(const Rect& rect, Color color) override { painter_.fillRect(ToQt(rect), ToQt(color)); }
+  void FillRect(const Rect& rect, Color color) override {
+    painter_.fillRect(ToQt(rect), ToQt(color));
+  }
   // Paper has no colours to invert and no focus.
   void InvertRect(const Rect&) override {}
   void DrawFocusRect(const Rect&) override {}

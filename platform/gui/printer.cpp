@@ -58,8 +58,7 @@ PrinterSettings FromDefault() {
     PrinterSettings start;
     const QPrinterInfo found = QPrinterInfo::defaultPrinter();
     if (!found.isNull()) start.printer = FromQt(found.printerName());
-    start.paper = found.isNull() ? std::string("A4")
-                                 : FromQt(found.defaultPageSize().key());
+    start.paper = found.isNull() ? std::string("A4") : FromQt(found.defaultPageSize().key());
     ConfigurePrinter(start, printer);
     return Read(printer);
   });

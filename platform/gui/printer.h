@@ -9,10 +9,10 @@
 namespace cantaro::platform::gui {
 
 struct PrinterInfo {
-  bool available = false;    // false: no printer is installed
-  std::string name;          // ANSI
-  Size pixels_per_inch;      // device resolution
-  Size page_pixels;          // printable area of the default paper, in device pixels
+  bool available = false;  // false: no printer is installed
+  std::string name;        // ANSI
+  Size pixels_per_inch;    // device resolution
+  Size page_pixels;        // printable area of the default paper, in device pixels
 };
 
 // The default printer. With no printer installed, `available` is false and the other
@@ -22,14 +22,14 @@ PrinterInfo DefaultPrinter();
 
 // The printer every later print job uses, as the setup dialog leaves it.
 struct PrinterSettings {
-  bool available = false;    // false: no printer is installed (printing goes to a file)
-  std::string printer;       // the printer's name; empty when printing to a file
-  std::string output_file;   // the PDF file printed to, when not empty
+  bool available = false;   // false: no printer is installed (printing goes to a file)
+  std::string printer;      // the printer's name; empty when printing to a file
+  std::string output_file;  // the PDF file printed to, when not empty
   bool landscape = false;
-  std::string paper;         // the paper size's key, e.g. "A4", "Letter" (its full name is read too)
+  std::string paper;  // the paper size's key, e.g. "A4", "Letter" (its full name is read too)
   int copies = 1;
   bool collate = false;
-  Size pixels_per_inch;      // device resolution
+  Size pixels_per_inch;  // device resolution
   friend bool operator==(const PrinterSettings&, const PrinterSettings&) = default;
 };
 

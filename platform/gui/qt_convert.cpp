@@ -29,7 +29,7 @@ QString SubstituteFace(std::string_view face) {
   // those of "Arial" closely (at 8 points about 5 pixels a character on average, 13 high):
   // the metric-compatible face for "Arial" keeps the definitions' texts within the
   // rectangles drawn for them, which a wider sans-serif face would overrun.
-  static constexpr const char* kSansFaces[] = {"ms sans serif", "helv", "system", "ms shell dlg",
+  static constexpr const char* kSansFaces[] = {"ms sans serif",  "helv",  "system", "ms shell dlg",
                                                "ms shell dlg 2", "arial", ""};
   std::string lower;
   for (char c : face) lower += static_cast<char>(ToLower(static_cast<unsigned char>(c)));
@@ -111,8 +111,10 @@ int VirtualKeyFromQt(int key, Qt::KeyboardModifiers modifiers) {
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return kVkF1 + (key - Qt::Key_F1);
   switch (key) {
     case Qt::Key_Backspace: return kVkBack;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return kVkTab;
-    case Qt::Key_Return: case Qt::Key_Enter: return kVkReturn;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return kVkTab;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return kVkReturn;
     case Qt::Key_Shift: return kVkShift;
     case Qt::Key_Control: return kVkControl;
     case Qt::Key_Alt: return kVkMenu;

@@ -28,17 +28,16 @@ NativeWindow& Registry::Add(std::unique_ptr<NativeWindow> window) {
   NativeWindow& added = *window;
   const WindowHandle handle = added.handle;
   windows_[handle] = std::move(window);
-  for (QObject* object : {static_cast<QObject*>(added.outer.data()),
-                          static_cast<QObject*>(added.client.data()),
-                          static_cast<QObject*>(added.menu.data()),
-                          static_cast<QObject*>(added.menu_bar.data()),
-                          static_cast<QObject*>(added.action.data())}) {
+  for (QObject* object :
+       {static_cast<QObject*>(added.outer.data()), static_cast<QObject*>(added.client.data()),
+        static_cast<QObject*>(added.menu.data()), static_cast<QObject*>(added.menu_bar.data()),
+        static_cast<QObject*>(added.action.data())}) {
     if (object == nullptr) continue;
     Tag(object, handle);
   }
   // A widget Qt deletes on its own (its owner went first) must not stay registered.
-  QObject* lifetime = added.outer ? static_cast<QObject*>(added.outer.data())
-                      : added.menu ? static_cast<QObject*>(added.menu.data())
+  QObject* lifetime = added.outer      ? static_cast<QObject*>(added.outer.data())
+                      : added.menu     ? static_cast<QObject*>(added.menu.data())
                       : added.menu_bar ? static_cast<QObject*>(added.menu_bar.data())
                                        : static_cast<QObject*>(added.action.data());
   if (lifetime != nullptr) {

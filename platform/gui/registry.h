@@ -33,19 +33,19 @@ struct NativeWindow {
   int command = 0;
   std::string text;  // the ANSI text as last set, for controls that show it altered
 
-  QPointer<QWidget> outer;   // what is moved, shown, destroyed
-  QPointer<QWidget> client;  // where child windows are placed (may equal outer)
-  QPointer<QMainWindow> shell;      // frames, top-level and MDI child windows
-  QPointer<CanvasArea> area;        // custom windows and window clients
-  QPointer<QMdiArea> mdi;           // MDI clients
-  QPointer<SheetWidget> sheet;      // sheets
-  QPointer<QMenuBar> menu_bar;      // menu bars
-  QPointer<QMenu> menu;             // menus
-  QPointer<QAction> action;         // menu items
+  QPointer<QWidget> outer;      // what is moved, shown, destroyed
+  QPointer<QWidget> client;     // where child windows are placed (may equal outer)
+  QPointer<QMainWindow> shell;  // frames, top-level and MDI child windows
+  QPointer<CanvasArea> area;    // custom windows and window clients
+  QPointer<QMdiArea> mdi;       // MDI clients
+  QPointer<SheetWidget> sheet;  // sheets
+  QPointer<QMenuBar> menu_bar;  // menu bars
+  QPointer<QMenu> menu;         // menus
+  QPointer<QAction> action;     // menu items
   std::vector<QPointer<QLabel>> status_zones;
   std::vector<int> intercepted_keys;
   WindowHandle mdi_client = kNoWindow;  // frames: their MDI client
-  bool shown_once = false;  // windows: shown already (opening maximized applies once)
+  bool shown_once = false;              // windows: shown already (opening maximized applies once)
 };
 
 class Registry {

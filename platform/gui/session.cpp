@@ -23,7 +23,7 @@ struct Handlers {
   SessionEndQuery query;
   SessionEndedNotice ended;
   QPointer<QCoreApplication> connected;  // the application object connected to (GUI thread)
-  bool asked = false;      // a session end was asked (GUI thread only)
+  bool asked = false;                    // a session end was asked (GUI thread only)
 };
 
 Handlers& State() {

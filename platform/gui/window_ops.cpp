@@ -125,9 +125,9 @@ void SetSizeLimits(WindowHandle window, Size minimum, Size maximum) {
     const QSize extra = w->outer->size() - client->size();
     w->outer->setMinimumSize(minimum.width > 0 ? minimum.width + extra.width() : 0,
                              minimum.height > 0 ? minimum.height + extra.height() : 0);
-    w->outer->setMaximumSize(maximum.width > 0 ? maximum.width + extra.width() : QWIDGETSIZE_MAX,
-                             maximum.height > 0 ? maximum.height + extra.height()
-                                                : QWIDGETSIZE_MAX);
+    w->outer->setMaximumSize(
+        maximum.width > 0 ? maximum.width + extra.width() : QWIDGETSIZE_MAX,
+        maximum.height > 0 ? maximum.height + extra.height() : QWIDGETSIZE_MAX);
   });
 }
 

@@ -25,9 +25,9 @@
 #include "platform/gui/gui.h"
 #include "platform/resource.h"
 #include "resources/program_resources.h"
+#include "window/controls/list_source.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/engine.h"
-#include "window/controls/list_source.h"
 #include "window/engine/message_box.h"
 
 namespace {
@@ -90,31 +90,18 @@ struct Page {
     const int last_top = kSongCount - kPage;
     switch (key) {
       case gui::kVkUp:
-        if (current > 0)
-          --current;
-        else if (top > 0)
-          --top;
+        if (current > 0) --current;
+        else if (top > 0) --top;
         break;
       case gui::kVkDown:
-        if (current < kPage - 1)
-          ++current;
-        else if (top < last_top)
-          ++top;
+        if (current < kPage - 1) ++current;
+        else if (top < last_top) ++top;
         break;
-      case gui::kVkPrior:
-        top = std::max(0, top - kPage);
-        break;
-      case gui::kVkNext:
-        top = std::min(last_top, top + kPage);
-        break;
-      case gui::kVkHome:
-        top = current = 0;
-        break;
-      case gui::kVkEnd:
-        top = last_top, current = kPage - 1;
-        break;
-      default:
-        break;
+      case gui::kVkPrior: top = std::max(0, top - kPage); break;
+      case gui::kVkNext: top = std::min(last_top, top + kPage); break;
+      case gui::kVkHome: top = current = 0; break;
+      case gui::kVkEnd: top = last_top, current = kPage - 1; break;
+      default: break;
     }
   }
 };
@@ -201,20 +188,13 @@ class Songs : public cantaro::window::ListSource {
     if (row < 0 || row >= RowCount()) return std::string();
     const Song& s = kSongs[row];
     switch (field) {
-      case 1:
-        return std::string(s.artist);
-      case 2:
-        return std::string(s.title);
-      case 3:
-        return std::string("Greatest Hits");
-      case 4:
-        return std::string("CD");
-      case 5:
-        return std::string("F") + std::to_string(100 + row);
-      case 6:
-        return int32_t{63196 + 365 * row};  // 1974 onwards
-      default:
-        return std::string();
+      case 1: return std::string(s.artist);
+      case 2: return std::string(s.title);
+      case 3: return std::string("Greatest Hits");
+      case 4: return std::string("CD");
+      case 5: return std::string("F") + std::to_string(100 + row);
+      case 6: return int32_t{63196 + 365 * row};  // 1974 onwards
+      default: return std::string();
     }
   }
 };

@@ -172,12 +172,9 @@ class WindowsFitTest : public ::testing::Test {
       if (!window.is_open()) return {};
     }
     for (const auto& [field, text] : texts) {
-      if (field == 0)
-        gui::SetText(window.native(), text);
-      else if (field < 0)
-        gui::SetStatusText(window.native(), -field - 1, text);
-      else
-        gui::SetText(window.NativeOf(field), text);
+      if (field == 0) gui::SetText(window.native(), text);
+      else if (field < 0) gui::SetStatusText(window.native(), -field - 1, text);
+      else gui::SetText(window.NativeOf(field), text);
     }
     return OnGuiThreadDo([&] {
       QWidget* top = WidgetOf(window.native());

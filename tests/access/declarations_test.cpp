@@ -14,10 +14,18 @@ namespace {
 namespace ft = vdb::field_type;
 
 TEST(CompactInteger, DecodesAndEncodesTheDocumentedForms) {
-  struct Case { std::vector<uint8_t> bytes; int64_t value; };
+  struct Case {
+    std::vector<uint8_t> bytes;
+    int64_t value;
+  };
   const Case cases[] = {
-      {{0x1E}, 30}, {{0x20, 0x50}, 80}, {{0x22, 0x00}, 512}, {{0x00}, 0},
-      {{0x9F}, -31}, {{0x3F, 0xFF}, 8191}, {{0x40, 0x20, 0x00}, 8192},
+      {{0x1E}, 30},
+      {{0x20, 0x50}, 80},
+      {{0x22, 0x00}, 512},
+      {{0x00}, 0},
+      {{0x9F}, -31},
+      {{0x3F, 0xFF}, 8191},
+      {{0x40, 0x20, 0x00}, 8192},
       {{0x7F, 0xFF, 0xFF, 0xFF}, (int64_t{1} << 29) - 1},
   };
   for (const Case& c : cases) {
@@ -91,8 +99,8 @@ TEST(ClearRecord, SetsEveryTypeToItsEmptyValue) {
   uint8_t buffer[22];
   std::memset(buffer, 0x5A, sizeof buffer);
   ASSERT_TRUE(ClearRecord(buffer, 21, list.data()));
-  const uint8_t expected[21] = {' ', ' ', ' ', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                0x00, 0x0F, 0, 0, 0, 0, 0, 0};
+  const uint8_t expected[21] = {' ', ' ', ' ',  0,    0, 0, 0, 0, 0, 0, 0,
+                                0,   0,   0x00, 0x0F, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(0, std::memcmp(buffer, expected, 21));
   EXPECT_EQ(buffer[21], 0x5A);  // nothing beyond the record
 }

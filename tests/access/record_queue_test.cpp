@@ -11,9 +11,7 @@ namespace {
 class RecordQueueTest : public ::testing::Test {
  protected:
   void TearDown() override { QueueFree(&queue_); }
-  void Put(char c) {
-    std::memset(entry_, c, sizeof entry_);
-  }
+  void Put(char c) { std::memset(entry_, c, sizeof entry_); }
   char entry_[4] = {};
   QueueDecl queue_{reinterpret_cast<uint8_t*>(entry_), nullptr, nullptr, sizeof entry_};
 };

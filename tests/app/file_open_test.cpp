@@ -162,9 +162,10 @@ TEST_F(OpenRoutineDeathTest, FileThatIsNotASongFileEndsTheProgramWithAMessage) {
     for (int i = 0; i < 300; ++i) std::fputs("not a song file\n", f);
     std::fclose(f);
   }
-  EXPECT_EXIT(EnsureFileOpen(file_), ExitedWithCode(kFileErrorExitCode),
-              "\\[File Access Error\\] File \\(.*/krd\\) could not be opened\\.  Error: Invalid Data "
-              "File \\(36\\)\\.\nHalt: Disk Error");
+  EXPECT_EXIT(
+      EnsureFileOpen(file_), ExitedWithCode(kFileErrorExitCode),
+      "\\[File Access Error\\] File \\(.*/krd\\) could not be opened\\.  Error: Invalid Data "
+      "File \\(36\\)\\.\nHalt: Disk Error");
   EXPECT_EQ(std::filesystem::file_size(dir_ + "/krd.VDB"), 300u * 16u);
 }
 

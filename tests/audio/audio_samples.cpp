@@ -37,12 +37,8 @@ void Le(Bytes& b, uint64_t v, int n) {
 void Be(Bytes& b, uint64_t v, int n) {
   for (int i = n - 1; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void Text(Bytes& b, std::string_view s) {
-  b.insert(b.end(), s.begin(), s.end());
-}
-void Zeros(Bytes& b, size_t n) {
-  b.insert(b.end(), n, 0);
-}
+void Text(Bytes& b, std::string_view s) { b.insert(b.end(), s.begin(), s.end()); }
+void Zeros(Bytes& b, size_t n) { b.insert(b.end(), n, 0); }
 
 // A box of an MP4 file: 32-bit size, type, payload.
 Bytes Box(std::string_view type, const Bytes& payload) {
@@ -335,29 +331,19 @@ Bytes Wma() {
 
 Bytes Stream(Format format) {
   switch (format) {
-    case Format::kMp3:
-      return Mp3();
-    case Format::kFlac:
-      return Flac();
-    case Format::kOggVorbis:
-      return Vorbis();
-    case Format::kOpus:
-      return Opus();
-    case Format::kMp4:
-      return Mp4();
-    case Format::kWav:
-      return Wav();
-    case Format::kAiff:
-      return Aiff();
-    case Format::kWma:
-      return Wma();
+    case Format::kMp3: return Mp3();
+    case Format::kFlac: return Flac();
+    case Format::kOggVorbis: return Vorbis();
+    case Format::kOpus: return Opus();
+    case Format::kMp4: return Mp4();
+    case Format::kWav: return Wav();
+    case Format::kAiff: return Aiff();
+    case Format::kWma: return Wma();
   }
   return {};
 }
 
-TagLib::String Utf8(const std::string& text) {
-  return TagLib::String(text, TagLib::String::UTF8);
-}
+TagLib::String Utf8(const std::string& text) { return TagLib::String(text, TagLib::String::UTF8); }
 
 void Put(TagLib::PropertyMap& map, const char* key, const std::string& value) {
   if (!value.empty()) map.replace(key, TagLib::StringList(Utf8(value)));
@@ -386,22 +372,14 @@ bool Tag(const std::string& path, const SampleTags& tags) {
 
 const char* SampleExtension(Format format) {
   switch (format) {
-    case Format::kMp3:
-      return ".mp3";
-    case Format::kFlac:
-      return ".flac";
-    case Format::kOggVorbis:
-      return ".ogg";
-    case Format::kOpus:
-      return ".opus";
-    case Format::kMp4:
-      return ".m4a";
-    case Format::kWav:
-      return ".wav";
-    case Format::kAiff:
-      return ".aiff";
-    case Format::kWma:
-      return ".wma";
+    case Format::kMp3: return ".mp3";
+    case Format::kFlac: return ".flac";
+    case Format::kOggVorbis: return ".ogg";
+    case Format::kOpus: return ".opus";
+    case Format::kMp4: return ".m4a";
+    case Format::kWav: return ".wav";
+    case Format::kAiff: return ".aiff";
+    case Format::kWma: return ".wma";
   }
   return "";
 }
@@ -433,20 +411,13 @@ bool WriteSample(const std::string& path, Format format, const SampleTags& tags)
                                     : static_cast<unsigned>(std::stoul(tags.date.substr(0, 4))));
       return file.save(TagLib::MPEG::File::ID3v1, TagLib::File::StripOthers);
     }
-    case Format::kFlac:
-      return Tag<TagLib::FLAC::File>(path, tags);
-    case Format::kOggVorbis:
-      return Tag<TagLib::Ogg::Vorbis::File>(path, tags);
-    case Format::kOpus:
-      return Tag<TagLib::Ogg::Opus::File>(path, tags);
-    case Format::kMp4:
-      return Tag<TagLib::MP4::File>(path, tags);
-    case Format::kWav:
-      return Tag<TagLib::RIFF::WAV::File>(path, tags);
-    case Format::kAiff:
-      return Tag<TagLib::RIFF::AIFF::File>(path, tags);
-    case Format::kWma:
-      return Tag<TagLib::ASF::File>(path, tags);
+    case Format::kFlac: return Tag<TagLib::FLAC::File>(path, tags);
+    case Format::kOggVorbis: return Tag<TagLib::Ogg::Vorbis::File>(path, tags);
+    case Format::kOpus: return Tag<TagLib::Ogg::Opus::File>(path, tags);
+    case Format::kMp4: return Tag<TagLib::MP4::File>(path, tags);
+    case Format::kWav: return Tag<TagLib::RIFF::WAV::File>(path, tags);
+    case Format::kAiff: return Tag<TagLib::RIFF::AIFF::File>(path, tags);
+    case Format::kWma: return Tag<TagLib::ASF::File>(path, tags);
   }
   return false;
 }

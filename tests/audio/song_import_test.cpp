@@ -22,9 +22,7 @@ std::string Field(const char* field, size_t size) {
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 // Program text for a UTF-8 literal.
-std::string Ansi(const std::string& utf8) {
-  return platform::Utf8ToAnsi(utf8);
-}
+std::string Ansi(const std::string& utf8) { return platform::Utf8ToAnsi(utf8); }
 
 TEST(SongFromTags, FillsTheSongAsTheTagsSay) {
   audio::Tags tags;

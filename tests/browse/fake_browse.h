@@ -35,12 +35,8 @@ inline std::string Trimmed(const char* field, size_t size) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
   return s;
 }
-inline std::string ArtistOf(const SongRecord& s) {
-  return Trimmed(s.artist, sizeof s.artist);
-}
-inline std::string TitleOf(const SongRecord& s) {
-  return Trimmed(s.title, sizeof s.title);
-}
+inline std::string ArtistOf(const SongRecord& s) { return Trimmed(s.artist, sizeof s.artist); }
+inline std::string TitleOf(const SongRecord& s) { return Trimmed(s.title, sizeof s.title); }
 
 class FakeReader : public BrowseReader {
  public:
@@ -182,14 +178,10 @@ class FakeReader : public BrowseReader {
   static std::vector<std::string> Components(int order, const SongRecord& s) {
     auto f = [](const char* p, size_t n) { return values::UpperText(std::string(p, n)); };
     switch (order) {
-      case 1:
-        return {f(s.title, 30), f(s.artist, 30)};
-      case 2:
-        return {f(s.album, 30), f(s.artist, 30), f(s.title, 30)};
-      case 3:
-        return {f(s.media, 20), f(s.file_number, 10), f(s.title, 30)};
-      default:
-        return {f(s.artist, 30), f(s.title, 30)};
+      case 1: return {f(s.title, 30), f(s.artist, 30)};
+      case 2: return {f(s.album, 30), f(s.artist, 30), f(s.title, 30)};
+      case 3: return {f(s.media, 20), f(s.file_number, 10), f(s.title, 30)};
+      default: return {f(s.artist, 30), f(s.title, 30)};
     }
   }
   static bool KeyLess(int order, const SongRecord& a, const SongRecord& b) {

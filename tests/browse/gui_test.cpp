@@ -34,9 +34,9 @@
 #include "platform/thread.h"
 #include "values/error.h"
 #include "vdb/driver/driver.h"
-#include "window/engine/engine.h"
 #include "window/definitions/event_codes.h"
 #include "window/definitions/event_keys.h"
+#include "window/engine/engine.h"
 
 namespace cantaro::app {
 namespace {

@@ -155,10 +155,8 @@ class BuildTest : public ::testing::Test {
         op == vdb::kOpBuildIndexFromText || op == vdb::kOpCopyFile || op == vdb::kOpRenameFile;
     if (texts1 || texts2) values::PushCopy(text0);
     if (texts2) values::PushCopy(text1);
-    if (key >= 0)
-      CallKey(t, key, op);
-    else
-      Call(t, op);
+    if (key >= 0) CallKey(t, key, op);
+    else Call(t, op);
     return Error();
   }
 

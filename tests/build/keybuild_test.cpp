@@ -127,10 +127,12 @@ TEST_F(BuildTest, KeyDeclaredAsIndexIsRebuiltFromItsBuildPointOnly) {
   VdbTable& table = *Table(x);
   const VdbKey& key = table.keys[1];
   Fill(x, "stale", 50);
-  ASSERT_TRUE(TreeOf(table)
-                  .Insert(Record(KeyEntryHeader(table, key, KeyValueOfImage(table, key, x->record.data()), first + 7),
-                                 ""))
-                  .ok());
+  ASSERT_TRUE(
+      TreeOf(table)
+          .Insert(Record(
+              KeyEntryHeader(table, key, KeyValueOfImage(table, key, x->record.data()), first + 7),
+              ""))
+          .ok());
 
   EXPECT_EQ(Maintain(x, kOpBuildKey, 1), 0);
   EXPECT_EQ(*BuildPointOf(*Table(x), 1), 0u);

@@ -2,8 +2,8 @@
 #include <filesystem>
 
 #include "platform/file.h"
-#include "vdb/records/file_ops_storage.h"
 #include "tests/driver/song_fixture.h"
+#include "vdb/records/file_ops_storage.h"
 
 namespace cantaro::testing {
 namespace {

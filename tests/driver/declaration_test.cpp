@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/song_file.h"
-#include "vdb/records/driver_field_list.h"
 #include "vdb/driver/driver_preconditions.h"
+#include "vdb/records/driver_field_list.h"
 #include "vdb/records/table.h"
 
 namespace cantaro::vdb {
@@ -16,7 +16,8 @@ namespace ft = field_type;
 
 // A small declaration whose parts a test changes before building.
 struct Decl {
-  std::vector<uint8_t> list = FieldListBuilder().Add(ft::kString, "NAME", 10).Add(ft::kLong, "N").Finish(14);
+  std::vector<uint8_t> list =
+      FieldListBuilder().Add(ft::kString, "NAME", 10).Add(ft::kLong, "N").Finish(14);
   int32_t components[1] = {1};
   std::vector<KeyDecl> keys;
   std::vector<KeyDecl*> key_list;
@@ -72,20 +73,25 @@ TEST(BuildTable, SongDeclarationGivesItsFieldsKeysAndMemo) {
 }
 
 TEST(BuildTable, RefusesDeclarationsBeyondTheLimits) {
-  struct Case { const char* what; void (*change)(Decl&); int error; };
+  struct Case {
+    const char* what;
+    void (*change)(Decl&);
+    int error;
+  };
   const Case cases[] = {
       {"record of 15105 bytes", [](Decl& d) { d.file.record_length = 15105; }, 47},
       // 9 header bytes + 15068 exceed the largest record a page can hold (15076).
       {"record of 15068 bytes, never storable", [](Decl& d) { d.file.record_length = 15068; }, 47},
       {"memo of 64001 bytes", [](Decl& d) { d.memo.size = 64001; }, 47},
       {"field list without group", [](Decl& d) { d.list[0] = ft::kString; }, 75},
-      {"component on an array", [](Decl& d) {
+      {"component on an array",
+       [](Decl& d) {
          d.list = FieldListBuilder().Add(ft::kString, "A", 5, std::nullopt, 2).Finish(14);
-       }, 75},
+       },
+       75},
       {"component beyond the fields", [](Decl& d) { d.components[0] = 3; }, 75},
-      {"a date field (not stored)", [](Decl& d) {
-         d.list = FieldListBuilder().Add(ft::kDate, "D").Finish(14);
-       }, 79},
+      {"a date field (not stored)",
+       [](Decl& d) { d.list = FieldListBuilder().Add(ft::kDate, "D").Finish(14); }, 79},
   };
   for (const Case& c : cases) {
     Decl d;
@@ -106,29 +112,34 @@ TEST(BuildTable, RefusesDeclarationsBeyondTheLimits) {
 }
 
 TEST(Preconditions, ErrorsComeInTheirOrder) {
-  struct Case { int op; uint32_t state; bool unbuilt; const char* text; int kind; int error; };
+  struct Case {
+    int op;
+    uint32_t state;
+    bool unbuilt;
+    const char* text;
+    int kind;
+    int error;
+  };
   using R = PreconditionResult;
   const Case cases[] = {
-      {24, 0x000, false, "", R::kError, 37},        // ReadNext, not open
-      {24, 0x001, false, "", R::kError, 33},        // open, no sequence
-      {11, 0x041, false, "", R::kError, 33},        // delete without current record
-      {11, 0x003, false, "", R::kError, 5},         // delete without write access
-      {13, 0x041, false, "", R::kError, 63},        // empty without exclusive access
-      {13, 0x001, false, "", R::kError, 63},        // 63 comes before 5
-      {15, 0x001, true, "", R::kError, 46},         // unbuilt run-time index
-      {15, 0x000, true, "", R::kError, 37},         // 37 before 46
-      {25, 0x001, false, "", R::kError, 52},        // open when open
-      {7, 0x005, false, "", R::kError, 56},         // close inside LOGOUT
-      {22, 0x005, false, "", R::kError, 56},        // join twice
-      {66, 0x001, false, "    ", R::kError, 35},    // blank position text
-      {67, 0x001, false, "", R::kError, 35},
-      {66, 0x001, false, " x", R::kRun, 0},
-      {20, 0x011, false, "", R::kSkip, 0},          // lock when locked: skipped
-      {29, 0x001, false, "", R::kSkip, 0},          // flush outside stream: skipped
-      {9, 0x000, false, "", R::kRun, 0},            // copy needs nothing
-      {35, 0x001, false, "", R::kRun, 0},           // in range but unsupported: dispatch says 80
-      {0, 0x001, false, "", R::kError, 80},
-      {324, 0x001, false, "", R::kError, 80},
+      {24, 0x000, false, "", R::kError, 37},      // ReadNext, not open
+      {24, 0x001, false, "", R::kError, 33},      // open, no sequence
+      {11, 0x041, false, "", R::kError, 33},      // delete without current record
+      {11, 0x003, false, "", R::kError, 5},       // delete without write access
+      {13, 0x041, false, "", R::kError, 63},      // empty without exclusive access
+      {13, 0x001, false, "", R::kError, 63},      // 63 comes before 5
+      {15, 0x001, true, "", R::kError, 46},       // unbuilt run-time index
+      {15, 0x000, true, "", R::kError, 37},       // 37 before 46
+      {25, 0x001, false, "", R::kError, 52},      // open when open
+      {7, 0x005, false, "", R::kError, 56},       // close inside LOGOUT
+      {22, 0x005, false, "", R::kError, 56},      // join twice
+      {66, 0x001, false, "    ", R::kError, 35},  // blank position text
+      {67, 0x001, false, "", R::kError, 35},     {66, 0x001, false, " x", R::kRun, 0},
+      {20, 0x011, false, "", R::kSkip, 0},  // lock when locked: skipped
+      {29, 0x001, false, "", R::kSkip, 0},  // flush outside stream: skipped
+      {9, 0x000, false, "", R::kRun, 0},    // copy needs nothing
+      {35, 0x001, false, "", R::kRun, 0},   // in range but unsupported: dispatch says 80
+      {0, 0x001, false, "", R::kError, 80},      {324, 0x001, false, "", R::kError, 80},
       {-1, 0x001, false, "", R::kError, 80},
   };
   for (const Case& c : cases) {

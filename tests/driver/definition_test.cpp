@@ -25,15 +25,42 @@ TEST(TableDefinition, SongTableStreamIsTheDocumentedLayout) {
   std::string stream = EncodeStoredDefinition(StoredDefinitionOf(*table));
   ASSERT_EQ(stream.size(), 313u);
   const std::string head(
-      "\x01\x00" "\x7C\x00" "\x06\x00" "\x01\x00" "\x04\x00"  // version, length, counts
-      "\x12" "\x00\x00" "SNG:ARTIST\0"                           // type, offset, name
-      "\x01\x00" "\x1E\x00" "\x00\x00" "\x00\x00"                // count, size, group, position
-      "\x1E\x00" "\x00\x01",                                      // string size, absent picture
+      "\x01\x00"
+      "\x7C\x00"
+      "\x06\x00"
+      "\x01\x00"
+      "\x04\x00"  // version, length, counts
+      "\x12"
+      "\x00\x00"
+      "SNG:ARTIST\0"  // type, offset, name
+      "\x01\x00"
+      "\x1E\x00"
+      "\x00\x00"
+      "\x00\x00"  // count, size, group, position
+      "\x1E\x00"
+      "\x00\x01",  // string size, absent picture
       36);
   EXPECT_EQ(stream.substr(0, 36), head);
-  const std::string last_field("\x06" "\x78\x00" "SNG:RELEASEDATE\0" "\x01\x00\x04\x00\x00\x00\x05\x00", 27);
-  const std::string memo("\x00\x01" "SNG:NOTES\0" "\xD0\x07" "\x01\x00", 16);
-  const std::string first_key("\x00\x01" "SNG:SONGSBYARTIST\0" "\x05" "\x02\x00" "\x00\x00\x00\x00" "\x01\x00\x00\x00", 31);
+  const std::string last_field(
+      "\x06"
+      "\x78\x00"
+      "SNG:RELEASEDATE\0"
+      "\x01\x00\x04\x00\x00\x00\x05\x00",
+      27);
+  const std::string memo(
+      "\x00\x01"
+      "SNG:NOTES\0"
+      "\xD0\x07"
+      "\x01\x00",
+      16);
+  const std::string first_key(
+      "\x00\x01"
+      "SNG:SONGSBYARTIST\0"
+      "\x05"
+      "\x02\x00"
+      "\x00\x00\x00\x00"
+      "\x01\x00\x00\x00",
+      31);
   EXPECT_EQ(stream.substr(10 + 26 + 25 * 3 + 30, 27), last_field);
   EXPECT_EQ(stream.substr(168, 16), memo);
   EXPECT_EQ(stream.substr(184, 31), first_key);
@@ -52,9 +79,14 @@ TEST(TableDefinition, NamesAndPicturesMayDifferStructureMayNot) {
   auto decl = access::CopyDeclaration(*app::SongFile(), "songs", 0);
   auto table = Build(&decl->file);
   StoredDefinition stored = StoredDefinitionOf(*table);
-  struct Case { const char* what; void (*change)(StoredDefinition&); bool differs; };
+  struct Case {
+    const char* what;
+    void (*change)(StoredDefinition&);
+    bool differs;
+  };
   const Case cases[] = {
-      {"field name in other case", [](StoredDefinition& d) { d.fields[0].name = "sng:artist"; }, false},
+      {"field name in other case", [](StoredDefinition& d) { d.fields[0].name = "sng:artist"; },
+       false},
       {"picture", [](StoredDefinition& d) { d.fields[1].picture = "@s30"; }, false},
       {"key label", [](StoredDefinition& d) { d.keys[2].label = "X"; }, false},
       {"memo flags", [](StoredDefinition& d) { d.memos[0].flags = 0x02; }, false},
@@ -62,7 +94,8 @@ TEST(TableDefinition, NamesAndPicturesMayDifferStructureMayNot) {
       {"record length", [](StoredDefinition& d) { d.record_length = 125; }, true},
       {"memo size", [](StoredDefinition& d) { d.memos[0].size = 1000; }, true},
       {"key attributes", [](StoredDefinition& d) { d.keys[0].attributes = 1; }, true},
-      {"descending component", [](StoredDefinition& d) { d.keys[0].components[0].second = 1; }, true},
+      {"descending component", [](StoredDefinition& d) { d.keys[0].components[0].second = 1; },
+       true},
       {"a field fewer", [](StoredDefinition& d) { d.fields.pop_back(); }, true},
   };
   for (const Case& c : cases) {

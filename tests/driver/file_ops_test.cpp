@@ -99,7 +99,7 @@ TEST_F(SongFileTest, DuplicateInUniqueKeyLeavesNoTrace) {
   Add("A", "Same");
   ASSERT_EQ(Error(), 0);
   Call(kOpGetByPointer, {0});  // forgets the current record, as before an add
-  Fill("a", "SAME");  // the same title key value: by title is TITLE, ARTIST
+  Fill("a", "SAME");           // the same title key value: by title is TITLE, ARTIST
   EXPECT_EQ(Call(kOpTestDuplicate), 1);
   EXPECT_EQ(CallKey(kOpTestKeyDuplicate, 1), 1);
   EXPECT_EQ(CallKey(kOpTestKeyDuplicate, 0), 0);  // a key with duplicates never is
@@ -147,7 +147,8 @@ TEST_F(SongFileTest, StoredDefinitionMustMatchTheDeclaration) {
   EXPECT_EQ(Error(), 47);
   auto renamed = access::CopyDeclaration(*app::SongFile(), dir_ + "/songs", 0x10);
   renamed->texts[0] = "SNG:BYARTIST";  // key names may differ
-  renamed->keys[0].name = {renamed->texts[0].data(), static_cast<uint32_t>(renamed->texts[0].size())};
+  renamed->keys[0].name = {renamed->texts[0].data(),
+                           static_cast<uint32_t>(renamed->texts[0].size())};
   access::CallFile(kOpOpenFile, &renamed->file, {0x42});
   EXPECT_EQ(Error(), 0);
   access::CallFile(kOpCloseFile, &renamed->file);
@@ -192,7 +193,7 @@ TEST_F(SongFileTest, TextsOfTheOemFileAreStoredInTheOemSet) {
   CreateAndOpen();
   Fill("Bj\xF6rk", "Army");  // ANSI o with diaeresis
   std::memset(Notes(), ' ', app::kSongNotesSize);
-  Notes()[0] = '\xE9';      // ANSI e with acute
+  Notes()[0] = '\xE9';  // ANSI e with acute
   Call(kOpAddRecord);
   ASSERT_EQ(Error(), 0);
   uint32_t number = static_cast<uint32_t>(Call(kOpGetPointer));
@@ -368,7 +369,7 @@ TEST_F(SongFileTest, CloseInsideLogoutPosts56AndStaysOpen) {
   EXPECT_EQ(Call(kOpCountRecords), 0);
   EXPECT_EQ(Error(), 56);  // counting leaves an earlier error in place
   Call(kOpGetRecordBytes);
-  EXPECT_EQ(Error(), 0);   // still open
+  EXPECT_EQ(Error(), 0);  // still open
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "vdb/driver/driver.h"
 #include "vdb/driver/driver_ops.h"
 #include "vdb/records/file_ops_storage.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/repair.h"
+#include "vdb/storage/format.h"
 
 namespace cantaro::testing {
 namespace {

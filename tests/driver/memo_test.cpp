@@ -72,7 +72,7 @@ TEST_F(SongFileTest, NotesOfSpacesStoreNothingAndShorterNotesDropSegments) {
   Call(kOpNoMemoNext);
   Call(kOpGetByPointer, {number});
   EXPECT_EQ(Notes()[0], 'z');  // not read
-  Call(kOpPutRecord);           // and so not written either
+  Call(kOpPutRecord);          // and so not written either
   Call(kOpGetByPointer, {number});
   EXPECT_EQ(std::string(Notes(), app::kSongNotesSize), std::string(app::kSongNotesSize, ' '));
 }

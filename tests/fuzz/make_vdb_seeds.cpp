@@ -19,8 +19,8 @@ std::string Key(uint32_t n) {
 
 bool Make(const std::string& path, int records, int data_size, bool leave_announced) {
   std::remove(path.c_str());
-  auto f = vdb::VdbFile::Open(path, platform::kAccessReadWrite | platform::kShareDenyNone |
-                                        platform::kOpenCreate);
+  auto f = vdb::VdbFile::Open(
+      path, platform::kAccessReadWrite | platform::kShareDenyNone | platform::kOpenCreate);
   if (!f.ok()) return false;
   vdb::VdbFile& file = **f;
   if (!file.NextId().ok()) return false;  // so that even an empty tree writes its header
@@ -44,10 +44,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string dir = argv[1];
-  bool ok = Make(dir + "/empty_tree.vdb", 0, 0, false) &&
-            Make(dir + "/one_leaf.vdb", 5, 6, false) &&
-            Make(dir + "/compressed_leaf.vdb", 3, 600, false) &&
-            Make(dir + "/two_levels.vdb", 40, 150, false) &&
-            Make(dir + "/announced.vdb", 30, 20, true);
+  bool ok =
+      Make(dir + "/empty_tree.vdb", 0, 0, false) && Make(dir + "/one_leaf.vdb", 5, 6, false) &&
+      Make(dir + "/compressed_leaf.vdb", 3, 600, false) &&
+      Make(dir + "/two_levels.vdb", 40, 150, false) && Make(dir + "/announced.vdb", 30, 20, true);
   return ok ? 0 : 1;
 }

@@ -56,7 +56,9 @@ void Walk(VdbFile& file) {
 
 void Change(VdbFile& file) {
   if (!file.CheckAll().ok()) return;
-  const std::string header = "\x7F" "fuzz";
+  const std::string header =
+      "\x7F"
+      "fuzz";
   Record r;
   auto found = file.tree().Find(header, &r);
   if (!found.ok() || *found) return;

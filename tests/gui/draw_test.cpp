@@ -13,8 +13,8 @@ namespace cantaro::platform::gui {
 namespace {
 
 using testing::GuiTest;
-using testing::Spec;
 using testing::OnGuiThreadDo;
+using testing::Spec;
 using testing::WidgetOf;
 
 constexpr std::uint32_t kRed = 0xFFFF0000;
@@ -83,8 +83,8 @@ TEST(DrawTest, BoxesLinesAndInversionOnAPicture) {
   EXPECT_EQ(picture.At(4, 4), kRed);
   EXPECT_EQ(picture.At(9, 9), kBlue);
   EXPECT_EQ(picture.At(5, 9), kBlue);
-  EXPECT_EQ(picture.At(7, 7), kWhite);  // hollow
-  EXPECT_EQ(picture.At(0, 9), 0xFF000000u);  // white inverted
+  EXPECT_EQ(picture.At(7, 7), kWhite);                               // hollow
+  EXPECT_EQ(picture.At(0, 9), 0xFF000000u);                          // white inverted
   EXPECT_EQ(PaintOnPicture(*std::make_unique<Picture>()), nullptr);  // nothing to paint on
 }
 
@@ -113,7 +113,8 @@ TEST(DrawTest, TextIsDrawnInTheTextColour) {
     dc->DrawText({2, 2}, "Hi");
   }
   int blue_pixels = 0;
-  for (std::uint32_t pixel : picture.pixels) blue_pixels += (pixel & 0xFF) > 128 && ((pixel >> 16) & 0xFF) < 100;
+  for (std::uint32_t pixel : picture.pixels)
+    blue_pixels += (pixel & 0xFF) > 128 && ((pixel >> 16) & 0xFF) < 100;
   EXPECT_GT(blue_pixels, 10);
 }
 
@@ -121,7 +122,8 @@ class WindowPaintTest : public GuiTest {};
 
 TEST_F(WindowPaintTest, PaintingACustomWindowShowsOnItAndSurvivesAResize) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle custom = Make(Spec(WindowKind::kCustom, "OrvPanel", top, {0, 0, 40, 30}, "", kStyleVisible));
+  const WindowHandle custom =
+      Make(Spec(WindowKind::kCustom, "OrvPanel", top, {0, 0, 40, 30}, "", kStyleVisible));
   {
     auto painter = BeginPaint(custom);
     ASSERT_NE(painter, nullptr);
@@ -196,10 +198,10 @@ TEST_F(WindowPaintTest, CaretIsDrawnOverThePaintingWhileShown) {
   EXPECT_EQ(CaptureWindow(custom).At(10, 8), kWhite);  // created hidden
   ShowCaret(custom, true);
   const Picture shown = CaptureWindow(custom);
-  EXPECT_EQ(shown.At(10, 8), 0xFF000000u);   // white inverted
+  EXPECT_EQ(shown.At(10, 8), 0xFF000000u);  // white inverted
   EXPECT_EQ(shown.At(11, 19), 0xFF000000u);
-  EXPECT_EQ(shown.At(12, 8), kWhite);        // beside it
-  EXPECT_EQ(shown.At(10, 20), kWhite);       // below it
+  EXPECT_EQ(shown.At(12, 8), kWhite);   // beside it
+  EXPECT_EQ(shown.At(10, 20), kWhite);  // below it
   ShowCaret(custom, false);
   EXPECT_EQ(CaptureWindow(custom).At(10, 8), kWhite);
   ShowCaret(custom, true);
@@ -209,13 +211,15 @@ TEST_F(WindowPaintTest, CaretIsDrawnOverThePaintingWhileShown) {
 
 TEST_F(WindowPaintTest, ControlColoursShowOnTheControl) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle text = Make(Spec(WindowKind::kStatic, "OrvString", top, {0, 0, 80, 20}, "Songs"));
+  const WindowHandle text =
+      Make(Spec(WindowKind::kStatic, "OrvString", top, {0, 0, 80, 20}, "Songs"));
   SetColors(text, Color{255, 0, 0}, Color{0, 0, 255});
   const Picture shown = CaptureWindow(text);
   ASSERT_FALSE(shown.Empty());
   EXPECT_EQ(shown.At(78, 18), kBlue);  // background beyond the text
   int red = 0;
-  for (std::uint32_t pixel : shown.pixels) red += ((pixel >> 16) & 0xFF) > 150 && (pixel & 0xFF) < 150;
+  for (std::uint32_t pixel : shown.pixels)
+    red += ((pixel >> 16) & 0xFF) > 150 && (pixel & 0xFF) < 150;
   EXPECT_GT(red, 5);  // the text
   SetColors(text, std::nullopt, std::nullopt);
   EXPECT_NE(CaptureWindow(text).At(78, 18), kBlue);

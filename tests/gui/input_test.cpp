@@ -27,9 +27,9 @@ namespace cantaro::platform::gui {
 namespace {
 
 using testing::GuiTest;
-using testing::Spec;
 using testing::Is;
 using testing::OnGuiThreadDo;
+using testing::Spec;
 using testing::WidgetOf;
 
 class InputTest : public GuiTest {};
@@ -103,8 +103,8 @@ TEST_F(InputTest, MenuCommandsReachTheSinkWithTheirNumbersOnTheGuiThread) {
 
 TEST_F(InputTest, ButtonClickReportsItsCommand) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle button =
-      Make(Spec(WindowKind::kButton, "OrvButton", top, {10, 10, 80, 24}, "&OK", kStyleVisible, 16407));
+  const WindowHandle button = Make(
+      Spec(WindowKind::kButton, "OrvButton", top, {10, 10, 80, 24}, "&OK", kStyleVisible, 16407));
   OnGuiThreadDo([&] { QTest::mouseClick(WidgetOf(button), Qt::LeftButton); });
   const auto e = sink_.WaitFor(Is(NativeEventType::kCommand, button));
   ASSERT_TRUE(e);
@@ -113,7 +113,8 @@ TEST_F(InputTest, ButtonClickReportsItsCommand) {
 
 TEST_F(InputTest, TabChangeIsHeldBackUntilTheEngineAppliesIt) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle sheet = Make(Spec(WindowKind::kSheet, "OrvSheet", top, {0, 0, 300, 200}, "", kStyleVisible));
+  const WindowHandle sheet =
+      Make(Spec(WindowKind::kSheet, "OrvSheet", top, {0, 0, 300, 200}, "", kStyleVisible));
   Make(Spec(WindowKind::kTab, "OrvTab", sheet, {}, "By Artist"));
   Make(Spec(WindowKind::kTab, "OrvTab", sheet, {}, "By Title"));
   OnGuiThreadDo([&] {
@@ -134,10 +135,12 @@ TEST_F(InputTest, TabChangeIsHeldBackUntilTheEngineAppliesIt) {
 }
 
 TEST_F(InputTest, CloseRequestsLeaveTheWindowsOpen) {
-  const WindowHandle frame = Make(Spec(WindowKind::kFrame, "OrvWinClass1", kNoWindow, {0, 0, 400, 300}));
+  const WindowHandle frame =
+      Make(Spec(WindowKind::kFrame, "OrvWinClass1", kNoWindow, {0, 0, 400, 300}));
   const WindowHandle client = Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame));
-  const WindowHandle child = Make(Spec(WindowKind::kMdiChild, "OrvWinClass2", client, {0, 0, 200, 100},
-                                       "Songs", kStyleVisible | kStyleCaption | kStyleSystemMenu));
+  const WindowHandle child =
+      Make(Spec(WindowKind::kMdiChild, "OrvWinClass2", client, {0, 0, 200, 100}, "Songs",
+                kStyleVisible | kStyleCaption | kStyleSystemMenu));
   for (WindowHandle window : {frame, child}) {
     OnGuiThreadDo([&] { WidgetOf(window)->close(); });
     ASSERT_TRUE(sink_.WaitFor(Is(NativeEventType::kCloseRequest, window)));
@@ -147,10 +150,13 @@ TEST_F(InputTest, CloseRequestsLeaveTheWindowsOpen) {
 }
 
 TEST_F(InputTest, ActivatingAnMdiChildIsReported) {
-  const WindowHandle frame = Make(Spec(WindowKind::kFrame, "OrvWinClass1", kNoWindow, {0, 0, 500, 400}));
+  const WindowHandle frame =
+      Make(Spec(WindowKind::kFrame, "OrvWinClass1", kNoWindow, {0, 0, 500, 400}));
   const WindowHandle client = Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame));
-  const WindowHandle first = Make(Spec(WindowKind::kMdiChild, "OrvWinClass2", client, {0, 0, 200, 100}));
-  const WindowHandle second = Make(Spec(WindowKind::kMdiChild, "OrvWinClass3", client, {50, 50, 200, 100}));
+  const WindowHandle first =
+      Make(Spec(WindowKind::kMdiChild, "OrvWinClass2", client, {0, 0, 200, 100}));
+  const WindowHandle second =
+      Make(Spec(WindowKind::kMdiChild, "OrvWinClass3", client, {50, 50, 200, 100}));
   Activate(first);
   ASSERT_TRUE(sink_.WaitFor(Is(NativeEventType::kActivate, first)));
   sink_.Clear();
@@ -166,15 +172,17 @@ TEST_F(InputTest, ClipboardTextAndCursorShape) {
   const WindowHandle top = MakeTopLevel();
   const WindowHandle custom = Make(Spec(WindowKind::kCustom, "OrvList", top, {0, 0, 100, 50}));
   SetCursorShape(custom, BuiltinCursor(kBuiltinSystemSet, 32513));
-  EXPECT_EQ(OnGuiThreadDo([&] {
-              return static_cast<detail::CanvasArea*>(WidgetOf(custom))->viewport()->cursor().shape();
-            }),
-            Qt::IBeamCursor);
+  EXPECT_EQ(
+      OnGuiThreadDo([&] {
+        return static_cast<detail::CanvasArea*>(WidgetOf(custom))->viewport()->cursor().shape();
+      }),
+      Qt::IBeamCursor);
 }
 
 TEST_F(InputTest, InterceptedKeysAreReportedAndKeptFromTheControl) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle list = Make(Spec(WindowKind::kListBox, "OrvList", top, {0, 0, 150, 120}, "", kStyleVisible));
+  const WindowHandle list =
+      Make(Spec(WindowKind::kListBox, "OrvList", top, {0, 0, 150, 120}, "", kStyleVisible));
   SetItems(list, {"a", "b", "c", "d"});
   SetValue(list, 0);
   auto press = [&](Qt::Key key) {
@@ -194,18 +202,25 @@ TEST_F(InputTest, InterceptedKeysAreReportedAndKeptFromTheControl) {
 
   SetInterceptedKeys(list, {kVkDown, kVkNext});
   press(Qt::Key_Down);
-  EXPECT_EQ(sink_.WaitForCount([&](const NativeEvent& e) {
-    return e.type == NativeEventType::kKeyDown && e.key == kVkDown;
-  }, 2), 2u);
+  EXPECT_EQ(sink_.WaitForCount(
+                [&](const NativeEvent& e) {
+                  return e.type == NativeEventType::kKeyDown && e.key == kVkDown;
+                },
+                2),
+            2u);
   EXPECT_EQ(GetValue(list), 1);  // swallowed
-  EXPECT_EQ(sink_.Matching([&](const NativeEvent& e) {
-    return e.type == NativeEventType::kKeyDown && e.key == kVkDown;
-  }).size(), 2u);  // reported once per press, not once per widget it passed
+  EXPECT_EQ(sink_
+                .Matching([&](const NativeEvent& e) {
+                  return e.type == NativeEventType::kKeyDown && e.key == kVkDown;
+                })
+                .size(),
+            2u);  // reported once per press, not once per widget it passed
 }
 
 TEST_F(InputTest, CustomWindowGetsRawKeysCharactersAndMouse) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle custom = Make(Spec(WindowKind::kCustom, "OrvList", top, {0, 0, 200, 100}, "", kStyleVisible));
+  const WindowHandle custom =
+      Make(Spec(WindowKind::kCustom, "OrvList", top, {0, 0, 200, 100}, "", kStyleVisible));
   OnGuiThreadDo([&] {
     auto* area = static_cast<detail::CanvasArea*>(WidgetOf(custom));
     area->activateWindow();
@@ -217,9 +232,8 @@ TEST_F(InputTest, CustomWindowGetsRawKeysCharactersAndMouse) {
   ASSERT_TRUE(sink_.WaitFor([&](const NativeEvent& e) {
     return e.type == NativeEventType::kKeyDown && e.window == custom && e.key == kVkTab;
   }));
-  const auto ch = sink_.WaitFor([&](const NativeEvent& e) {
-    return e.type == NativeEventType::kChar && e.value == 'E';
-  });
+  const auto ch = sink_.WaitFor(
+      [&](const NativeEvent& e) { return e.type == NativeEventType::kChar && e.value == 'E'; });
   ASSERT_TRUE(ch);
   EXPECT_EQ(ch->window, custom);
   const auto down = sink_.WaitFor(Is(NativeEventType::kMouseDown, custom));
@@ -274,8 +288,10 @@ TEST_F(InputTest, KeysHeldDownAreKnown) {
 
 TEST_F(InputTest, FocusChangesAreReported) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle first = Make(Spec(WindowKind::kEdit, "OrvEdit", top, {0, 0, 100, 20}, "", kStyleVisible));
-  const WindowHandle second = Make(Spec(WindowKind::kEdit, "OrvEdit", top, {0, 30, 100, 20}, "", kStyleVisible));
+  const WindowHandle first =
+      Make(Spec(WindowKind::kEdit, "OrvEdit", top, {0, 0, 100, 20}, "", kStyleVisible));
+  const WindowHandle second =
+      Make(Spec(WindowKind::kEdit, "OrvEdit", top, {0, 30, 100, 20}, "", kStyleVisible));
   OnGuiThreadDo([&] { WidgetOf(top)->activateWindow(); });
   SetFocus(first);
   ASSERT_TRUE(sink_.WaitFor(Is(NativeEventType::kFocusIn, first)));
@@ -364,9 +380,8 @@ TEST_F(InputTest, CallsQueuedBehindAMessageBoxStillRunWhileItIsUp) {
   using std::chrono::milliseconds;
   // Keep the GUI thread busy with something else than a call, so that the box and the
   // call behind it are queued before the GUI thread looks at the queue again.
-  OnGuiThreadDo([] {
-    QTimer::singleShot(0, [] { std::this_thread::sleep_for(milliseconds(600)); });
-  });
+  OnGuiThreadDo(
+      [] { QTimer::singleShot(0, [] { std::this_thread::sleep_for(milliseconds(600)); }); });
   std::this_thread::sleep_for(milliseconds(100));
   std::atomic<int> answer{-2};
   platform::Thread asker;
@@ -413,8 +428,8 @@ TEST_F(InputTest, PopupMenuReturnsTheChosenCommandOrZero) {
   const WindowHandle top = MakeTopLevel();
   const std::vector<PopupItem> items = {
       PopupItem::Command("&Insert", 1), PopupItem::Separator(),
-      PopupItem::Submenu("&Sort", {PopupItem::Command("By &Artist", 7),
-                                   PopupItem::Command("By &Title", 8)})};
+      PopupItem::Submenu(
+          "&Sort", {PopupItem::Command("By &Artist", 7), PopupItem::Command("By &Title", 8)})};
   // The user types the keys, each on the pop-up that is open at that moment.
   auto choose = [&](std::vector<Qt::Key> keys) {
     platform::Thread user;
@@ -428,8 +443,9 @@ TEST_F(InputTest, PopupMenuReturnsTheChosenCommandOrZero) {
             }));
             // Wait for the next pop-up (a submenu) before the next key.
             for (int i = 0; i < 100 && OnGuiThreadDo([&] {
-                   return QApplication::activePopupWidget() == last;
-                 }); ++i) {
+                              return QApplication::activePopupWidget() == last;
+                            });
+                 ++i) {
               std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
           }

@@ -2,9 +2,9 @@
 // error, where the toolkit alone would end the process.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
@@ -40,8 +40,7 @@ TEST(NoDisplay, RunGuiReturnsMinusOneWithAReasonInsteadOfAborting) {
     SCOPED_TRACE(c.name);
     const HelperRun run = RunHelper(c.environment);
     EXPECT_EQ(run.status, 3) << run.output;
-    EXPECT_NE(run.output.find("cannot start the window platform"), std::string::npos)
-        << run.output;
+    EXPECT_NE(run.output.find("cannot start the window platform"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("RunGui returned -1"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("first ran"), std::string::npos) << run.output;
   }

@@ -179,9 +179,9 @@ TEST(PictureFormatTest, ExtensionChoosesTheReader) {
     const char* name;
     PictureFormat format;
   } cases[] = {
-      {"TRUMPET.GIF", PictureFormat::kGif}, {"c:\\pics\\x.Bmp", PictureFormat::kBmp},
-      {"EXIT.ICO[2]", PictureFormat::kIcon}, {"photo.jpeg", PictureFormat::kJpeg},
-      {"photo.JPG", PictureFormat::kJpeg},   {"old.pcx", PictureFormat::kPcx},
+      {"TRUMPET.GIF", PictureFormat::kGif},     {"c:\\pics\\x.Bmp", PictureFormat::kBmp},
+      {"EXIT.ICO[2]", PictureFormat::kIcon},    {"photo.jpeg", PictureFormat::kJpeg},
+      {"photo.JPG", PictureFormat::kJpeg},      {"old.pcx", PictureFormat::kPcx},
       {"noextension", PictureFormat::kUnknown}, {"page.TMP", PictureFormat::kUnknown},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFromName(c.name), c.format) << c.name;
@@ -244,8 +244,8 @@ TEST(PcxDecodeTest, ColourLayouts) {
   Bytes rgb = MakePcx(2, 1, 8, 3, 2, {0xC1, 0xFF, 0x00, 0x00, 0xC1, 0xFF, 0x00, 0x00});
   Bytes ega = MakePcx(2, 1, 1, 4, 2, {0x80, 0x00, 0x40, 0x00, 0x40, 0x00, 0x80, 0x00});
   for (int i = 0; i < 3; ++i) ega[16 + 9 * 3 + i] = i == 2 ? 0xFF : 0x00;  // 9: blue
-  ega[16 + 6 * 3] = 0xFF;                                                     // 6: red
-  Bytes mono = MakePcx(3, 1, 1, 1, 2, {0xA0, 0x00});                          // 1 0 1
+  ega[16 + 6 * 3] = 0xFF;                                                  // 6: red
+  Bytes mono = MakePcx(3, 1, 1, 1, 2, {0xA0, 0x00});                       // 1 0 1
   const Case cases[] = {
       {"256 colours with palette", Pcx256(), {3, 2}, {kRed, kRed, kRed, kGreen, kBlue, kGreen}},
       {"24-bit in three planes", rgb, {2, 1}, {kRed, kGreen}},
@@ -275,10 +275,14 @@ TEST(PcxDecodeTest, DamagedFilesAreRefusedWithAReason) {
   Bytes not_pcx = Pcx256();
   not_pcx[0] = 0x0B;
   const std::pair<const char*, Bytes> cases[] = {
-      {"header only", Bytes(100, 0x0A)}, {"256-colour palette missing", no_palette},
-      {"data truncated", truncated},     {"run count at the end", run_without_value},
-      {"too large", huge},               {"empty rectangle", inverted},
-      {"lines shorter than the width", short_lines}, {"two planes of 8 bits", two_planes},
+      {"header only", Bytes(100, 0x0A)},
+      {"256-colour palette missing", no_palette},
+      {"data truncated", truncated},
+      {"run count at the end", run_without_value},
+      {"too large", huge},
+      {"empty rectangle", inverted},
+      {"lines shorter than the width", short_lines},
+      {"two planes of 8 bits", two_planes},
       {"wrong signature", not_pcx},
   };
   for (const auto& [name, file] : cases) {
@@ -313,8 +317,7 @@ TEST(PictureDecodeTest, TruncatedAndCorruptedPicturesNeverCrash) {
       }
       const DecodedPicture d = DecodePicture(damaged, format);
       if (d.Ok()) {
-        EXPECT_EQ(d.picture.pixels.size(),
-                  static_cast<size_t>(d.picture.width) * d.picture.height);
+        EXPECT_EQ(d.picture.pixels.size(), static_cast<size_t>(d.picture.width) * d.picture.height);
       }
     }
   }

@@ -32,7 +32,8 @@ class PrinterSetupTest : public GuiTest {
   PrinterSettings Start() {
     PrinterSettings s;
     s.output_file = (std::filesystem::temp_directory_path() /
-                     ("cantaro-printer-test-" + std::to_string(getpid()) + ".pdf")).string();
+                     ("cantaro-printer-test-" + std::to_string(getpid()) + ".pdf"))
+                        .string();
     s.landscape = true;
     s.paper = "Letter";
     s.copies = 2;
@@ -49,8 +50,7 @@ class PrinterSetupTest : public GuiTest {
           for (int i = 0; i < 500 && !appeared; ++i) {
             appeared = OnGuiThreadDo([&] {
               auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-              if (dialog == nullptr || !dialog->isVisible() ||
-                  !dialog->inherits("QPrintDialog"))
+              if (dialog == nullptr || !dialog->isVisible() || !dialog->inherits("QPrintDialog"))
                 return false;
               act(*dialog);
               return true;

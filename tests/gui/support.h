@@ -43,9 +43,9 @@ class RecordingSink : public EventSink {
 std::function<bool(const NativeEvent&)> Is(NativeEventType type, WindowHandle window = kNoWindow);
 
 // A WindowSpec in one call (visible unless told).
-inline WindowSpec Spec(WindowKind kind, std::string class_name, WindowHandle parent,
-                       Rect rect = {}, std::string text = {},
-                       std::uint32_t style = kStyleVisible, int command = 0) {
+inline WindowSpec Spec(WindowKind kind, std::string class_name, WindowHandle parent, Rect rect = {},
+                       std::string text = {}, std::uint32_t style = kStyleVisible,
+                       int command = 0) {
   WindowSpec spec;
   spec.kind = kind;
   spec.class_name = std::move(class_name);

@@ -22,8 +22,8 @@ namespace cantaro::platform::gui {
 namespace {
 
 using testing::GuiTest;
-using testing::Spec;
 using testing::OnGuiThreadDo;
+using testing::Spec;
 
 class WindowsTest : public GuiTest {};
 
@@ -35,7 +35,8 @@ TEST_F(WindowsTest, FrameWithMdiClientAndChildFromAnotherProcedureThread) {
   frame_spec.rect = {kDefaultCoordinate, kDefaultCoordinate, 640, 480};
   frame_spec.style = kStyleVisible | kStyleCaption | kStyleSystemMenu | kStyleResizable;
   const WindowHandle frame = Make(frame_spec);
-  const WindowHandle client = Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame, {}, "", kStyleVisible));
+  const WindowHandle client =
+      Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame, {}, "", kStyleVisible));
   ASSERT_NE(client, kNoWindow);
 
   // The child is opened by a procedure on a thread of its own, as a browse is.
@@ -45,10 +46,9 @@ TEST_F(WindowsTest, FrameWithMdiClientAndChildFromAnotherProcedureThread) {
   ASSERT_TRUE(procedure.Start(
       [&] {
         EXPECT_FALSE(OnGuiThread());
-        child = CreateNativeWindow(Spec(WindowKind::kMdiChild, "OrvWinClass2", client,
-                                    {10, 20, 300, 200}, "Songs",
-                                    kStyleVisible | kStyleCaption | kStyleSystemMenu |
-                                        kStyleResizable));
+        child = CreateNativeWindow(
+            Spec(WindowKind::kMdiChild, "OrvWinClass2", client, {10, 20, 300, 200}, "Songs",
+                 kStyleVisible | kStyleCaption | kStyleSystemMenu | kStyleResizable));
         inner = CreateNativeWindow(
             {WindowKind::kContainer, "OrvChildClient", child, {0, 0, 300, 200}, "", kStyleVisible});
       },
@@ -86,10 +86,11 @@ TEST_F(WindowsTest, MdiChildWithoutACaptionHasNoTitleBar) {
       Make(Spec(WindowKind::kFrame, "OrvWinClass1", kNoWindow, {0, 0, 640, 480}, "Frame",
                 kStyleVisible | kStyleCaption | kStyleResizable));
   const WindowHandle client = Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame));
-  const WindowHandle bare =
-      Make(Spec(WindowKind::kMdiChild, "OrvWinClass2", client, {10, 10, 217, 133}, "", kStyleVisible));
-  const WindowHandle titled = Make(Spec(WindowKind::kMdiChild, "OrvWinClass3", client,
-                                        {10, 10, 217, 133}, "Songs", kStyleVisible | kStyleCaption));
+  const WindowHandle bare = Make(
+      Spec(WindowKind::kMdiChild, "OrvWinClass2", client, {10, 10, 217, 133}, "", kStyleVisible));
+  const WindowHandle titled =
+      Make(Spec(WindowKind::kMdiChild, "OrvWinClass3", client, {10, 10, 217, 133}, "Songs",
+                kStyleVisible | kStyleCaption));
   ASSERT_NE(bare, kNoWindow);
   ASSERT_NE(titled, kNoWindow);
   const QSize bare_outer = OnGuiThreadDo([&] { return testing::WidgetOf(bare)->size(); });
@@ -120,7 +121,8 @@ TEST_F(WindowsTest, WindowsThatDoNotFitTheirParentAreRefused) {
     EXPECT_EQ(CreateNativeWindow(c.spec), kNoWindow) << c.name;
   }
   // A frame has one MDI client at most.
-  const WindowHandle frame = Make(Spec(WindowKind::kFrame, "OrvWinClass3", kNoWindow, {0, 0, 300, 200}));
+  const WindowHandle frame =
+      Make(Spec(WindowKind::kFrame, "OrvWinClass3", kNoWindow, {0, 0, 300, 200}));
   EXPECT_NE(Make(Spec(WindowKind::kMdiClient, "MDICLIENT", frame)), kNoWindow);
   EXPECT_EQ(CreateNativeWindow(Spec(WindowKind::kMdiClient, "MDICLIENT", frame)), kNoWindow);
 }
@@ -215,8 +217,8 @@ TEST_F(WindowsTest, HiddenWindowGetsTheClientSizeAskedForBeforeItIsShown) {
 TEST_F(WindowsTest, ToolBarHoldsControlsAboveTheClientArea) {
   const WindowHandle top = MakeTopLevel({50, 50, 400, 300});
   const WindowHandle bar = Make(Spec(WindowKind::kToolBar, "OrvToolBar", top, {0, 0, 0, 24}));
-  const WindowHandle print = Make(Spec(WindowKind::kButton, "OrvButton", bar, {3, 2, 22, 20}, "P",
-                                       kStyleVisible, 16401));
+  const WindowHandle print =
+      Make(Spec(WindowKind::kButton, "OrvButton", bar, {3, 2, 22, 20}, "P", kStyleVisible, 16401));
   EXPECT_EQ(ParentOf(print), bar);
   EXPECT_EQ(GetRect(print), (Rect{3, 2, 22, 20}));
   EXPECT_GE(GetClientSize(bar).width, 300);  // the strip spans the bar
@@ -227,8 +229,10 @@ TEST_F(WindowsTest, ToolBarHoldsControlsAboveTheClientArea) {
 
 TEST_F(WindowsTest, ShowEnableAndTextOfControls) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle group = Make(Spec(WindowKind::kGroupBox, "OrvGroup", top, {4, 4, 200, 100}, "G", kStyleVisible));
-  const WindowHandle edit = Make(Spec(WindowKind::kEdit, "OrvEdit", group, {8, 20, 100, 20}, "x", kStyleVisible));
+  const WindowHandle group =
+      Make(Spec(WindowKind::kGroupBox, "OrvGroup", top, {4, 4, 200, 100}, "G", kStyleVisible));
+  const WindowHandle edit =
+      Make(Spec(WindowKind::kEdit, "OrvEdit", group, {8, 20, 100, 20}, "x", kStyleVisible));
   EXPECT_EQ(ParentOf(edit), group);
 
   Enable(group, false);
@@ -254,8 +258,10 @@ TEST_F(WindowsTest, ShowEnableAndTextOfControls) {
 // without a mark draws the same letters without the line.
 TEST_F(WindowsTest, APromptUnderlinesItsKeyLetter) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle marked = Make(Spec(WindowKind::kStatic, "OrvPrompt", top, {0, 0, 80, 20}, "&Artist:", kStyleVisible));
-  const WindowHandle plain = Make(Spec(WindowKind::kStatic, "OrvPrompt", top, {0, 30, 80, 20}, "Artist:", kStyleVisible));
+  const WindowHandle marked =
+      Make(Spec(WindowKind::kStatic, "OrvPrompt", top, {0, 0, 80, 20}, "&Artist:", kStyleVisible));
+  const WindowHandle plain =
+      Make(Spec(WindowKind::kStatic, "OrvPrompt", top, {0, 30, 80, 20}, "Artist:", kStyleVisible));
   Show(top, true);
   const auto [marked_text, same] = OnGuiThreadDo([&] {
     auto* a = qobject_cast<QLabel*>(testing::WidgetOf(marked));
@@ -270,21 +276,26 @@ TEST_F(WindowsTest, APromptUnderlinesItsKeyLetter) {
 
 TEST_F(WindowsTest, ValuesOfControls) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle check = Make(Spec(WindowKind::kCheckBox, "OrvCheck", top, {0, 0, 80, 20}, "c", kStyleVisible));
-  const WindowHandle progress = Make(Spec(WindowKind::kProgressBar, "OrvProgress", top, {0, 30, 80, 20}));
+  const WindowHandle check =
+      Make(Spec(WindowKind::kCheckBox, "OrvCheck", top, {0, 0, 80, 20}, "c", kStyleVisible));
+  const WindowHandle progress =
+      Make(Spec(WindowKind::kProgressBar, "OrvProgress", top, {0, 30, 80, 20}));
   const WindowHandle spin = Make(Spec(WindowKind::kSpinBox, "OrvSpin", top, {0, 60, 80, 20}));
   const WindowHandle list = Make(Spec(WindowKind::kListBox, "OrvList", top, {100, 0, 120, 100}));
   const WindowHandle combo = Make(Spec(WindowKind::kComboBox, "OrvDrop", top, {100, 120, 120, 20}));
-  const WindowHandle option = Make(Spec(WindowKind::kContainer, "OrvOption", top, {240, 0, 100, 80}));
-  const WindowHandle radio1 = Make(Spec(WindowKind::kRadioButton, "OrvRadio", option, {0, 0, 80, 20}, "CD", kStyleVisible));
-  const WindowHandle radio2 = Make(Spec(WindowKind::kRadioButton, "OrvRadio", option, {0, 20, 80, 20}, "LP", kStyleVisible));
+  const WindowHandle option =
+      Make(Spec(WindowKind::kContainer, "OrvOption", top, {240, 0, 100, 80}));
+  const WindowHandle radio1 =
+      Make(Spec(WindowKind::kRadioButton, "OrvRadio", option, {0, 0, 80, 20}, "CD", kStyleVisible));
+  const WindowHandle radio2 = Make(
+      Spec(WindowKind::kRadioButton, "OrvRadio", option, {0, 20, 80, 20}, "LP", kStyleVisible));
 
   SetValue(check, 1);
   EXPECT_EQ(GetValue(check), 1);
   SetRange(progress, 0, 50);
   SetValue(progress, 70);  // kept inside the range
   EXPECT_EQ(GetValue(progress), 50);
-  SetRange(spin, 10, 1);   // reversed bounds are swapped
+  SetRange(spin, 10, 1);  // reversed bounds are swapped
   SetValue(spin, 5);
   EXPECT_EQ(GetValue(spin), 5);
 
@@ -310,15 +321,18 @@ TEST_F(WindowsTest, ValuesOfControls) {
   EXPECT_EQ(GetValue(radio2), 0);
 
   // Setting values is not user input: nothing is reported.
-  EXPECT_TRUE(sink_.Matching([](const NativeEvent& e) {
-                return e.type == NativeEventType::kValueChanged ||
-                       e.type == NativeEventType::kSelectionChanged;
-              }).empty());
+  EXPECT_TRUE(sink_
+                  .Matching([](const NativeEvent& e) {
+                    return e.type == NativeEventType::kValueChanged ||
+                           e.type == NativeEventType::kSelectionChanged;
+                  })
+                  .empty());
 }
 
 TEST_F(WindowsTest, ScrollBarsOfACustomWindowAndAScrollBarControl) {
   const WindowHandle top = MakeTopLevel();
-  const WindowHandle custom = Make(Spec(WindowKind::kCustom, "OrvList", top, {0, 0, 200, 120}, "", kStyleVisible));
+  const WindowHandle custom =
+      Make(Spec(WindowKind::kCustom, "OrvList", top, {0, 0, 200, 120}, "", kStyleVisible));
   SetScrollInfo(custom, ScrollBarId::kVertical, {0, 100, 10, 40}, false);
   const ScrollInfo info = GetScrollInfo(custom, ScrollBarId::kVertical);
   EXPECT_EQ(info.maximum, 100);

@@ -26,9 +26,7 @@ std::optional<unsigned char> IconvByte(const char* from, const char* to, unsigne
   return static_cast<unsigned char>(out[0]);
 }
 
-std::string Byte(int b) {
-  return std::string(1, static_cast<char>(b));
-}
+std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
 
 TEST(AnsiUtf8, EveryHighByteRoundTrips) {
   for (int b = 0x80; b <= 0xFF; ++b) {

@@ -65,7 +65,8 @@ TEST(FileCreate, TemporaryFilesLeaveNothingBehindEvenWhenKilled) {
   setenv("TMPDIR", (dir.path() + "/missing").c_str(), 1);
   EXPECT_FALSE(f.OpenTemporary());
   EXPECT_EQ(LastError(), kErrPathNotFound);
-  if (old_tmp) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+  if (old_tmp) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -95,12 +95,9 @@ TEST_F(FileLockTest, ConflictsWithAnotherProcess) {
   if (child == 0) {
     File mine;
     int code = 0;
-    if (!mine.Open(path_, kShared))
-      code = 10;
-    else if (mine.Lock(offset, 1) || LastError() != kErrLockViolation)
-      code = 11;
-    else if (!mine.Lock(offset + 1, 1))
-      code = 12;  // held by the child until it exits
+    if (!mine.Open(path_, kShared)) code = 10;
+    else if (mine.Lock(offset, 1) || LastError() != kErrLockViolation) code = 11;
+    else if (!mine.Lock(offset + 1, 1)) code = 12;  // held by the child until it exits
     char c = 1;
     if (write(to_parent[1], &c, 1) != 1 || read(to_child[0], &c, 1) != 1) code = 13;
     _exit(code);

@@ -48,9 +48,7 @@ const SharePair kPairs[] = {
     {"CreateFlagIgnoredForSharing", RW | kShareDenyNone | kOpenCreate, R | kShareDenyNone, false},
 };
 
-void PrintTo(const SharePair& pair, std::ostream* out) {
-  *out << pair.name;
-}
+void PrintTo(const SharePair& pair, std::ostream* out) { *out << pair.name; }
 
 class SharePairTest : public ::testing::TestWithParam<SharePair> {
  protected:

@@ -249,10 +249,8 @@ class TempFileTest : public ::testing::Test {
     setenv("TMPDIR", (dir_.path() + "/").c_str(), 1);  // a trailing slash is dropped
   }
   void TearDown() override {
-    if (had_tmpdir_)
-      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
-    else
-      unsetenv("TMPDIR");
+    if (had_tmpdir_) setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    else unsetenv("TMPDIR");
   }
   TempDir dir_;
   std::string old_tmpdir_;

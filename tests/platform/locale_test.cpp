@@ -56,9 +56,7 @@ const FormatCase kFormatCases[] = {
      {0, 1, ":", "AM", "PM", "MM/dd/yy", "ddd', 'MMMM' 'dd', 'yyyy"}},
 };
 
-void PrintTo(const FormatCase& c, std::ostream* out) {
-  *out << c.name;
-}
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class DeriveIntlTest : public ::testing::TestWithParam<FormatCase> {};
 

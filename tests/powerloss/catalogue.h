@@ -37,7 +37,8 @@ class Catalogue {
     if (mkdtemp(pattern) == nullptr) std::abort();
     dir_ = pattern;
     for (int i = 0; i < files_; ++i)
-      decls_[i] = access::CopyDeclaration(*app::SongFile(), dir_ + (i ? "/second" : "/songs"), 0x10);
+      decls_[i] =
+          access::CopyDeclaration(*app::SongFile(), dir_ + (i ? "/second" : "/songs"), 0x10);
     SetOption("TCF=" + dir_ + "/control.tcf");
   }
   ~Catalogue() {
@@ -71,8 +72,7 @@ class Catalogue {
     for (int i = 0; i < files_; ++i) access::CallFile(vdb::kOpCloseFile, file(i));
   }
 
-  void Fill(int i, const std::string& title, const std::string& artist,
-            const std::string& album) {
+  void Fill(int i, const std::string& title, const std::string& artist, const std::string& album) {
     auto* song = reinterpret_cast<app::SongRecord*>(file(i)->record);
     std::memset(song, ' ', sizeof(app::SongRecord));
     Put(song->artist, sizeof song->artist, artist);
@@ -190,8 +190,8 @@ class Catalogue {
       auto* song = reinterpret_cast<app::SongRecord*>(file(i)->record);
       std::string name = Name(i, Clip(song->title, sizeof song->title));
       if (out.count(name)) *problem += "twice: " + name + "; ";
-      out[name] = Clip(song->artist, sizeof song->artist) + "|" +
-                  Clip(song->album, sizeof song->album);
+      out[name] =
+          Clip(song->artist, sizeof song->artist) + "|" + Clip(song->album, sizeof song->album);
     }
     return out;
   }
@@ -208,9 +208,8 @@ class FatalCatcher {
  public:
   FatalCatcher() {
     values::SetShutdownUnderway(true);
-    values::SetStopBoxHandler([this](std::string_view, std::string_view text) {
-      message_ = std::string(text);
-    });
+    values::SetStopBoxHandler(
+        [this](std::string_view, std::string_view text) { message_ = std::string(text); });
   }
   ~FatalCatcher() {
     values::SetStopBoxHandler({});
@@ -232,8 +231,8 @@ struct Scenario {
   std::function<void(Catalogue&, Songs*)> setup;
   std::vector<std::function<int(Catalogue&, Songs*)>> steps;
   bool keys_may_lag = false;  // a key build: keys are complete only when it is done
-  int32_t mode = 0x42;         // the open mode (builds and packs need the file alone)
-  int state_share = 1;         // the random cuts are divided by this (costly reopens)
+  int32_t mode = 0x42;        // the open mode (builds and packs need the file alone)
+  int state_share = 1;        // the random cuts are divided by this (costly reopens)
 };
 
 // The scenarios (powerloss_test.cpp): imports in transactions, single adds, changes and

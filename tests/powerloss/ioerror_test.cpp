@@ -44,8 +44,8 @@ void Reset(const std::string& dir, const std::map<std::string, std::string>& fil
 
 // What a fault is posted as.
 int ExpectedError(IoOp op, int error) {
-  if (error == ENOSPC) return 339;          // "Handle Disk Full"
-  return op == IoOp::kRead ? 330 : 329;     // "Read Fault", "Write Fault"
+  if (error == ENOSPC) return 339;       // "Handle Disk Full"
+  return op == IoOp::kRead ? 330 : 329;  // "Read Fault", "Write Fault"
 }
 
 const char* OpName(IoOp op) {
@@ -87,7 +87,8 @@ std::string RunWithFault(const Scenario& s, Catalogue& c, const std::vector<Song
   if (error != 0 && error != expected && error != 48)
     problem += "posted " + std::to_string(error) + " instead of " + std::to_string(expected) + "; ";
   // The next operation after the fault works.
-  Songs after_states[2] = {states[done], done + 1 < states.size() ? states[done + 1] : states[done]};
+  Songs after_states[2] = {states[done],
+                           done + 1 < states.size() ? states[done + 1] : states[done]};
   int next = c.Add(0, "After the fault", "\xC4rzte", "Next", nullptr);
   if (next != 0) problem += "the next operation failed with " + std::to_string(next) + "; ";
   for (Songs& a : after_states) a[Catalogue::Name(0, "After the fault")] = "\xC4rzte|Next";
@@ -316,10 +317,9 @@ TEST(IoErrorsOnOneFile, ADiskThatGoesAwayMidCommitNeverSplitsIt) {
   EXPECT_GT(figures.runs, 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, IoErrors, ::testing::Range(0, 5),
-                         [](const auto& info) {
-                           return std::string(Scenarios()[static_cast<size_t>(info.param)].name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Scenarios, IoErrors, ::testing::Range(0, 5), [](const auto& info) {
+  return std::string(Scenarios()[static_cast<size_t>(info.param)].name);
+});
 
 }  // namespace
 }  // namespace cantaro::testing

@@ -35,7 +35,6 @@ const char* const kArtists[] = {"\xC4rzte", "Bj\xF6rk", "Sigur R\xF3s", "ABBA", 
 
 std::string Title(int n) { return "Song " + std::to_string(n); }
 
-
 int ImportInTransaction(Catalogue& c, Songs* songs, int first, int count) {
   Songs after = *songs;
   access::Logout(1, {c.file(0)});
@@ -67,8 +66,10 @@ std::vector<Scenario> Scenarios() {
     all.push_back(std::move(s));
   }
   {
-    Scenario s{"SingleAddsChangesDeletes", 1,
-               [](Catalogue& c, Songs* songs) { AddMany(c, songs, 0, 60); }, {}};
+    Scenario s{"SingleAddsChangesDeletes",
+               1,
+               [](Catalogue& c, Songs* songs) { AddMany(c, songs, 0, 60); },
+               {}};
     for (int n = 0; n < 8; ++n) {
       s.steps.push_back([n](Catalogue& c, Songs* songs) {
         return c.Add(0, Title(100 + n), kArtists[n % 5], "Added", songs);
@@ -77,12 +78,14 @@ std::vector<Scenario> Scenarios() {
         return c.Change(0, Title(n * 7), "Changed" + std::string(static_cast<size_t>(n) * 3, 'x'),
                         songs);
       });
-      s.steps.push_back([n](Catalogue& c, Songs* songs) { return c.Delete(0, Title(n * 7 + 3), songs); });
+      s.steps.push_back(
+          [n](Catalogue& c, Songs* songs) { return c.Delete(0, Title(n * 7 + 3), songs); });
     }
     all.push_back(std::move(s));
   }
   {
-    Scenario s{"TwoFileCommits", 2,
+    Scenario s{"TwoFileCommits",
+               2,
                [](Catalogue& c, Songs* songs) {
                  for (int i = 0; i < 2; ++i)
                    for (int n = 0; n < 20; ++n)
@@ -97,7 +100,8 @@ std::vector<Scenario> Scenarios() {
         int e = 0;
         for (int i = 0; i < 2 && e == 0; ++i) {
           for (int n = 0; n < 10 && e == 0; ++n)
-            e = c.Add(i, Title(100 + t * 10 + n), kArtists[n % 5], "Txn " + std::to_string(t), &after);
+            e = c.Add(i, Title(100 + t * 10 + n), kArtists[n % 5], "Txn " + std::to_string(t),
+                      &after);
           if (e == 0) e = c.Change(i, Title(t), "Changed in " + std::to_string(t), &after);
           if (e == 0) e = c.Delete(i, Title(10 + t), &after);
         }
@@ -116,11 +120,15 @@ std::vector<Scenario> Scenarios() {
   {
     // Every key built again from the records (FULLBUILD), written back as it goes.
     const int songs_in_file = EnvInt("CANTARO_POWERLOSS_BUILD_SONGS", 600);
-    Scenario s{"KeyBuildWithBuildPoints", 1,
+    Scenario s{"KeyBuildWithBuildPoints",
+               1,
                [songs_in_file](Catalogue& c, Songs* songs) {
                  ASSERT_EQ(ImportInTransaction(c, songs, 0, songs_in_file), 0);
                },
-               {}, true, 0x12, 4};
+               {},
+               true,
+               0x12,
+               4};
     s.steps.push_back([](Catalogue& c, Songs*) {
       c.SetOption("FULLBUILD=ON");
       access::CallFile(vdb::kOpBuildKeys, c.file(0));
@@ -129,12 +137,16 @@ std::vector<Scenario> Scenarios() {
     all.push_back(std::move(s));
   }
   {
-    Scenario s{"Pack", 1,
+    Scenario s{"Pack",
+               1,
                [](Catalogue& c, Songs* songs) {
                  ASSERT_EQ(ImportInTransaction(c, songs, 0, 400), 0);
                  for (int n = 0; n < 400; n += 3) ASSERT_EQ(c.Delete(0, Title(n), songs), 0);
                },
-               {}, true, 0x12, 2};
+               {},
+               true,
+               0x12,
+               2};
     s.steps.push_back([](Catalogue& c, Songs*) {
       c.SetOption("FULLBUILD=ON");
       access::CallFile(vdb::kOpPackFile, c.file(0));
@@ -258,10 +270,9 @@ TEST_P(PowerLoss, EveryCutReopensToALastReportedStateWhole) {
             << " at flush boundaries)\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, PowerLoss, ::testing::Range(0, 5),
-                         [](const auto& info) {
-                           return std::string(Scenarios()[static_cast<size_t>(info.param)].name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Scenarios, PowerLoss, ::testing::Range(0, 5), [](const auto& info) {
+  return std::string(Scenarios()[static_cast<size_t>(info.param)].name);
+});
 
 }  // namespace
 }  // namespace cantaro::testing

@@ -24,8 +24,7 @@ std::vector<std::string> Entries() {
 // Sorts `entries` in 2 KB of memory (many runs, more than one merge pass); the sorted
 // entries, or false when the sort reported a failure.
 bool Sort(const std::vector<std::string>& entries, std::vector<std::string>* out) {
-  access::ExternalSorter sorter([](std::string_view a, std::string_view b) { return a < b; },
-                                2048);
+  access::ExternalSorter sorter([](std::string_view a, std::string_view b) { return a < b; }, 2048);
   for (const std::string& e : entries)
     if (!sorter.Add(e)) return false;
   auto sorted = sorter.Finish();

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/metafile.h"
 #include "platform/file.h"
+#include "platform/gui/metafile.h"
 #include "platform/path.h"
 #include "tests/report/support.h"
 #include "window/definitions/image_lookup.h"
@@ -43,8 +43,8 @@ TEST(MetafileTest, RecordFileParsePlayRoundTrip) {
   const std::vector<uint8_t> file = MakePlaceableFile({0, 0, 1220, 640, 600}, bits);
   const std::string path = platform::CreateTempFile("ORV", ".TMP");
   ASSERT_FALSE(path.empty());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   const std::vector<uint8_t> read = report::testing::ReadFile(path);
   std::filesystem::remove(path);
   PlaceableHeader header;
@@ -99,8 +99,8 @@ TEST(MetafileTest, PageFilesLoadAsPicturesOfTheirNaturalSize) {
   // An image control names the file: the reader knows it by its key.
   const std::string path = platform::CreateTempFile("ORV", ".TMP");
   ASSERT_FALSE(path.empty());
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                              static_cast<std::streamsize>(file.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   window::ImageName name;
   name.file = path;
   const std::optional<Picture> loaded = window::LoadNamedPicture(name);
@@ -154,7 +154,10 @@ TEST(MetafileTest, DamagedFilesAreRefused) {
   damaged("header only", [](auto& b) { b.resize(kPlaceableHeaderSize); });
   damaged("wrong key", [](auto& b) { b[0] ^= 1; });
   damaged("checksum", [](auto& b) { b[20] ^= 1; });
-  damaged("empty box", [](auto& b) { Put16(b, 10, 0); Put16(b, 20, PlaceableChecksum(std::span<const uint8_t, 20>(b.data(), 20))); });
+  damaged("empty box", [](auto& b) {
+    Put16(b, 10, 0);
+    Put16(b, 20, PlaceableChecksum(std::span<const uint8_t, 20>(b.data(), 20)));
+  });
   damaged("truncated", [](auto& b) { b.resize(b.size() - 7); });
   damaged("no end record", [](auto& b) {
     b.resize(b.size() - 6);
@@ -162,7 +165,10 @@ TEST(MetafileTest, DamagedFilesAreRefused) {
     Put16(b, 22 + 6, static_cast<uint16_t>(words & 0xFFFF));
     Put16(b, 22 + 8, static_cast<uint16_t>(words >> 16));
   });
-  damaged("total too large", [](auto& b) { Put16(b, 22 + 6, 0xFFFF); Put16(b, 22 + 8, 0x7FFF); });
+  damaged("total too large", [](auto& b) {
+    Put16(b, 22 + 6, 0xFFFF);
+    Put16(b, 22 + 8, 0x7FFF);
+  });
   damaged("record size 0", [](auto& b) { Put16(b, 22 + 18, 0); });
   damaged("record past end", [](auto& b) { Put16(b, 22 + 18, 0xFFF0); });
   damaged("not a metafile", [](auto& b) { Put16(b, 22, 7); });
@@ -184,9 +190,15 @@ TEST(MetafileTest, RecordsThatCannotBePlayedAreRefused) {
   const Case cases[] = {
       {"select outside the table", {{0x012D, 4}}, 1, MetafileError::kDamaged},
       {"select an empty slot", {{0x012D, 0}}, 1, MetafileError::kDamaged},
-      {"more objects than slots", {{0x02FC, 0, 0, 0, 0}, {0x02FC, 0, 0, 0, 0}}, 1, MetafileError::kDamaged},
+      {"more objects than slots",
+       {{0x02FC, 0, 0, 0, 0}, {0x02FC, 0, 0, 0, 0}},
+       1,
+       MetafileError::kDamaged},
       {"line without parameters", {{0x0213}}, 0, MetafileError::kDamaged},
-      {"text longer than its record", {{0x0A32, 10, 10, 200, 0, 0x4141}}, 0, MetafileError::kDamaged},
+      {"text longer than its record",
+       {{0x0A32, 10, 10, 200, 0, 0x4141}},
+       0,
+       MetafileError::kDamaged},
       {"escape longer than its record", {{0x0626, 0x7C01, 100, 0}}, 0, MetafileError::kDamaged},
       {"baseline alignment", {{0x012E, 0x18}}, 0, MetafileError::kDamaged},
       {"unknown records are skipped", {{0x0F43, 1, 2, 3}, {0x0213, 5, 5}}, 0, MetafileError::kNone},

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "access/record_queue.h"
-#include "platform/gui/metafile.h"
 #include "platform/file.h"
+#include "platform/gui/metafile.h"
 #include "platform/path.h"
 #include "report/page_file.h"
 #include "report/report.h"
@@ -93,9 +93,9 @@ TEST_F(PreviewTest, PageFileHeaderHasTheKeyBoxAndChecksum) {
   ASSERT_GT(bytes.size(), gui::kPlaceableHeaderSize);
   auto word = [&](size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); };
   EXPECT_EQ(word(0) | uint32_t{word(2)} << 16, 0x9AC6CDD7u);
-  EXPECT_EQ(word(4), 0);  // handle
-  EXPECT_EQ(word(6), 0);  // left
-  EXPECT_EQ(word(8), 0);  // top
+  EXPECT_EQ(word(4), 0);      // handle
+  EXPECT_EQ(word(6), 0);      // left
+  EXPECT_EQ(word(8), 0);      // top
   EXPECT_EQ(word(10), 4960);  // printable width + twice the left offset
   EXPECT_EQ(word(12), 7016);
   EXPECT_EQ(word(14), 600);
@@ -228,9 +228,9 @@ TEST_F(PreviewTest, AnIndependentReaderOpensThePageFiles) {
 TEST_F(PreviewTest, RealPrinterSettingsPrintToAPdfFile) {
   // The process-wide settings, printing to a file: the report measures at the device's
   // resolution and the flush writes a PDF.
-  const std::string pdf =
-      (std::filesystem::temp_directory_path() / ("cantaro-report-test-" + std::to_string(getpid()) + ".pdf"))
-          .string();
+  const std::string pdf = (std::filesystem::temp_directory_path() /
+                           ("cantaro-report-test-" + std::to_string(getpid()) + ".pdf"))
+                              .string();
   {
     window::PrinterSettings settings = window::CurrentPrinterSettings();
     settings.printer.clear();
@@ -246,7 +246,8 @@ TEST_F(PreviewTest, RealPrinterSettingsPrintToAPdfFile) {
   report->EndPage();
   ASSERT_EQ(report->PageFiles().size(), 1u);
   // The page file is a picture the image reader loads at its natural size.
-  const gui::DecodedPicture shown = gui::DecodePictureAnyFormat(testing::ReadFile(report->PageFiles()[0]));
+  const gui::DecodedPicture shown =
+      gui::DecodePictureAnyFormat(testing::ReadFile(report->PageFiles()[0]));
   ASSERT_TRUE(shown.Ok()) << shown.error;
   const gui::Size dpi = gui::ScreenPixelsPerInch();
   EXPECT_NEAR(shown.picture.width, 210.0 / 25.4 * dpi.width, 2);
@@ -261,8 +262,8 @@ TEST_F(PreviewTest, RealPrinterSettingsPrintToAPdfFile) {
 TEST_F(PreviewTest, PrintingToAFileWithNoFileNamedWritesANewPdfInTheCurrentFolder) {
   // No printer and no file chosen (what a machine without printers starts with): Print
   // must not go nowhere.
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("cantaro-pdf-test-" + std::to_string(getpid()));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("cantaro-pdf-test-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder);

@@ -45,11 +45,14 @@ class Collector final : public platform::gui::DrawContext {
   platform::gui::Size MeasureText(std::string_view text) override;
   platform::gui::FontMetrics Metrics() override { return {}; }
   void DrawText(platform::gui::Point at, std::string_view text) override;
-  void DrawTextInRect(const platform::gui::Rect& rect, std::string_view text, std::uint32_t) override;
+  void DrawTextInRect(const platform::gui::Rect& rect, std::string_view text,
+                      std::uint32_t) override;
   void DrawLine(platform::gui::Point from, platform::gui::Point to) override;
   void DrawRectangle(const platform::gui::Rect& rect) override;
   void DrawEllipse(const platform::gui::Rect&) override {}
-  void FillRect(const platform::gui::Rect& rect, platform::gui::Color) override { DrawRectangle(rect); }
+  void FillRect(const platform::gui::Rect& rect, platform::gui::Color) override {
+    DrawRectangle(rect);
+  }
   void InvertRect(const platform::gui::Rect&) override {}
   void DrawFocusRect(const platform::gui::Rect&) override {}
   void DrawPicture(const platform::gui::Picture&, const platform::gui::Rect&) override {}

@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QLabel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -34,8 +34,8 @@
 #include "platform/gui/geometry.h"
 #include "platform/gui/gui_thread.h"
 #include "platform/gui/registry.h"
-#include "window/engine/engine.h"
 #include "window/definitions/event_codes.h"
+#include "window/engine/engine.h"
 
 namespace cantaro::app {
 namespace {
@@ -105,8 +105,8 @@ PreviewView Look() {
     for (QWidget* top : QApplication::topLevelWidgets()) {
       if (!top->isVisible() || top->windowTitle() != kTitle) continue;
       view.maximized = top->isMaximized();
-      view.fills_screen = top->screen() != nullptr &&
-                          top->frameGeometry() == top->screen()->availableGeometry();
+      view.fills_screen =
+          top->screen() != nullptr && top->frameGeometry() == top->screen()->availableGeometry();
       auto place = [top](QWidget* bar) {
         return bar->isVisible() ? QRect(bar->mapTo(top, QPoint(0, 0)), bar->size()) : QRect();
       };
@@ -251,8 +251,8 @@ class PopupChooser {
           if (target) {
             // Chosen as the mouse chooses it.
             const QPointF at = menu->actionGeometry(target).center();
-            QMouseEvent press(QEvent::MouseButtonPress, at, menu->mapToGlobal(at),
-                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent press(QEvent::MouseButtonPress, at, menu->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
             QMouseEvent release(QEvent::MouseButtonRelease, at, menu->mapToGlobal(at),
                                 Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(menu, &press);
@@ -347,7 +347,9 @@ class PreviewWindowTest : public ::testing::Test {
   bool WaitForPages(const std::string& text) {
     return WaitUntil([&] { return Look().pages == text; });
   }
-  bool Finished() { return WaitUntil([&] { return done_->load(); }); }
+  bool Finished() {
+    return WaitUntil([&] { return done_->load(); });
+  }
 
   std::string dir_;
   int thread_ = 0;
@@ -361,9 +363,9 @@ TEST_F(PreviewWindowTest, NextThumbnailClickAndExitWithoutPrinting) {
   // The menu bar shows above the tool bar, neither covering the other.
   EXPECT_FALSE(view.menu_bar.isEmpty());
   EXPECT_FALSE(view.tool_bar.isEmpty());
-  EXPECT_LE(view.menu_bar.bottom(), view.tool_bar.top()) << "menu bar y " << view.menu_bar.y()
-      << "+" << view.menu_bar.height() << ", tool bar y " << view.tool_bar.y() << "+"
-      << view.tool_bar.height();
+  EXPECT_LE(view.menu_bar.bottom(), view.tool_bar.top())
+      << "menu bar y " << view.menu_bar.y() << "+" << view.menu_bar.height() << ", tool bar y "
+      << view.tool_bar.y() << "+" << view.tool_bar.height();
   // It opens maximized (given the screen by the platform, or by us when no window
   // manager maximizes it).
   EXPECT_TRUE(view.maximized);
@@ -520,8 +522,9 @@ TEST_F(PreviewWindowTest, TheGridUsesTheWholeFreeHeight) {
     grid = LookAtGrid();
     return grid.pictures_bottom > 0 &&
            grid.client_height - grid.pictures_bottom < tool_bar_height / 3;
-  })) << "pictures end at " << grid.pictures_bottom << " of a client area "
-      << grid.client_height << " high; the tool bar is " << tool_bar_height << " high";
+  })) << "pictures end at "
+      << grid.pictures_bottom << " of a client area " << grid.client_height
+      << " high; the tool bar is " << tool_bar_height << " high";
   EXPECT_LE(grid.pictures_bottom, grid.client_height);
 }
 

@@ -116,9 +116,8 @@ TEST(PreviewStatusTest, PageTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {1, 1, 10, "Page 1 of 10"},   {1, 4, 10, "Pages 1-4 of 10"},
-      {9, 4, 10, "Pages 9-10 of 10"}, {10, 4, 10, "Page 10 of 10"},
-      {1, 4, 3, "Pages 1-3 of 3"},  {1, 1, 1, "Page 1 of 1"},
+      {1, 1, 10, "Page 1 of 10"},   {1, 4, 10, "Pages 1-4 of 10"}, {9, 4, 10, "Pages 9-10 of 10"},
+      {10, 4, 10, "Page 10 of 10"}, {1, 4, 3, "Pages 1-3 of 3"},   {1, 1, 1, "Page 1 of 1"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PageStatusText(c.current, c.shown, c.pages), c.text)
@@ -127,8 +126,7 @@ TEST(PreviewStatusTest, PageTexts) {
 
 TEST(PreviewZoomTest, PopupTextMarksTheCurrentZoom) {
   EXPECT_EQ(ZoomPopupText(Zoom::kNone), "+No Zoom|-|-Page Width|-50%|-75%|-100%|-200%|-300%");
-  EXPECT_EQ(ZoomPopupText(Zoom::kPageWidth),
-            "-No Zoom|-|+Page Width|-50%|-75%|-100%|-200%|-300%");
+  EXPECT_EQ(ZoomPopupText(Zoom::kPageWidth), "-No Zoom|-|+Page Width|-50%|-75%|-100%|-200%|-300%");
   EXPECT_EQ(ZoomPopupText(Zoom::k300), "-No Zoom|-|-Page Width|-50%|-75%|-100%|-200%|+300%");
   // Choices are numbered without the separator: choice n is the zoom of item 9 + n.
   EXPECT_EQ(ZoomOfNumber(2), Zoom::kPageWidth);
@@ -144,9 +142,9 @@ TEST(PreviewZoomTest, FactorsAndStatusTexts) {
     const char* status;
   };
   const Case cases[] = {
-      {Zoom::kNone, 1.0, "No Zoom"},        {Zoom::kPageWidth, 2.5, "Zoom (Page Width)"},
-      {Zoom::k50, 0.5, "Zoom (50%)"},       {Zoom::k75, 0.75, "Zoom (75%)"},
-      {Zoom::k100, 1.0, "Zoom (100%)"},     {Zoom::k200, 2.0, "Zoom (200%)"},
+      {Zoom::kNone, 1.0, "No Zoom"},    {Zoom::kPageWidth, 2.5, "Zoom (Page Width)"},
+      {Zoom::k50, 0.5, "Zoom (50%)"},   {Zoom::k75, 0.75, "Zoom (75%)"},
+      {Zoom::k100, 1.0, "Zoom (100%)"}, {Zoom::k200, 2.0, "Zoom (200%)"},
       {Zoom::k300, 3.0, "Zoom (300%)"},
   };
   for (const Case& c : cases) {

@@ -31,8 +31,8 @@
 #include "report/output_device.h"
 #include "values/error.h"
 #include "vdb/driver/driver.h"
-#include "window/engine/engine.h"
 #include "window/definitions/event_codes.h"
+#include "window/engine/engine.h"
 
 namespace cantaro::app {
 namespace {
@@ -128,10 +128,8 @@ class SongReportWindowTest : public ::testing::Test {
     }
     SetReportDeviceMaker({});
     SetWarningPresenter({});
-    if (old_tmpdir_.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", old_tmpdir_.c_str(), 1);
+    if (old_tmpdir_.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", old_tmpdir_.c_str(), 1);
     std::filesystem::current_path(old_cwd_);
     std::filesystem::remove_all(dir_);
   }

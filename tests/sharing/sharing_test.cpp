@@ -20,9 +20,7 @@ namespace {
 using namespace vdb;
 using Clock = std::chrono::steady_clock;
 
-int Err() {
-  return values::GetErrorCode();
-}
+int Err() { return values::GetErrorCode(); }
 
 std::chrono::milliseconds Since(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);

@@ -64,8 +64,9 @@ class VdbtoolTextFields : public ::testing::Test {
 // A field holding a line break is quoted on export, so that the row reads back whole.
 TEST_F(VdbtoolTextFields, ExportQuotesFieldsWithLineBreaks) {
   const std::string csv = Write(
-      "in.csv", "SNG:ARTIST,SNG:TITLE,SNG:NOTES\r\n\xC3\x84rzte,Westerland,\"first line\r\nsecond line\"\r\n"
-                "Bj\xC3\xB6rk,Jóga,\"one\nline feed\"\r\n");
+      "in.csv",
+      "SNG:ARTIST,SNG:TITLE,SNG:NOTES\r\n\xC3\x84rzte,Westerland,\"first line\r\nsecond line\"\r\n"
+      "Bj\xC3\xB6rk,Jóga,\"one\nline feed\"\r\n");
   ASSERT_EQ(Vdbtool({"import", dir_ + "/songs", csv, "--songs"}).exit_code, 0);
   ToolRun out = Vdbtool({"export", dir_ + "/songs", "--key", "SNG:SONGSBYARTIST"});
   ASSERT_EQ(out.exit_code, 0);

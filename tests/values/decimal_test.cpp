@@ -12,9 +12,7 @@
 namespace cantaro::values {
 namespace {
 
-Decimal D(std::string_view text) {
-  return Decimal::FromText(text);
-}
+Decimal D(std::string_view text) { return Decimal::FromText(text); }
 
 TEST(DecimalTest, TextToDecimalAndBack) {
   struct Case {

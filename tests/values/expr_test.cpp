@@ -57,12 +57,9 @@ std::string Describe(const std::unique_ptr<Expression>& tree) {
   if (!tree) return "invalid";
   ExprValue value = Evaluate(*tree);
   switch (TypeOf(value)) {
-    case ExprType::kInteger:
-      return "I " + ToText(value);
-    case ExprType::kReal:
-      return "R " + ToText(value);
-    case ExprType::kString:
-      break;
+    case ExprType::kInteger: return "I " + ToText(value);
+    case ExprType::kReal: return "R " + ToText(value);
+    case ExprType::kString: break;
   }
   return "S '" + ToText(value) + "'";
 }

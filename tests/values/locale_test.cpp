@@ -17,9 +17,7 @@ class LocaleTest : public ::testing::Test {
   void TearDown() override { ResetLocale(); }
 };
 
-int Sign(int v) {
-  return (v > 0) - (v < 0);
-}
+int Sign(int v) { return (v > 0) - (v < 0); }
 
 TEST_F(LocaleTest, CompareTextWithAndWithoutCaseFolding) {
   struct Case {

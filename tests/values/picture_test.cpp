@@ -45,7 +45,7 @@ TEST_F(PictureTest, FormatsNumbers) {
       {"@n-12.2", "-1234.5", "   -1,234.50"},
       {"@n-12.2", "1234.5", "    1,234.50"},
       {"@n12.2", "0.5", "        0.50"},
-      {"@n12.2", "1234.565", "    1,234.57"},  // half away from zero
+      {"@n12.2", "1234.565", "    1,234.57"},   // half away from zero
       {"@n12.2", "-1234.565", "    1,234.57"},  // no sign position: no sign
       {"@n-6.1", "-0.04", "   0.0"},            // rounds to zero: no sign
       {"@n6", "99999.5", "##,###"},             // the carry adds a digit that does not fit
@@ -133,7 +133,8 @@ TEST_F(PictureTest, FormatsDates) {
       {"@d2b", 0, "          "},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FormatValue(c.day, CompilePicture(c.picture)), c.expected) << c.picture << " of " << c.day;
+    EXPECT_EQ(FormatValue(c.day, CompilePicture(c.picture)), c.expected)
+        << c.picture << " of " << c.day;
 }
 
 TEST_F(PictureTest, FormatsTimes) {
@@ -160,7 +161,8 @@ TEST_F(PictureTest, FormatsTimes) {
       {"@t1", 8640001, "     "},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(FormatValue(c.time, CompilePicture(c.picture)), c.expected) << c.picture << " of " << c.time;
+    EXPECT_EQ(FormatValue(c.time, CompilePicture(c.picture)), c.expected)
+        << c.picture << " of " << c.time;
 }
 
 TEST_F(PictureTest, FormatsPatternsStringsAndKeyIns) {
@@ -184,9 +186,10 @@ TEST_F(PictureTest, FormatsPatternsStringsAndKeyIns) {
 
 TEST_F(PictureTest, RejectsInvalidPictures) {
   const char* invalid[] = {
-      "", "@", "@x10", "@n", "@n(10.2", "@n-10)", "@n0", "@n256", "@n10.256", "@n$-3.2",
-      "@n2v2", "@s", "@s0", "@s256", "@s10x", "@e4", "@d", "@d0", "@d19", "@d1<100", "@d1x",
-      "@t0", "@t9", "@p###", "@pp", "@k##", "@n~~10", "@n~EUR10",
+      "",      "@",        "@x10",    "@n",    "@n(10.2", "@n-10)",  "@n0",
+      "@n256", "@n10.256", "@n$-3.2", "@n2v2", "@s",      "@s0",     "@s256",
+      "@s10x", "@e4",      "@d",      "@d0",   "@d19",    "@d1<100", "@d1x",
+      "@t0",   "@t9",      "@p###",   "@pp",   "@k##",    "@n~~10",  "@n~EUR10",
   };
   for (const char* text : invalid) {
     Picture picture;
@@ -209,8 +212,8 @@ TEST_F(PictureTest, CompiledLayout) {
   EXPECT_EQ(picture.Kind(), PictureKind::kNumeric);
   EXPECT_EQ(picture.Class(), PictureClass::kDecimal);
   EXPECT_TRUE(picture.BlankWhenZero());
-  const uint8_t codes[] = {kPosSign, kPosDigitBlank, kPosDigitBlank, kPosDigitZero,
-                           kPosDecimalPoint, kPosDigitZero, kPosDigitZero};
+  const uint8_t codes[] = {kPosSign,         kPosDigitBlank, kPosDigitBlank, kPosDigitZero,
+                           kPosDecimalPoint, kPosDigitZero,  kPosDigitZero};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(picture.positions[i].code, codes[i]) << i;
   EXPECT_EQ(CompilePicture("@d1>5", picture), 18);
   EXPECT_EQ(picture.century_window, 94);
@@ -251,7 +254,8 @@ TEST_F(PictureTest, ReadsNumbersBack) {
       {"@k@@-##k", "ab-12", "ab12"},
   };
   for (const DeformatCase& c : cases) {
-    const std::string got = c.picture ? DeformatText(c.text, std::string_view(c.picture)) : DeformatText(c.text);
+    const std::string got =
+        c.picture ? DeformatText(c.text, std::string_view(c.picture)) : DeformatText(c.text);
     EXPECT_EQ(got, c.expected) << (c.picture ? c.picture : "(none)") << " of \"" << c.text << "\"";
   }
 }
@@ -275,7 +279,8 @@ TEST_F(PictureTest, ReadsDatesBack) {
       {"@d1", "", "0"},
   };
   for (const DeformatCase& c : cases)
-    EXPECT_EQ(DeformatText(c.text, std::string_view(c.picture)), c.expected) << c.picture << " of \"" << c.text << "\"";
+    EXPECT_EQ(DeformatText(c.text, std::string_view(c.picture)), c.expected)
+        << c.picture << " of \"" << c.text << "\"";
 }
 
 // A month name typed padded to its positions, as a positional reading lays it out, reads
@@ -327,17 +332,20 @@ TEST_F(PictureTest, TwoDigitYearsFollowTheWindow) {
     int yy;
     int window;
   };
-  const Case cases[] = {{"@d1", 17, 80}, {"@d1", 18, 80}, {"@d1<10", 85, 10}, {"@d1<10", 90, 10},
-                        {"@d1>5", 3, 94}, {"@d1>0", 25, 19}};
+  const Case cases[] = {{"@d1", 17, 80},    {"@d1", 18, 80},  {"@d1<10", 85, 10},
+                        {"@d1<10", 90, 10}, {"@d1>5", 3, 94}, {"@d1>0", 25, 19}};
   for (const Case& c : cases) {
     const std::string text = "1/1/" + std::to_string(c.yy);
     const int full = ExpandYearFrom(c.yy, c.window, year);
-    EXPECT_EQ(DeformatText(text, std::string_view(c.picture)), std::to_string(DateToDay(full, 1, 1)))
+    EXPECT_EQ(DeformatText(text, std::string_view(c.picture)),
+              std::to_string(DateToDay(full, 1, 1)))
         << c.picture << " of " << text;
   }
   if (year == 1998) {
-    EXPECT_EQ(DeformatText("1/1/17", std::string_view("@d1")), std::to_string(DateToDay(2017, 1, 1)));
-    EXPECT_EQ(DeformatText("1/1/18", std::string_view("@d1")), std::to_string(DateToDay(1918, 1, 1)));
+    EXPECT_EQ(DeformatText("1/1/17", std::string_view("@d1")),
+              std::to_string(DateToDay(2017, 1, 1)));
+    EXPECT_EQ(DeformatText("1/1/18", std::string_view("@d1")),
+              std::to_string(DateToDay(1918, 1, 1)));
   }
 }
 
@@ -355,7 +363,8 @@ TEST_F(PictureTest, ReadsTimesBack) {
       {"@t1", " 9:75", "-1"},
   };
   for (const DeformatCase& c : cases)
-    EXPECT_EQ(DeformatText(c.text, std::string_view(c.picture)), c.expected) << c.picture << " of \"" << c.text << "\"";
+    EXPECT_EQ(DeformatText(c.text, std::string_view(c.picture)), c.expected)
+        << c.picture << " of \"" << c.text << "\"";
 }
 
 // What a picture shows, it reads back.

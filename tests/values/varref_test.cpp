@@ -32,7 +32,8 @@ class VarRefTest : public ::testing::Test {
   }
 };
 
-std::unique_ptr<VariableReference> Owned(uint8_t type, uint32_t size = 0, std::string_view picture = {}) {
+std::unique_ptr<VariableReference> Owned(uint8_t type, uint32_t size = 0,
+                                         std::string_view picture = {}) {
   return MakeOwnedReference(type, size, picture);
 }
 
@@ -325,27 +326,33 @@ TEST_F(VarRefTest, SizesAndClasses) {
     int expected_class;
   };
   const Case cases[] = {
-      {kByte, 0, 1, 6},     {kShort, 0, 2, 6},  {kUShort, 0, 2, 6}, {kDate, 0, 4, 6},
-      {kTime, 0, 4, 6},     {kLong, 0, 4, 6},   {kULong, 0, 4, 10}, {kSReal, 0, 4, 9},
-      {kReal, 0, 8, 9},     {kBfloat4, 0, 4, 9}, {kBfloat8, 0, 8, 9},
-      {kDecimal, PackedDecimalSize(9, 2), 5, 10}, {kString, 30, 30, 18},
-      {kCString, 12, 12, 18}, {kPString, 12, 12, 18}, {kGroup, 124, 124, 18},
-      {kByteSized, 3, 3, 18},
+      {kByte, 0, 1, 6},       {kShort, 0, 2, 6},      {kUShort, 0, 2, 6},
+      {kDate, 0, 4, 6},       {kTime, 0, 4, 6},       {kLong, 0, 4, 6},
+      {kULong, 0, 4, 10},     {kSReal, 0, 4, 9},      {kReal, 0, 8, 9},
+      {kBfloat4, 0, 4, 9},    {kBfloat8, 0, 8, 9},    {kDecimal, PackedDecimalSize(9, 2), 5, 10},
+      {kString, 30, 30, 18},  {kCString, 12, 12, 18}, {kPString, 12, 12, 18},
+      {kGroup, 124, 124, 18}, {kByteSized, 3, 3, 18},
   };
   for (const Case& c : cases) {
     auto ref = Owned(c.type, c.size);
     EXPECT_EQ(ref->Size(), c.expected_size) << int(c.type);
     EXPECT_EQ(ref->ComparisonClass(), c.expected_class) << int(c.type);
     EXPECT_EQ(ref->IsEmpty(), 1) << int(c.type);  // a new variable holds its empty value
-    ref->StoreInteger(100);  // a date, a time and a number alike
+    ref->StoreInteger(100);                       // a date, a time and a number alike
     EXPECT_EQ(ref->IsEmpty(), 0) << int(c.type);
   }
 }
 
 TEST_F(VarRefTest, TolerantTruncation) {
   const std::pair<double, int32_t> cases[] = {
-      {2.9999999999999996, 3}, {2.5, 2}, {-2.9999999999999996, -3}, {-2.5, -2},
-      {0.0, 0}, {1e12, INT32_MAX}, {-1e12, INT32_MIN}, {NAN, 0},
+      {2.9999999999999996, 3},
+      {2.5, 2},
+      {-2.9999999999999996, -3},
+      {-2.5, -2},
+      {0.0, 0},
+      {1e12, INT32_MAX},
+      {-1e12, INT32_MIN},
+      {NAN, 0},
   };
   for (const auto& [real, expected] : cases) EXPECT_EQ(TruncateTolerant(real), expected) << real;
   EXPECT_EQ(RealFromText("  12.5e1  "), 125.0);

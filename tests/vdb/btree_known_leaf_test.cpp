@@ -48,8 +48,7 @@ TEST_P(BTreeKnownLeaves, StepsBetweenChangesMatchAMap) {
           model.erase(it);
         }
         break;
-      default:
-        break;
+      default: break;
     }
     Record r;
     auto f = tree.Find(h, &r);

@@ -64,7 +64,8 @@ TEST_F(TreeTest, DuplicateInsertIsAnInternalError) {
 TEST_F(TreeTest, RootSplitsAfterTwentyRecordsAbove4096Bytes) {
   // Records of 198 bytes take 203 accounted bytes: with the empty record, 20 of them make
   // 21 records in 4078 bytes (no split); the 21st makes 4281 bytes.
-  for (uint32_t i = 1; i <= 20; ++i) ASSERT_TRUE(tree_.Insert(Record(Key(i), std::string(194, 'x'))).ok());
+  for (uint32_t i = 1; i <= 20; ++i)
+    ASSERT_TRUE(tree_.Insert(Record(Key(i), std::string(194, 'x'))).ok());
   EXPECT_EQ(store_.PageCount(), 1u);
   EXPECT_EQ((*store_.GetPage(store_.RootNumber()))->accounted_size(), 4078u);
   ASSERT_TRUE(tree_.Insert(Record(Key(21), std::string(194, 'x'))).ok());
@@ -113,7 +114,8 @@ TEST(PageTree, PerfectlyBalancedLoadAndRotations) {
   size_t l = q.SubtreeCount(q.LeftOf(q.Root())), r = q.SubtreeCount(q.RightOf(q.Root()));
   EXPECT_LE(l > r ? l - r : r - l, 32u);
   uint32_t expect = 0;
-  for (Page::Node n = q.First(); n != Page::kNil; n = q.Next(n)) EXPECT_EQ(q.HeaderAt(n), Key(expect++));
+  for (Page::Node n = q.First(); n != Page::kNil; n = q.Next(n))
+    EXPECT_EQ(q.HeaderAt(n), Key(expect++));
   EXPECT_EQ(expect, 64u);
 }
 
@@ -545,7 +547,7 @@ TEST(FlatLeavesScan, CrossesLeavesThroughTheListAndAnswersAsAMap) {
   }
   Record r;
   ASSERT_FALSE(*tree.NextAfter(at, &r));
-  EXPECT_GT(crossings, 50);  // the scan did cross leaves through the list
+  EXPECT_GT(crossings, 50);                   // the scan did cross leaves through the list
   EXPECT_GT(looked_ahead, model.size() * 4);  // most steps looked ahead all 8
   ASSERT_TRUE(tree.Verify().ok());
 }

@@ -17,8 +17,8 @@ namespace cantaro::vdb {
 namespace {
 
 using testing::Contents;
-using testing::Key;
 using testing::kCreate;
+using testing::Key;
 using testing::kReadWrite;
 using testing::Model;
 using testing::OpenOrDie;

@@ -7,9 +7,9 @@
 
 #include "platform/charset.h"
 #include "vdb/records/key_value.h"
-#include "vdb/storage/page_codec.h"
 #include "vdb/records/record_image.h"
 #include "vdb/records/table.h"
+#include "vdb/storage/page_codec.h"
 #include "vdb/storage/vdb_file.h"
 #include "vdb_test_util.h"
 
@@ -17,8 +17,8 @@ namespace cantaro::vdb {
 namespace {
 
 using testing::Contents;
-using testing::Key;
 using testing::kCreate;
+using testing::Key;
 using testing::kReadWrite;
 using testing::Model;
 using testing::OpenOrDie;
@@ -144,8 +144,14 @@ TEST(DamagedInput, ACountedTextClaimingTooMuchKeysOnlyItsField) {
   auto value = [&](const std::string& image) {
     return BuildKeyValue(t.table, t.key, reinterpret_cast<const uint8_t*>(image.data()));
   };
-  EXPECT_EQ(value("\xFF" "abcdZ"), value("\x04" "abcdY"));
-  EXPECT_EQ(value("\x05" "abcdZ"), value("\x04" "abcdY"));
+  EXPECT_EQ(value("\xFF"
+                  "abcdZ"),
+            value("\x04"
+                  "abcdY"));
+  EXPECT_EQ(value("\x05"
+                  "abcdZ"),
+            value("\x04"
+                  "abcdY"));
 }
 
 }  // namespace

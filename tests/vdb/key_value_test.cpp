@@ -132,15 +132,21 @@ TEST_F(KeyValueTest, TextsAreFoldedAndCollated) {
   // Digraphs expand and are cut back to the field size.
   values::MutableLocale().digraphs.push_back({static_cast<char>(0xDF), 's', 's'});
   OneField eszett(18, 4);
-  EXPECT_EQ(eszett.Value("a\xDF" "cd"), "assc");  // "asscd" cut back to 4
+  EXPECT_EQ(eszett.Value("a\xDF"
+                         "cd"),
+            "assc");  // "asscd" cut back to 4
 }
 
 TEST_F(KeyValueTest, OemFilesCollateTheOemText) {
   OneField oem(18, 3, 0, false, /*oem=*/true);
   // e acute is 0xE9 in the ANSI set and 0x82 in code page 437.
-  EXPECT_EQ(oem.Value("\xE9" "a "), Bytes({0x82, 'a', ' '}));
+  EXPECT_EQ(oem.Value("\xE9"
+                      "a "),
+            Bytes({0x82, 'a', ' '}));
   OneField ansi(18, 3);
-  EXPECT_EQ(ansi.Value("\xE9" "a "), Bytes({0xE9, 'a', ' '}));
+  EXPECT_EQ(ansi.Value("\xE9"
+                       "a "),
+            Bytes({0xE9, 'a', ' '}));
 }
 
 TEST_F(KeyValueTest, OptionalKeysSkipBlankComponents) {
@@ -149,8 +155,11 @@ TEST_F(KeyValueTest, OptionalKeysSkipBlankComponents) {
     std::string blank, not_blank;
   };
   const std::vector<Blank> cases = {
-      {18, "    ", "  x "}, {22, "    ", "\0\0\0\0"}, {19, Bytes({0, 'x', 'y', 'z'}), "a\0\0\0"},
-      {20, Bytes({0, 'x', 'y', 'z'}), Bytes({1, ' ', 0, 0})}, {6, Le32(0), Le32(-1)},
+      {18, "    ", "  x "},
+      {22, "    ", "\0\0\0\0"},
+      {19, Bytes({0, 'x', 'y', 'z'}), "a\0\0\0"},
+      {20, Bytes({0, 'x', 'y', 'z'}), Bytes({1, ' ', 0, 0})},
+      {6, Le32(0), Le32(-1)},
   };
   for (const Blank& c : cases) {
     OneField optional(c.type, 4, kKeyOptional);

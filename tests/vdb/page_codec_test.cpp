@@ -118,11 +118,11 @@ TEST(Compression, FindsTheSameRunsAsARunByRunScan) {
 
 TEST(Compression, DamagedStreamsAreRefused) {
   std::string back;
-  EXPECT_FALSE(ExpandStream(Bytes({0x05, 1, 2}), 5, &back).ok());          // literals cut
-  EXPECT_FALSE(ExpandStream(Bytes({0x00, 0x05}), 5, &back).ok());          // repeat of nothing
-  EXPECT_FALSE(ExpandStream(Bytes({0x01, 7, 0x09}), 5, &back).ok());       // beyond expected
+  EXPECT_FALSE(ExpandStream(Bytes({0x05, 1, 2}), 5, &back).ok());              // literals cut
+  EXPECT_FALSE(ExpandStream(Bytes({0x00, 0x05}), 5, &back).ok());              // repeat of nothing
+  EXPECT_FALSE(ExpandStream(Bytes({0x01, 7, 0x09}), 5, &back).ok());           // beyond expected
   EXPECT_FALSE(ExpandStream(Bytes({0x80, 0x80, 0x80, 0x80}), 5, &back).ok());  // endless count
-  EXPECT_FALSE(ExpandStream(Bytes({0x01, 7}), 5, &back).ok());             // input ends
+  EXPECT_FALSE(ExpandStream(Bytes({0x01, 7}), 5, &back).ok());                 // input ends
 }
 
 Record DataRecord(uint32_t table, uint32_t number, std::string image) {
@@ -139,7 +139,7 @@ TEST(RecordStream, LeafWithEmptyRecordAndTwoDataRecords) {
   Record b = DataRecord(1, 3, "\xAA\xAA\xAA\xAA");
   std::string stream;
   EncodeRecordStream({&empty, &a, &b}, &stream);
-  EXPECT_EQ(stream, Bytes({0xC0, 0x00, 0x00, 0x00, 0x00,                             //
+  EXPECT_EQ(stream, Bytes({0xC0, 0x00, 0x00, 0x00, 0x00,                                //
                            0xC0, 0x0D, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00, 0x01, 0xF3,  //
                            0x00, 0x00, 0x00, 0x02, 0xAA, 0xAA, 0xAA, 0xAA,              //
                            0x08, 0x03, 0xAA, 0xAA, 0xAA, 0xAA}));
@@ -191,8 +191,9 @@ TEST(PageImage, UncompressibleLeafIsStoredExpanded) {
   std::vector<Record> records{Record(), DataRecord(1, 2, "abc"), DataRecord(1, 3, "def")};
   std::string page;
   EncodedSizes sizes;
-  ASSERT_TRUE(EncodePage(512 + 256 * 7, 0, Accounted(records, false), Pointers(records), {},
-                         &page, &sizes).ok());
+  ASSERT_TRUE(
+      EncodePage(512 + 256 * 7, 0, Accounted(records, false), Pointers(records), {}, &page, &sizes)
+          .ok());
   EXPECT_EQ(page.size(), 256u);
   EXPECT_EQ(sizes.stored, sizes.expanded);
   EXPECT_EQ(Get32(page.data()), 512u + 256 * 7);
@@ -234,7 +235,8 @@ TEST(PageImage, SizeChecks) {
   std::vector<Record> records{Record(), DataRecord(1, 2, "abc")};
   std::string page;
   // Accounted size below the expanded size.
-  EXPECT_EQ(EncodePage(512, 0, 20, Pointers(records), {}, &page), Status::Internal(kCheckAccounted));
+  EXPECT_EQ(EncodePage(512, 0, 20, Pointers(records), {}, &page),
+            Status::Internal(kCheckAccounted));
   // More than 59 units.
   std::string noise;
   std::mt19937 rng(3);
@@ -252,7 +254,8 @@ TEST(PageImage, SizeChecks) {
 // cleanly (the sanitizers catch any read out of bounds).
 TEST(PageImage, DamagedImagesNeverReadOutOfBounds) {
   std::vector<Record> records{Record()};
-  for (uint32_t i = 2; i < 40; ++i) records.push_back(DataRecord(1, i, std::string(i % 7 + 3, 'q')));
+  for (uint32_t i = 2; i < 40; ++i)
+    records.push_back(DataRecord(1, i, std::string(i % 7 + 3, 'q')));
   std::string page;
   ASSERT_TRUE(EncodePage(512, 0, Accounted(records, false), Pointers(records), {}, &page).ok());
   std::mt19937 rng(11);

@@ -320,8 +320,8 @@ TEST(PageSearch, ShortHeadersSearchedBetweenChangesMatchASortedSet) {
         std::string_view probes[2];
         std::string texts[2];
         for (uint32_t j = 0; j < 2; ++j) {
-          texts[j] = models[j].empty() || source.Below(3) == 0 ? next(models[j])
-                                                                : source.Pick(models[j]);
+          texts[j] =
+              models[j].empty() || source.Below(3) == 0 ? next(models[j]) : source.Pick(models[j]);
           probes[j] = texts[j];
         }
         const Page* const both[2] = {pages[0].get(), pages[1].get()};

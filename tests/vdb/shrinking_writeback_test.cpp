@@ -12,8 +12,8 @@ namespace cantaro::vdb {
 namespace {
 
 using testing::Contents;
-using testing::Key;
 using testing::kCreate;
+using testing::Key;
 using testing::kReadWrite;
 using testing::Model;
 using testing::OpenOrDie;
@@ -22,7 +22,9 @@ using testing::TempDir;
 using testing::WriteBytes;
 
 // Records of many sizes, so that pages of several classes exist.
-std::string Data(uint32_t n) { return std::string(20 + n * 37 % 700, static_cast<char>('a' + n % 26)); }
+std::string Data(uint32_t n) {
+  return std::string(20 + n * 37 % 700, static_cast<char>('a' + n % 26));
+}
 
 TEST(ShrinkingWriteBack, StoppedAnywhereItLeavesTheOldStateWholeOrTheNew) {
   TempDir dir;

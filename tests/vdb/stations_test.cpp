@@ -33,7 +33,8 @@ constexpr int kOperations = 40;
     if (!id.ok()) _exit(4);
     std::string h;
     Append32Be(&h, *id);
-    if (!f.tree().Insert(Record(h, std::string(1, static_cast<char>('0' + station)))).ok()) _exit(5);
+    if (!f.tree().Insert(Record(h, std::string(1, static_cast<char>('0' + station)))).ok())
+      _exit(5);
     if (!f.EndAccess().ok()) _exit(6);
     // A read between the writes, in read mode.
     Record r;
@@ -46,7 +47,11 @@ constexpr int kOperations = 40;
 TEST(VdbFileStations, ConcurrentWritersGetDistinctIdsAndSeeEachOther) {
   TempDir dir;
   std::string path = dir.File("stations.VDB");
-  { auto f = OpenOrDie(path, kCreate); ASSERT_TRUE(f->NextId().ok()); ASSERT_TRUE(f->EndAccess().ok()); }
+  {
+    auto f = OpenOrDie(path, kCreate);
+    ASSERT_TRUE(f->NextId().ok());
+    ASSERT_TRUE(f->EndAccess().ok());
+  }
   std::vector<pid_t> children;
   for (int s = 0; s < kStations; ++s) {
     pid_t child = fork();

@@ -59,7 +59,7 @@ VdbTable SongTable() {
 TEST(TableDefinition, SongTableStreamBytes) {
   std::string stream = EncodeStoredDefinition(StoredDefinitionOf(SongTable()));
   std::string head = Bytes({1, 0, 124, 0, 6, 0, 1, 0, 4, 0,  // version, length, counts
-                            0x12, 0, 0}) +                      // type, offset 0
+                            0x12, 0, 0}) +                   // type, offset 0
                      std::string("SNG:ARTIST\0", 11) +
                      Bytes({1, 0, 30, 0, 0, 0, 0, 0,  // count, size, group 0, position 0
                             30, 0, 0, 1});            // string size, absent picture

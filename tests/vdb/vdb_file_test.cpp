@@ -18,8 +18,8 @@ namespace cantaro::vdb {
 namespace {
 
 using testing::Contents;
-using testing::Key;
 using testing::kCreate;
+using testing::Key;
 using testing::kReadOnly;
 using testing::kReadWrite;
 using testing::Model;
@@ -61,13 +61,13 @@ TEST(VdbFileHeader, NewFileGetsSignatureCountersAndClasses) {
   EXPECT_EQ(Get32(bytes.data()), 0u);
   EXPECT_EQ(Get16(bytes.data() + 4), 512u);
   EXPECT_EQ(bytes.substr(14, 4), "vAnT");
-  EXPECT_EQ(Get32(bytes.data() + 6), 768u);   // one page of class 1
-  EXPECT_EQ(Get32(bytes.data() + 10), 768u);  // no write in progress
+  EXPECT_EQ(Get32(bytes.data() + 6), 768u);                    // one page of class 1
+  EXPECT_EQ(Get32(bytes.data() + 10), 768u);                   // no write in progress
   EXPECT_EQ(bytes.substr(20, 4), std::string("\0\0\0\1", 4));  // id counter, BE
-  EXPECT_EQ(Get32(bytes.data() + 24), 1u);    // change counter
-  EXPECT_EQ(Get32(bytes.data() + 28), 0u);    // root page 0
-  EXPECT_EQ(Get32(bytes.data() + 32 + 4), 0u);   // class 1 start
-  EXPECT_EQ(Get32(bytes.data() + 272 + 4), 1u);  // class 1 end
+  EXPECT_EQ(Get32(bytes.data() + 24), 1u);                     // change counter
+  EXPECT_EQ(Get32(bytes.data() + 28), 0u);                     // root page 0
+  EXPECT_EQ(Get32(bytes.data() + 32 + 4), 0u);                 // class 1 start
+  EXPECT_EQ(Get32(bytes.data() + 272 + 4), 1u);                // class 1 end
   // The page: own position 512, the empty record first.
   EXPECT_EQ(Get32(bytes.data() + 512), 512u);
   EXPECT_EQ(bytes.substr(512 + 13, 5), std::string("\xC0\0\0\0\0", 5));
@@ -108,7 +108,8 @@ TEST(VdbFileWriteBack, UnchangedCounterKeepsTheCacheAndAChangeDropsIt) {
   TempDir dir;
   std::string path = dir.File("shared.VDB");
   auto writer = OpenOrDie(path, kCreate);
-  for (uint32_t i = 0; i < 500; ++i) ASSERT_TRUE(writer->tree().Insert(Record(Key(i), std::string(100, 'r'))).ok());
+  for (uint32_t i = 0; i < 500; ++i)
+    ASSERT_TRUE(writer->tree().Insert(Record(Key(i), std::string(100, 'r'))).ok());
   ASSERT_TRUE(writer->EndAccess().ok());
   auto reader = OpenOrDie(path, kReadOnly);
   EXPECT_EQ(Contents(*reader).size(), 500u);
@@ -170,7 +171,11 @@ TEST(VdbFileAccess, ReadersShareAndAWriterWaitsForThem) {
 TEST(VdbFileWriteBack, ReadOnlyFileRefusesChanges) {
   TempDir dir;
   std::string path = dir.File("ro.VDB");
-  { auto f = OpenOrDie(path, kCreate); ASSERT_TRUE(f->tree().Insert(Record("a", "1")).ok()); ASSERT_TRUE(f->WriteBack().ok()); }
+  {
+    auto f = OpenOrDie(path, kCreate);
+    ASSERT_TRUE(f->tree().Insert(Record("a", "1")).ok());
+    ASSERT_TRUE(f->WriteBack().ok());
+  }
   auto f = OpenOrDie(path, kReadOnly);
   EXPECT_EQ(f->tree().Insert(Record("b", "2")), Status::Internal(kCheckReadOnlyChange));
 }
@@ -219,7 +224,7 @@ TEST(Units, LonePageSlidesDownAtCompactionAndClassesStayOrdered) {
   moves.list.clear();
   ASSERT_TRUE(units.Compact().ok());
   ASSERT_TRUE(layout.Valid());
-  EXPECT_EQ(layout.start[3], layout.end[1]);   // touches class 1 again
+  EXPECT_EQ(layout.start[3], layout.end[1]);  // touches class 1 again
   EXPECT_EQ(layout.start[5], layout.end[3]);
   EXPECT_EQ(layout.LogicalLength(), 512u + 256 * (1 + 3 + 5));
   EXPECT_EQ(moves.list.size(), 2u);

@@ -77,10 +77,8 @@ TEST_F(ViewRangeTest, BoundedLeadingComponentIsReadAsARange) {
     std::vector<int32_t> backwards = ReadAll(vdb::kOpReadPrevious);
     std::reverse(backwards.begin(), backwards.end());
     EXPECT_EQ(backwards, expected);
-    if (c.ranged)
-      EXPECT_LE(g_reads, 2 * static_cast<int>(expected.size()) + 6);
-    else
-      EXPECT_GT(g_reads, 400);
+    if (c.ranged) EXPECT_LE(g_reads, 2 * static_cast<int>(expected.size()) + 6);
+    else EXPECT_GT(g_reads, 400);
     access::CallView(vdb::kOpCloseFile, &view_);
   }
 }

@@ -12,9 +12,7 @@ namespace cantaro::access {
 namespace {
 
 // Entries "kk:nnnn": sorted by the key kk alone, so that nnnn shows stability.
-bool ByKey(std::string_view a, std::string_view b) {
-  return a.substr(0, 2) < b.substr(0, 2);
-}
+bool ByKey(std::string_view a, std::string_view b) { return a.substr(0, 2) < b.substr(0, 2); }
 
 std::vector<std::string> Forward(SortedEntries& e) {
   std::vector<std::string> out;

@@ -348,10 +348,8 @@ TEST_F(ViewTest, SortSpillsToDiskWithATinyBudgetAndCleansUp) {
   EXPECT_TRUE(std::filesystem::is_empty(tmp));  // runs and the merged file are gone
 
   access::SetViewSortMemory(old_budget);
-  if (old_tmp)
-    setenv("TMPDIR", saved.c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  if (old_tmp) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
 }
 
 }  // namespace

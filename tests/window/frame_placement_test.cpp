@@ -47,10 +47,8 @@ TEST(FramePlacement, TheFileIsInTheUsersConfigurationFolder) {
   setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
   setenv("HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root", 1);
   EXPECT_EQ(FramePlacementPath(), std::string(std::getenv("HOME")) + "/.config/cantaro/frame.conf");
-  if (old)
-    setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
-  else
-    unsetenv("XDG_CONFIG_HOME");
+  if (old) setenv("XDG_CONFIG_HOME", kept.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

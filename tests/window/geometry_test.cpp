@@ -2,11 +2,11 @@
 // styles.
 #include <gtest/gtest.h>
 
+#include "window/controls/sheet_layout.h"
 #include "window/definitions/definition_format.h"
 #include "window/definitions/font_resolve.h"
 #include "window/definitions/frame_style.h"
 #include "window/definitions/placement.h"
-#include "window/controls/sheet_layout.h"
 #include "window/definitions/units.h"
 
 namespace cantaro::window {

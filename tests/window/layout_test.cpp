@@ -172,9 +172,8 @@ TEST(Layout, FrameMenusCarryNegativeNumbersAndStandardActions) {
         items.push_back(i.field);
         actions.push_back(i.record->action);
       }
-  EXPECT_EQ(items,
-            (std::vector<int32_t>{-1, -16, -2, -3, -4, -5, -6, -8, -9, -10, -11, -12, -13, -14,
-                                  -15}));
+  EXPECT_EQ(items, (std::vector<int32_t>{-1, -16, -2, -3, -4, -5, -6, -8, -9, -10, -11, -12, -13,
+                                         -14, -15}));
   EXPECT_EQ(actions,
             (std::vector<int32_t>{0x10, 0, 0x0f, 0x0a, 0x0b, 0x0c, 0, 0, 0, 0, 0, 2, 3, 4, 0}));
   EXPECT_EQ(l.menus[3].field, -7);

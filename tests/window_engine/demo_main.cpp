@@ -17,15 +17,15 @@
 #include "resources/program_resources.h"
 #include "support.h"
 #include "tools/rsc/encoder.h"
+#include "window/controls/list_source.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/property_numbers.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/control_ops.h"
 #include "window/engine/engine.h"
-#include "window/definitions/event_codes.h"
-#include "window/controls/list_source.h"
 #include "window/engine/message_box.h"
 #include "window/engine/popup_menu.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace {
 
@@ -188,10 +188,8 @@ void ChildProcedure(const std::string&) {
           Post(kEventCloseWindow, 0, 1);  // the frame closes, which closes this window
         }
         break;
-      case kEventCloseDown:
-        break;
-      default:
-        break;
+      case kEventCloseDown: break;
+      default: break;
     }
   }
   for (const std::string& line : log) std::printf("child: %s\n", line.c_str());
@@ -225,8 +223,7 @@ int Main() {
         if (Start(ChildProcedure, 50000) == 0) g_ok = false;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     if (Event() == kEventCloseWindow) Save(frame.object().native(), "engine_frame.png");
   }

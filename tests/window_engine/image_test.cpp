@@ -17,13 +17,13 @@
 #include "platform/gui/draw.h"
 #include "platform/gui/gui_thread.h"
 #include "support.h"
+#include "window/definitions/definition_format.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/property_numbers.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/control_ops.h"
-#include "window/definitions/definition_format.h"
 #include "window/engine/engine.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::window {
 namespace {
@@ -73,8 +73,8 @@ std::string WriteQuadrantBmp() {
   const std::string name = (std::filesystem::temp_directory_path() /
                             ("cantaro-quadrants-" + std::to_string(getpid()) + ".bmp"))
                                .string();
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                              static_cast<std::streamsize>(b.size()));
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   return name;
 }
 
@@ -196,8 +196,8 @@ TEST(RunTimeBox, IsDrawnWithItsFrameColourAndFill) {
   Unhide(70);
   EXPECT_EQ(GetProperty(70, prop::kFontName), "0");
   EXPECT_EQ(GetProperty(70, prop::kFill), std::to_string(0xFFFFFF));
-  EXPECT_EQ(PixelAt(w, 0, 0), 0x000000u);    // the frame
-  EXPECT_EQ(PixelAt(w, 10, 10), 0xFFFFFFu);  // the fill
+  EXPECT_EQ(PixelAt(w, 0, 0), 0x000000u);                  // the frame
+  EXPECT_EQ(PixelAt(w, 10, 10), 0xFFFFFFu);                // the fill
   SetProperty(70, prop::kFill, std::to_string(0x00FF00));  // green, whatever the order
   EXPECT_EQ(PixelAt(w, 10, 10), kGreen);
   // Moved and sized again, it is drawn at its new size.

@@ -3,17 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "support.h"
-#include "window/engine/accept_loop.h"
-#include "window/engine/control_ops.h"
+#include "window/controls/list_source.h"
+#include "window/controls/message_layout.h"
 #include "window/definitions/definition_format.h"
-#include "window/engine/engine.h"
 #include "window/definitions/event_codes.h"
 #include "window/definitions/event_keys.h"
-#include "window/controls/list_source.h"
-#include "window/engine/message_box.h"
-#include "window/controls/message_layout.h"
-#include "window/engine/property.h"
 #include "window/definitions/property_numbers.h"
+#include "window/engine/accept_loop.h"
+#include "window/engine/control_ops.h"
+#include "window/engine/engine.h"
+#include "window/engine/message_box.h"
+#include "window/engine/property.h"
 
 namespace cantaro::window {
 namespace {
@@ -219,7 +219,7 @@ TEST(ListClicks, RightClickBelowTheRowsGivesNewSelectionWithTheRightButton) {
     }
     EXPECT_EQ(clicks, rows > 0 ? 3 : 2);
     EXPECT_EQ(heard, (std::vector<std::pair<int, int>>(static_cast<size_t>(clicks - 1),
-                                                        {1, kKeyMouseRight})));
+                                                       {1, kKeyMouseRight})));
     CloseWindow(w);
   }
 }
@@ -271,8 +271,8 @@ TEST(UserInput, SurvivesDisplayAndKeysReachTheirControls) {
       Post(kEventCloseWindow);
     }
   }
-  EXPECT_EQ(seen, (std::vector<std::string>{"date", "rejected 3", "LP", "name", "rejected 3",
-                                            "cancel"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"date", "rejected 3", "LP", "name", "rejected 3", "cancel"}));
   EXPECT_EQ(date_text, "abc");
   EXPECT_EQ(date, 0);
   EXPECT_EQ(media_after_display, "LP");

@@ -7,11 +7,11 @@
 #include "values/messages.h"
 #include "values/picture.h"
 #include "window/controls/entry_check.h"
-#include "window/definitions/event_codes.h"
-#include "window/definitions/event_keys.h"
 #include "window/controls/list_format.h"
 #include "window/controls/list_model.h"
 #include "window/controls/message_layout.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/event_keys.h"
 #include "window/engine/popup_menu.h"
 
 namespace cantaro::window {

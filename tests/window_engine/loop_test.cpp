@@ -15,13 +15,13 @@
 #include "platform/thread.h"
 #include "support.h"
 #include "values/error.h"
+#include "window/controls/list_source.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/property_numbers.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/control_ops.h"
 #include "window/engine/engine.h"
-#include "window/definitions/event_codes.h"
-#include "window/controls/list_source.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::window {
 namespace {

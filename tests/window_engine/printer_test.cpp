@@ -21,13 +21,13 @@
 #include "platform/thread.h"
 #include "support.h"
 #include "values/string_stack.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/property_numbers.h"
 #include "window/engine/accept_loop.h"
 #include "window/engine/engine.h"
 #include "window/engine/engine_printer.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/frame_shutdown.h"
 #include "window/engine/property.h"
-#include "window/definitions/property_numbers.h"
 
 namespace cantaro::window {
 namespace {
@@ -73,7 +73,8 @@ class ModalDriver {
 PrinterSettings ToAFile() {
   PrinterSettings s;
   s.output_file = (std::filesystem::temp_directory_path() /
-                   ("cantaro-engine-printer-" + std::to_string(getpid()) + ".pdf")).string();
+                   ("cantaro-engine-printer-" + std::to_string(getpid()) + ".pdf"))
+                      .string();
   s.copies = 2;
   s.landscape = true;
   s.paper = "A5";
@@ -249,8 +250,8 @@ TEST(SystemObject, ProcessWideSettings) {
   EXPECT_EQ(GetProperty(PropertyObject::kSystem, prop::kStatusText, 1), "Busy");
 
   // Get-only and unknown numbers: a set is ignored, unknown ones read empty.
-  for (int get_only : {prop::kSystemThread, prop::kSystemThreads, prop::kSystemModal,
-                       prop::kSystemFrameOpen}) {
+  for (int get_only :
+       {prop::kSystemThread, prop::kSystemThreads, prop::kSystemModal, prop::kSystemFrameOpen}) {
     const std::string was = GetProperty(PropertyObject::kSystem, get_only);
     SetProperty(PropertyObject::kSystem, get_only, "9");
     EXPECT_EQ(GetProperty(PropertyObject::kSystem, get_only), was) << std::hex << get_only;
@@ -302,7 +303,8 @@ TEST(SessionEnd, TheFrameRefusesQuietlyAndAnotherWindowWithTheMessage) {
     driver.Stop();
   }
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Application still active.\n\nQuit the application before quitting Windows.");
+  EXPECT_EQ(boxes[0].text,
+            "Application still active.\n\nQuit the application before quitting Windows.");
   EXPECT_EQ(boxes[0].caption, ProgramName());
   EXPECT_EQ(boxes[0].caption, "test_window_engine");
   EXPECT_TRUE(boxes[0].warning);

@@ -205,9 +205,7 @@ void PollOnGui(std::function<bool()> fn) {
   }).detach();
 }
 
-std::string Plain(const QString& text) {
-  return text.toStdString();
-}
+std::string Plain(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
@@ -316,7 +314,8 @@ std::vector<std::string> MenuItems(const std::string& title) {
         for (QAction* menu : bar->actions())
           if (Plain(menu->text()) == title && menu->menu())
             for (QAction* a : menu->menu()->actions())
-              items.push_back(a->isSeparator() ? "-" : (a->isChecked() ? "+" : "") + Plain(a->text()));
+              items.push_back(a->isSeparator() ? "-"
+                                               : (a->isChecked() ? "+" : "") + Plain(a->text()));
   });
   return items;
 }

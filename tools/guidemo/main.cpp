@@ -95,12 +95,14 @@ void OpenBrowse(gui::WindowHandle client) {
                gui::kStyleMaximizeBox);
   const gui::WindowHandle inner =
       Make(gui::WindowKind::kContainer, "OrvChildClient", child, {0, 0, 430, 250});
-  const gui::WindowHandle sheet = Make(gui::WindowKind::kSheet, "OrvSheet", inner, {4, 4, 422, 170});
+  const gui::WindowHandle sheet =
+      Make(gui::WindowKind::kSheet, "OrvSheet", inner, {4, 4, 422, 170});
   for (const char* tab : {"By Artist", "By Title", "By Album", "By Media"}) {
     Make(gui::WindowKind::kTab, "OrvTab", sheet, {}, tab);
   }
-  const gui::WindowHandle list = Make(gui::WindowKind::kCustom, "OrvList", inner,
-                                      {10, 32, 410, 136}, "", gui::kStyleVisible | gui::kStyleSunken);
+  const gui::WindowHandle list =
+      Make(gui::WindowKind::kCustom, "OrvList", inner, {10, 32, 410, 136}, "",
+           gui::kStyleVisible | gui::kStyleSunken);
   gui::SetScrollInfo(list, gui::ScrollBarId::kVertical, {0, 100, 10, 0}, true);
   PaintSongList(list);
   Make(gui::WindowKind::kStatic, "OrvPrompt", inner, {8, 182, 44, 18}, "&Locate:");
@@ -108,9 +110,9 @@ void OpenBrowse(gui::WindowHandle client) {
   const char* buttons[] = {"&Add", "Cop&y", "&Change", "&Delete"};
   const int icons[] = {32517, 32520, 32516, 32519};
   for (int i = 0; i < 4; ++i) {
-    const gui::WindowHandle b = Make(gui::WindowKind::kButton, "OrvButton", inner,
-                                     {8 + 84 * i, 210, 80, 30}, buttons[i], gui::kStyleVisible,
-                                     16384 + 4 + i);
+    const gui::WindowHandle b =
+        Make(gui::WindowKind::kButton, "OrvButton", inner, {8 + 84 * i, 210, 80, 30}, buttons[i],
+             gui::kStyleVisible, 16384 + 4 + i);
     gui::SetIcon(b, gui::BuiltinIcon(gui::kBuiltinProgramSet, icons[i]));
   }
   const gui::WindowHandle progress =
@@ -154,8 +156,7 @@ int main(int argc, char** argv) {
     gui::SetStatusBar(frame, {-1, 80, 120, 45});
     gui::SetStatusText(frame, 0, "Browse the songs");
     gui::SetStatusText(frame, 2, "18/12/2026");
-    const gui::WindowHandle client =
-        Make(gui::WindowKind::kMdiClient, "MDICLIENT", frame, {});
+    const gui::WindowHandle client = Make(gui::WindowKind::kMdiClient, "MDICLIENT", frame, {});
 
     // The browse runs on a procedure thread of its own, as in the program.
     cantaro::platform::Thread procedure;
@@ -164,9 +165,11 @@ int main(int argc, char** argv) {
 
     const std::vector<std::uint8_t> bytes = gui::EncodePng(gui::CaptureWindow(frame));
     std::ofstream out(png, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     const bool saved = out.good() && !bytes.empty();
-    std::printf("%s %s (%zu bytes)\n", saved ? "saved" : "could not save", png.c_str(), bytes.size());
+    std::printf("%s %s (%zu bytes)\n", saved ? "saved" : "could not save", png.c_str(),
+                bytes.size());
     if (stay) sink.Wait();
     gui::SetEventSink(nullptr);
     return saved ? 0 : 1;

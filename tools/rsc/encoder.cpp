@@ -74,10 +74,8 @@ class Encoder {
     for (const SourceRecord& record : records) {
       uint32_t at = 0;
       if (!WriteRecord(record, at)) return false;
-      if (previous == 0)
-        writer_.Put32(slot, at);
-      else
-        writer_.Put32(previous + f::kNext, at);
+      if (previous == 0) writer_.Put32(slot, at);
+      else writer_.Put32(previous + f::kNext, at);
       previous = at;
     }
     (void)parent;
@@ -210,22 +208,17 @@ class Encoder {
       case Kind::kInt:
       case Kind::kByte:
       case Kind::kString:
-      case Kind::kReal:
-        return 1;
+      case Kind::kReal: return 1;
       case Kind::kPair:
       case Kind::kPen:
       case Kind::kUse:
-      case Kind::kReal2:
-        return 2;
-      case Kind::kWords3:
-        return 3;
+      case Kind::kReal2: return 2;
+      case Kind::kWords3: return 3;
       case Kind::kRect:
       case Kind::kWords4:
-      case Kind::kFont:
-        return 4;
+      case Kind::kFont: return 4;
       case Kind::kImage:
-      case Kind::kChain:
-        return -1;  // checked by the writer
+      case Kind::kChain: return -1;  // checked by the writer
     }
     return 0;
   }
@@ -253,14 +246,11 @@ class Encoder {
           return Fail(prop.line, "'" + prop.name + "' needs a string");
         p.block = writer_.String(prop.values[0].text);
         return true;
-      case Kind::kImage:
-        return WriteImage(p);
-      case Kind::kUse:
-        return WriteUse(p);
+      case Kind::kImage: return WriteImage(p);
+      case Kind::kUse: return WriteUse(p);
       case Kind::kFont: {
         uint32_t face = 0;
-        if (prop.values[0].kind == Token::kString)
-          face = writer_.String(prop.values[0].text);
+        if (prop.values[0].kind == Token::kString) face = writer_.String(prop.values[0].text);
         else if (prop.values[0].kind != Token::kDash)
           return Fail(prop.line, "font face must be a string or '-'");
         int64_t points = 0, colour = 0, weight = 0;
@@ -298,8 +288,7 @@ class Encoder {
         }
         return true;
       }
-      default:
-        return true;  // stored in the record itself
+      default: return true;  // stored in the record itself
     }
   }
 
@@ -392,9 +381,7 @@ class Encoder {
           writer_.PutReal(where + static_cast<uint32_t>(8 * i), prop.values[i].real);
         }
         return true;
-      default:
-        writer_.Put32(where, p.block);
-        return true;
+      default: writer_.Put32(where, p.block); return true;
     }
   }
 

@@ -30,9 +30,7 @@ std::string Quote(const std::string& s) {
   return out + "\"";
 }
 
-std::string Int(int64_t v) {
-  return v == f::kNotGiven ? "-" : std::to_string(v);
-}
+std::string Int(int64_t v) { return v == f::kNotGiven ? "-" : std::to_string(v); }
 
 std::string Hex(uint32_t v) {
   char text[16];
@@ -49,29 +47,14 @@ std::string Real(double v) {
 std::string Use(const window::UseDescriptor& use) {
   const char* name = nullptr;
   switch (use.type) {
-    case f::kUseByte:
-      name = "byte";
-      break;
-    case f::kUseLong:
-      name = "long";
-      break;
-    case f::kUseString:
-      name = "string";
-      break;
-    case f::kUseMemo:
-      name = "memo";
-      break;
-    case f::kUseChoices:
-      name = "choices";
-      break;
-    case f::kUseQueue:
-      name = "queue";
-      break;
-    case f::kUseRefused:
-      name = "refused";
-      break;
-    default:
-      break;
+    case f::kUseByte: name = "byte"; break;
+    case f::kUseLong: name = "long"; break;
+    case f::kUseString: name = "string"; break;
+    case f::kUseMemo: name = "memo"; break;
+    case f::kUseChoices: name = "choices"; break;
+    case f::kUseQueue: name = "queue"; break;
+    case f::kUseRefused: name = "refused"; break;
+    default: break;
   }
   return (name ? std::string(name) : Hex(use.type)) + " " + std::to_string(use.size);
 }

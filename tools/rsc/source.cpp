@@ -111,18 +111,10 @@ class Tokenizer {
       if (pos_ >= text_.size()) break;
       char e = text_[pos_++];
       switch (e) {
-        case 'n':
-          token.text += '\n';
-          break;
-        case 't':
-          token.text += '\t';
-          break;
-        case '\\':
-          token.text += '\\';
-          break;
-        case '"':
-          token.text += '"';
-          break;
+        case 'n': token.text += '\n'; break;
+        case 't': token.text += '\t'; break;
+        case '\\': token.text += '\\'; break;
+        case '"': token.text += '"'; break;
         case 'x': {
           int value = 0, digits = 0;
           while (digits < 2 && pos_ < text_.size() &&
@@ -140,9 +132,7 @@ class Tokenizer {
           token.text += static_cast<char>(value);
           break;
         }
-        default:
-          error_ = "unknown escape in string";
-          return false;
+        default: error_ = "unknown escape in string"; return false;
       }
     }
     if (pos_ >= text_.size()) {
@@ -273,8 +263,7 @@ class Parser {
           words_allowed = false;
           break;
         }
-        default:
-          return true;
+        default: return true;
       }
       if (!Advance()) return Error(tokenizer_.error());
     }

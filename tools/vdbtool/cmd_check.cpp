@@ -16,11 +16,11 @@
 #include "tools/vdbtool/command.h"
 #include "tools/vdbtool/data_file.h"
 #include "tools/vdbtool/output.h"
-#include "vdb/storage/file_header.h"
 #include "vdb/records/file_ops_storage.h"
+#include "vdb/records/table_headers.h"
+#include "vdb/storage/file_header.h"
 #include "vdb/storage/format.h"
 #include "vdb/storage/page_codec.h"
-#include "vdb/records/table_headers.h"
 
 namespace cantaro::tools {
 

@@ -54,20 +54,13 @@ CommandResult RunExport(const CommandArgs& args) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
     const bool has_value = i + 1 < args.size();
-    if (a == "--key" && has_value)
-      key_label = EngineText(args[++i]);
-    else if (a == "--physical")
-      key_label.clear();
-    else if (a == "--filter" && has_value)
-      filter = EngineText(args[++i]);
-    else if (a == "--order" && has_value)
-      order = EngineText(args[++i]);
-    else if (a == "--output" && has_value)
-      output_path = args[++i];
-    else if (a == "--dates" && has_value)
-      dates_option = args[++i];
-    else
-      return Usage("unknown option " + a);
+    if (a == "--key" && has_value) key_label = EngineText(args[++i]);
+    else if (a == "--physical") key_label.clear();
+    else if (a == "--filter" && has_value) filter = EngineText(args[++i]);
+    else if (a == "--order" && has_value) order = EngineText(args[++i]);
+    else if (a == "--output" && has_value) output_path = args[++i];
+    else if (a == "--dates" && has_value) dates_option = args[++i];
+    else return Usage("unknown option " + a);
   }
   if (!dates_option.empty() && dates_option != "iso" && dates_option != "day")
     return Usage("--dates takes iso or day");

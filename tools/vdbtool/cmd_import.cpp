@@ -83,7 +83,8 @@ CommandResult RunImport(const CommandArgs& args) {
       char* end = nullptr;
       memory_mib = std::strtol(args[++i].c_str(), &end, 10);
       memory_given = true;
-      if (*end != '\0' || memory_mib < 4) return Usage("--memory needs a number of MiB, at least 4");
+      if (*end != '\0' || memory_mib < 4)
+        return Usage("--memory needs a number of MiB, at least 4");
     } else {
       return Usage("unknown option " + args[i]);
     }

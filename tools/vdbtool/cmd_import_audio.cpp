@@ -53,16 +53,11 @@ CommandResult RunImportAudio(const CommandArgs& args) {
   bool songs = false, dry_run = false, replace = false;
   std::vector<std::string> folders;
   for (size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "--songs")
-      songs = true;
-    else if (args[i] == "--dry-run")
-      dry_run = true;
-    else if (args[i] == "--replace")
-      replace = true;
-    else if (args[i].starts_with("--"))
-      return Fail("unknown option " + args[i]);
-    else
-      folders.push_back(args[i]);
+    if (args[i] == "--songs") songs = true;
+    else if (args[i] == "--dry-run") dry_run = true;
+    else if (args[i] == "--replace") replace = true;
+    else if (args[i].starts_with("--")) return Fail("unknown option " + args[i]);
+    else folders.push_back(args[i]);
   }
   if (folders.empty()) return Fail("no folder to import from");
 

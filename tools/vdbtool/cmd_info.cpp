@@ -13,8 +13,8 @@
 #include "tools/vdbtool/output.h"
 #include "vdb/driver/driver.h"
 #include "vdb/records/file_ops_storage.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
 
 namespace cantaro::tools {
 

@@ -135,10 +135,8 @@ CommandResult RunRebuild(const CommandArgs& args) {
                         (tables.size() == 1 ? " table" : " tables") + " from " +
                         std::to_string(records_total) + " records: ";
   size_t repaired = before > after ? before - after : 0;
-  if (repaired == 0 && counters_fixed == 0)
-    summary += "nothing needed repair";
-  else
-    summary += std::to_string(repaired + counters_fixed) + " problems repaired";
+  if (repaired == 0 && counters_fixed == 0) summary += "nothing needed repair";
+  else summary += std::to_string(repaired + counters_fixed) + " problems repaired";
   if (after != 0)
     return Failure(summary + "; " + std::to_string(after) + " remain (see vdbtool check)");
   return Line(summary);

@@ -26,9 +26,7 @@ bool ParseInteger(std::string_view text, int32_t& value) {
   return true;
 }
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A number text: blanks, an optional sign, digits with an optional ".", an optional
 // exponent, blanks.
@@ -63,9 +61,7 @@ bool Compile(const std::string& text, Picture& picture, CommandResult& failure) 
 }
 
 // The locale as the program starts it: desktop settings, then the environment file.
-void StartValues() {
-  values::StartLocale();
-}
+void StartValues() { values::StartLocale(); }
 
 }  // namespace
 

@@ -4,22 +4,16 @@
 
 namespace cantaro::tools {
 
-std::string EngineText(const std::string& utf8) {
-  return platform::Utf8ToAnsi(utf8);
-}
+std::string EngineText(const std::string& utf8) { return platform::Utf8ToAnsi(utf8); }
 
-std::string ShownText(const std::string& ansi) {
-  return platform::AnsiToUtf8(ansi);
-}
+std::string ShownText(const std::string& ansi) { return platform::AnsiToUtf8(ansi); }
 
 ToolOptions& MutableOptions() {
   static ToolOptions options;
   return options;
 }
 
-const ToolOptions& Options() {
-  return MutableOptions();
-}
+const ToolOptions& Options() { return MutableOptions(); }
 
 CommandResult Fail(std::string message) {
   return CommandResult{kExitUsage, std::string(), std::move(message)};

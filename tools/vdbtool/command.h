@@ -57,16 +57,12 @@ inline constexpr char kReplaceHint[] = " (--replace stores \"?\" instead)";
 
 // A usage error (exit code 2) with its message.
 CommandResult Fail(std::string message);
-inline CommandResult Usage(std::string message) {
-  return Fail(std::move(message));
-}
+inline CommandResult Usage(std::string message) { return Fail(std::move(message)); }
 // A data or file error (exit code 1) with its message.
 CommandResult Failure(std::string message);
 CommandResult Line(std::string line);
 // Success after the command wrote its own output.
-inline CommandResult Done() {
-  return CommandResult{};
-}
+inline CommandResult Done() { return CommandResult{}; }
 
 // Options every data command takes; main.cpp takes them out of the arguments.
 enum class CharsetChoice { kAuto, kOem, kAnsi };

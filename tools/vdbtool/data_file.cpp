@@ -15,8 +15,8 @@
 #include "values/messages.h"
 #include "vdb/driver/driver.h"
 #include "vdb/driver/file_ops.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
 
 namespace cantaro::tools {
 namespace {

@@ -17,9 +17,9 @@
 
 #include "access/declarations.h"
 #include "access/owned_declaration.h"
-#include "vdb/storage/status.h"
 #include "vdb/records/table.h"
 #include "vdb/records/table_definition.h"
+#include "vdb/storage/status.h"
 #include "vdb/storage/vdb_file.h"
 
 namespace cantaro::tools {

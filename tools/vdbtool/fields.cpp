@@ -83,16 +83,11 @@ std::string FieldText(const vdb::VdbField& f, uint32_t element, const uint8_t* r
   uint32_t size = ElementSize(f);
   const uint8_t* p = record + f.offset + element * size;
   switch (f.type) {
-    case ft::kByte:
-      return std::to_string(p[0]);
-    case ft::kShort:
-      return std::to_string(Load<int16_t>(p));
-    case ft::kUShort:
-      return std::to_string(Load<uint16_t>(p));
-    case ft::kLong:
-      return std::to_string(Load<int32_t>(p));
-    case ft::kULong:
-      return std::to_string(Load<uint32_t>(p));
+    case ft::kByte: return std::to_string(p[0]);
+    case ft::kShort: return std::to_string(Load<int16_t>(p));
+    case ft::kUShort: return std::to_string(Load<uint16_t>(p));
+    case ft::kLong: return std::to_string(Load<int32_t>(p));
+    case ft::kULong: return std::to_string(Load<uint32_t>(p));
     case ft::kSReal: {
       char buffer[32];
       std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(Load<float>(p)));
@@ -103,12 +98,9 @@ std::string FieldText(const vdb::VdbField& f, uint32_t element, const uint8_t* r
       std::snprintf(buffer, sizeof buffer, "%.17g", Load<double>(p));
       return buffer;
     }
-    case ft::kDecimal:
-      return PackedText(p, size, f.decimal_places, false);
-    case ft::kPDecimal:
-      return PackedText(p, size, f.decimal_places, true);
-    case ft::kString:
-      return Clip(std::string_view(reinterpret_cast<const char*>(p), size));
+    case ft::kDecimal: return PackedText(p, size, f.decimal_places, false);
+    case ft::kPDecimal: return PackedText(p, size, f.decimal_places, true);
+    case ft::kString: return Clip(std::string_view(reinterpret_cast<const char*>(p), size));
     case ft::kCString: {
       const void* end = std::memchr(p, 0, size);
       size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) : size;

@@ -63,8 +63,7 @@ constexpr Command kCommands[] = {
      "A physical-order export that meets a damaged file, or finds fewer records than the\n"
      "table counts, says so and ends with exit code 1."},
     {"import", "FILE CSV [--songs] [--transaction-size N] [--memory MIB] [--replace]", 2, 8,
-     RunImport,
-     "add the rows of a CSV file (UTF-8) to a table",
+     RunImport, "add the rows of a CSV file (UTF-8) to a table",
      "  --songs               create the file (song table) when it is missing\n"
      "  --transaction-size N  commit every N rows (0: no transactions); without it, the\n"
      "                        import is one transaction while its changes fit --memory\n"

@@ -139,9 +139,7 @@ Progress::Progress(std::string what, std::string unit, uint64_t total)
   start_ms_ = last_ms_ = NowMs();
 }
 
-Progress::~Progress() {
-  Finish();
-}
+Progress::~Progress() { Finish(); }
 
 void Progress::Update(uint64_t done, uint64_t part, uint64_t whole) {
   done_ = done;

@@ -2,8 +2,8 @@
 
 #include "values/error.h"
 #include "vdb/driver/driver_ops.h"
-#include "vdb/storage/status.h"
 #include "vdb/records/table.h"
+#include "vdb/storage/status.h"
 
 namespace cantaro::vdb {
 

@@ -1,7 +1,7 @@
 // AccessBracket: one access of a table's file (its reader slot or writer lock, and the
 // header read under it) over several read operations that a caller makes as one step: a
-// view's filter passing over records, a sort reading every record, a page of the browse. Each operation inside
-// then neither takes the lock nor reads the header again, as inside a transaction.
+// view's filter passing over records, a sort reading every record, a page of the browse. Each
+// operation inside then neither takes the lock nor reads the header again, as inside a transaction.
 //
 // So that another station's writer never waits for more than a short run of reads, the
 // access ends as after any operation once kBracketOperations operations have run under

@@ -1,10 +1,10 @@
 #include "vdb/driver/build_ops.h"
 
-#include "vdb/records/build.h"
 #include "vdb/driver/driver.h"
 #include "vdb/driver/file_ops.h"
-#include "vdb/records/index_store.h"
 #include "vdb/driver/maintain.h"
+#include "vdb/records/build.h"
+#include "vdb/records/index_store.h"
 
 namespace cantaro::vdb {
 namespace {
@@ -32,32 +32,19 @@ Result<bool> PerformBuildOperation(DriverCall& call) {
     case kOpBuildKey:
       status = WithTableOpen(t, [&] { return build::BuildKey(t, *call.key); });
       break;
-    case kOpBuildKeys:
-      status = WithTableOpen(t, [&] { return build::BuildKeys(t); });
-      break;
-    case kOpPackFile:
-      status = WithTableOpen(t, [&] { return build::PackFile(t); });
-      break;
+    case kOpBuildKeys: status = WithTableOpen(t, [&] { return build::BuildKeys(t); }); break;
+    case kOpPackFile: status = WithTableOpen(t, [&] { return build::PackFile(t); }); break;
     case kOpBuildIndexFromText:
       status = build::BuildIndexFromText(t, *call.key, call.texts[0]);
       break;
     case kOpBuildIndexFiltered:
       status = build::BuildIndexFiltered(t, *call.key, call.texts[0], call.texts[1]);
       break;
-    case kOpEmptyTable:
-      status = EmptyTable(t);
-      break;
-    case kOpRemoveTable:
-      status = RemoveTable(t);
-      break;
-    case kOpCopyFile:
-      status = CopyFile(t, call.texts[0]);
-      break;
-    case kOpRenameFile:
-      status = RenameFile(t, call.texts[0]);
-      break;
-    default:
-      return false;
+    case kOpEmptyTable: status = EmptyTable(t); break;
+    case kOpRemoveTable: status = RemoveTable(t); break;
+    case kOpCopyFile: status = CopyFile(t, call.texts[0]); break;
+    case kOpRenameFile: status = RenameFile(t, call.texts[0]); break;
+    default: return false;
   }
   if (!status.ok()) return status;
   return true;

@@ -8,9 +8,9 @@
 #include "vdb/driver/driver_call.h"
 #include "vdb/driver/driver_ops.h"
 #include "vdb/driver/driver_preconditions.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/index_store.h"
 #include "vdb/records/table.h"
+#include "vdb/storage/format.h"
 #include "vdb/storage/vdb_file.h"
 
 namespace cantaro::vdb {
@@ -18,14 +18,13 @@ namespace {
 
 // The supported operations and field types, as the registration record reports them.
 constexpr uint8_t kSupported[] = {
-    66, 1, 4, 2, 5, 3, 6, 52, 14, 7, 8, 9, 10, 11, 12, 57, 13, 29, 15, 16, 17, 18, 19, 20,
-    21, 22, 23, 24, 65, 25, 26, 27, 28, 61, 62, 31, 30, 54, 32, 33, 66, 67, 36, 37, 38, 63,
-    64, 40, 60, 41, 42, 43, 44, 47, 45, 46, 48, 49, 56, 50, 58, 34, 75, 76, 77, 78, 79,
-    15, 1, 2, 3, 6, 7, 8, 9, 10, 18, 19, 20, 21, 27, 22, 24};
+    66, 1,  4,  2,  5,  3,  6,  52, 14, 7,  8,  9,  10, 11, 12, 57, 13, 29, 15, 16, 17,
+    18, 19, 20, 21, 22, 23, 24, 65, 25, 26, 27, 28, 61, 62, 31, 30, 54, 32, 33, 66, 67,
+    36, 37, 38, 63, 64, 40, 60, 41, 42, 43, 44, 47, 45, 46, 48, 49, 56, 50, 58, 34, 75,
+    76, 77, 78, 79, 15, 1,  2,  3,  6,  7,  8,  9,  10, 18, 19, 20, 21, 27, 22, 24};
 
 const DriverRegistration kRegistration{
-    "VANTOR", "", "Cantaro Pro VDB engine", "VDB keyed record files", &VantorEntry, 0,
-    kSupported};
+    "VANTOR", "", "Cantaro Pro VDB engine", "VDB keyed record files", &VantorEntry, 0, kSupported};
 
 // The table objects, owned here; each declaration's driver slot points at its own.
 std::map<const FileDecl*, std::unique_ptr<VdbTable>>& Tables() {
@@ -63,15 +62,22 @@ void Discard(FileDecl* decl) {
 
 int TextCount(int32_t op) {
   switch (op) {
-    case kOpBuildIndexFromText: case kOpCopyFile: case kOpRenameFile: case kOpSendOption:
-    case kOpResetFilePosition: case kOpResetKeyPosition: case kOpGetAtFilePosition:
-    case kOpGetAtKeyPosition: case kOpGetProperty: case kOpGetMemoProperty:
+    case kOpBuildIndexFromText:
+    case kOpCopyFile:
+    case kOpRenameFile:
+    case kOpSendOption:
+    case kOpResetFilePosition:
+    case kOpResetKeyPosition:
+    case kOpGetAtFilePosition:
+    case kOpGetAtKeyPosition:
+    case kOpGetProperty:
+    case kOpGetMemoProperty:
     case kOpSetMemoSlice:  // the slice's text, popped here so the stack stays balanced
       return 1;
-    case kOpBuildIndexFiltered: case kOpSetProperty: case kOpSetMemoProperty:
-      return 2;
-    default:
-      return 0;
+    case kOpBuildIndexFiltered:
+    case kOpSetProperty:
+    case kOpSetMemoProperty: return 2;
+    default: return 0;
   }
 }
 
@@ -96,18 +102,38 @@ int ErrorOf(const Status& status) {
 // open (which only reads the header, the table's name and its definition).
 bool ChangesNothing(int32_t op) {
   switch (op) {
-    case kOpTestStart: case kOpTestDuplicate: case kOpTestEnd: case kOpGetByKey:
-    case kOpGetByPointer: case kOpGetByKeyPointer: case kOpReadNext: case kOpOpenFile:
-    case kOpOpenFile2: case kOpReadPrevious: case kOpCountRecords: case kOpCountKeyEntries:
-    case kOpSetFileStart: case kOpSetFileAtKey: case kOpSetFileAtPointer: case kOpSetKeyStart:
-    case kOpSetKeyAtValue: case kOpSetKeyAtPointer: case kOpSetKeyAtValuePointer:
-    case kOpSkipRecords: case kOpGetRecordBytes: case kOpTestKeyDuplicate:
-    case kOpGetFilePosition: case kOpGetKeyPosition: case kOpResetFilePosition:
-    case kOpResetKeyPosition: case kOpGetAtFilePosition: case kOpGetAtKeyPosition:
-    case kOpGetMemoSlice: case kOpGetMemoSize: case kOpGetMemoProperty:
-      return true;
-    default:
-      return false;
+    case kOpTestStart:
+    case kOpTestDuplicate:
+    case kOpTestEnd:
+    case kOpGetByKey:
+    case kOpGetByPointer:
+    case kOpGetByKeyPointer:
+    case kOpReadNext:
+    case kOpOpenFile:
+    case kOpOpenFile2:
+    case kOpReadPrevious:
+    case kOpCountRecords:
+    case kOpCountKeyEntries:
+    case kOpSetFileStart:
+    case kOpSetFileAtKey:
+    case kOpSetFileAtPointer:
+    case kOpSetKeyStart:
+    case kOpSetKeyAtValue:
+    case kOpSetKeyAtPointer:
+    case kOpSetKeyAtValuePointer:
+    case kOpSkipRecords:
+    case kOpGetRecordBytes:
+    case kOpTestKeyDuplicate:
+    case kOpGetFilePosition:
+    case kOpGetKeyPosition:
+    case kOpResetFilePosition:
+    case kOpResetKeyPosition:
+    case kOpGetAtFilePosition:
+    case kOpGetAtKeyPosition:
+    case kOpGetMemoSlice:
+    case kOpGetMemoSize:
+    case kOpGetMemoProperty: return true;
+    default: return false;
   }
 }
 

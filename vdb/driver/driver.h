@@ -116,8 +116,8 @@ struct DriverRegistration {
   const char* notice;
   const char* banner;
   DriverEntry entry;
-  uint32_t capabilities;          // not interpreted by this program
-  const uint8_t* supported;       // count 66, the codes; count 15, the field types
+  uint32_t capabilities;     // not interpreted by this program
+  const uint8_t* supported;  // count 66, the codes; count 15, the field types
 };
 const DriverRegistration& Registration();
 

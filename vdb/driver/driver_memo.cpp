@@ -118,8 +118,7 @@ Status GetMemoProperty(DriverCall& call) {
   long long property = 0;
   call.text_result = std::string(1, '0');  // (a literal here trips a GCC 12 -Wrestrict false alarm)
   if (memo == nullptr || !ParseNumber(call.texts[0], &property)) return Status::Ok();
-  if (property == kPropertyLength)
-    call.text_result = std::to_string(CurrentLength(*memo));
+  if (property == kPropertyLength) call.text_result = std::to_string(CurrentLength(*memo));
   else if (property == kPropertyHandle)
     call.text_result = std::to_string(reinterpret_cast<uintptr_t>(memo->buffer.data()));
   return Status::Ok();

@@ -21,11 +21,11 @@ namespace cantaro::vdb {
 inline constexpr int kMaxOperationCode = 323;
 
 // After-effect flags (word 0).
-inline constexpr uint32_t kAfterSupported = 0x01;     // the VDB driver serves the code
-inline constexpr uint32_t kAfterClearsError = 0x02;   // ClearError when it finishes
-inline constexpr uint32_t kAfterRemember = 0x04;      // remembered as the last operation
-inline constexpr uint32_t kAfterDiscards = 0x08;      // the table object is discarded after it
-inline constexpr uint32_t kAfterKeyArg = 0x10;        // first argument is a key declaration
+inline constexpr uint32_t kAfterSupported = 0x01;    // the VDB driver serves the code
+inline constexpr uint32_t kAfterClearsError = 0x02;  // ClearError when it finishes
+inline constexpr uint32_t kAfterRemember = 0x04;     // remembered as the last operation
+inline constexpr uint32_t kAfterDiscards = 0x08;     // the table object is discarded after it
+inline constexpr uint32_t kAfterKeyArg = 0x10;       // first argument is a key declaration
 
 struct PreconditionRow {
   uint32_t flags = 0;

@@ -8,10 +8,10 @@
 #include "vdb/driver/build_ops.h"
 #include "vdb/driver/driver.h"
 #include "vdb/driver/driver_ops.h"
-#include "vdb/records/file_ops_storage.h"
-#include "vdb/records/index_store.h"
 #include "vdb/driver/position.h"
 #include "vdb/driver/sequence.h"
+#include "vdb/records/file_ops_storage.h"
+#include "vdb/records/index_store.h"
 
 namespace cantaro::vdb {
 namespace {
@@ -73,8 +73,7 @@ Status OpenTable(VdbTable& table, unsigned mode, bool for_create, bool refuse_un
   if (for_create) {
     if (*id != 0) {
       if (Status s = EnterWriteMode(table); !s.ok()) return FailOpen(table, s);
-      if (Status s = EraseTableRecords(table, *id, split.table); !s.ok())
-        return FailOpen(table, s);
+      if (Status s = EraseTableRecords(table, *id, split.table); !s.ok()) return FailOpen(table, s);
     }
     if (Status s = EnterWriteMode(table); !s.ok()) return FailOpen(table, s);
     if (Status s = WriteNewTableStructure(table); !s.ok()) return FailOpen(table, s);
@@ -172,10 +171,8 @@ bool TouchesNoPage(int32_t operation) {
     case kOpGetFilePosition:
     case kOpGetKeyPosition:
     case kOpResetFilePosition:
-    case kOpResetKeyPosition:
-      return true;
-    default:
-      return false;
+    case kOpResetKeyPosition: return true;
+    default: return false;
   }
 }
 
@@ -207,13 +204,11 @@ Status PerformFileOperation(DriverCall& call) {
       call.text_result = t.IsOpen() ? t.full_name : t.name_text.value_or("");
       return Status::Ok();
     case kOpGetPointer:
-    case kOpGetKeyPointer:
-      call.value = static_cast<int32_t>(t.current_record);
-      return Status::Ok();
+    case kOpGetKeyPointer: call.value = static_cast<int32_t>(t.current_record); return Status::Ok();
     case kOpCountRecords:
     case kOpCountKeyEntries:
     case kOpGetRecordBytes: {
-      Result<uint32_t> n = call.operation == kOpCountRecords ? CountRecords(t)
+      Result<uint32_t> n = call.operation == kOpCountRecords      ? CountRecords(t)
                            : call.operation == kOpCountKeyEntries ? CountKeyEntries(t, *key)
                                                                   : GetRecordBytes(t);
       if (!n.ok()) return n.status();

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "vdb/driver/driver_call.h"
+#include "vdb/records/table.h"
 #include "vdb/storage/record.h"
 #include "vdb/storage/status.h"
-#include "vdb/records/table.h"
 
 namespace cantaro::vdb {
 

@@ -5,10 +5,10 @@
 #include "values/messages.h"
 #include "vdb/driver/file_ops.h"
 #include "vdb/records/file_ops_storage.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/index_store.h"
 #include "vdb/records/memo_store.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
 
 namespace cantaro::vdb {
 
@@ -38,8 +38,7 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
   // the other waits for memory; what that does not find (a blank memo has no segment) is
   // looked up on its own.
   const Record* first_segment = nullptr;
-  if (data == nullptr && !table.hold_request && !table.no_memo_request &&
-      !table.memos.empty()) {
+  if (data == nullptr && !table.hold_request && !table.no_memo_request && !table.memos.empty()) {
     Result<bool> both = TreeOf(table).FindBothInPlace(
         DataHeader(table.table_id, record_number),
         MemoSegmentHeader(table.table_id, record_number, 0, 0), &data, &first_segment);
@@ -171,8 +170,8 @@ Result<bool> TestDuplicate(VdbTable& table, const VdbKey* only) {
     Record entry;
     Result<bool> found = TreeOf(table).Find(SearchKey(table, key), &entry);
     if (!found.ok()) return found;
-    if (*found && (table.current_record == 0 ||
-                   EntryRecordNumber(key, entry) != table.current_record))
+    if (*found &&
+        (table.current_record == 0 || EntryRecordNumber(key, entry) != table.current_record))
       return true;
   }
   return false;

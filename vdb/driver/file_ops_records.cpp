@@ -6,12 +6,12 @@
 
 #include "values/messages.h"
 #include "vdb/records/file_ops_storage.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/key_value.h"
 #include "vdb/records/memo_store.h"
 #include "vdb/records/record_image.h"
 #include "vdb/records/table_definition.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
 
 namespace cantaro::vdb {
 
@@ -55,7 +55,8 @@ Status WriteDefinitionAndCounters(VdbTable& table) {
   BTree& tree = TreeOf(table);
   const uint32_t id = table.table_id;
   std::string stream = EncodeStoredDefinition(StoredDefinitionOf(table));
-  for (size_t block = 0, at = 0; at < stream.size() || block == 0; ++block, at += kDefinitionBlockSize) {
+  for (size_t block = 0, at = 0; at < stream.size() || block == 0;
+       ++block, at += kDefinitionBlockSize) {
     std::string header = KindPrefix(id, kKindDefinition);
     header.push_back(static_cast<char>(block & 0xFF));
     header.push_back(static_cast<char>(block >> 8));

@@ -79,8 +79,8 @@ const bool kUndecidedInstalled = (VdbFile::SetDefaultCommitUndecided(&CommitUnde
 Status OpenControlFile(std::unique_ptr<VdbFile>* out) {
   std::string path = ControlPath();
   if (!platform::EnsureParentDirectory(path)) return Status::System(platform::LastError());
-  auto tcf = VdbFile::Open(path, platform::kOpenCreate | platform::kAccessReadWrite |
-                                     platform::kShareDenyAll);
+  auto tcf = VdbFile::Open(
+      path, platform::kOpenCreate | platform::kAccessReadWrite | platform::kShareDenyAll);
   if (!tcf.ok()) {
     const Status& s = tcf.status();
     if (s.kind() == Status::Kind::kSystem && s.code() == platform::kErrSharingViolation)

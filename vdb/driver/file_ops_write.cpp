@@ -181,8 +181,7 @@ Status PutRecord(VdbTable& table) {
     BTree& tree = TreeOf(table);
     Result<bool> gone = tree.Delete(DataHeader(table.table_id, table.current_record));
     if (!gone.ok()) return finish(gone.status());
-    if (Status s = tree.Insert(MakeDataRecord(table, table.current_record, table.record));
-        !s.ok())
+    if (Status s = tree.Insert(MakeDataRecord(table, table.current_record, table.record)); !s.ok())
       return finish(s);
   }
   if (table.memos_read) {
@@ -208,8 +207,7 @@ Status DeleteRecord(VdbTable& table) {
     std::memcpy(table.saved_image.data(), stored.data(), table.record_length);
     Result<bool> gone = TreeOf(table).Delete(DataHeader(table.table_id, number));
     if (!gone.ok()) status = gone.status();
-    if (status.ok())
-      status = MaintainKeys(table, nullptr, table.saved_image.data(), number, false);
+    if (status.ok()) status = MaintainKeys(table, nullptr, table.saved_image.data(), number, false);
     if (status.ok()) {
       Result<bool> counted = AdjustCounter(table, kKindData, -1);
       if (!counted.ok()) status = counted.status();

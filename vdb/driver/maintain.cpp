@@ -5,12 +5,12 @@
 #include "platform/file.h"
 #include "values/messages.h"
 #include "vdb/driver/file_ops.h"
-#include "vdb/records/file_ops_storage.h"
-#include "vdb/storage/format.h"
-#include "vdb/records/index_store.h"
 #include "vdb/driver/maintain_records.h"
+#include "vdb/records/file_ops_storage.h"
+#include "vdb/records/index_store.h"
 #include "vdb/records/table_definition.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
 
 namespace cantaro::vdb {
 

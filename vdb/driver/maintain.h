@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "vdb/storage/status.h"
 #include "vdb/records/table.h"
+#include "vdb/storage/status.h"
 
 namespace cantaro::vdb {
 

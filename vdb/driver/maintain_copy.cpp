@@ -6,19 +6,17 @@
 #include "values/messages.h"
 #include "vdb/driver/driver_ops.h"
 #include "vdb/driver/file_ops.h"
-#include "vdb/records/file_ops_storage.h"
-#include "vdb/storage/format.h"
 #include "vdb/driver/maintain.h"
 #include "vdb/driver/maintain_records.h"
+#include "vdb/records/file_ops_storage.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
 #include "vdb/storage/vdb_file.h"
 
 namespace cantaro::vdb {
 namespace {
 
-bool HasTablePart(const std::string& name) {
-  return name.find("\\!") != std::string::npos;
-}
+bool HasTablePart(const std::string& name) { return name.find("\\!") != std::string::npos; }
 
 std::string NameHeader(const std::string& table_name) {
   std::string h(1, static_cast<char>(kKindTableName));

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "vdb/storage/status.h"
 #include "vdb/records/table.h"
+#include "vdb/storage/status.h"
 
 namespace cantaro::vdb {
 

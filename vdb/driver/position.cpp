@@ -3,9 +3,9 @@
 #include "values/messages.h"
 #include "vdb/driver/driver.h"
 #include "vdb/driver/file_ops.h"
+#include "vdb/driver/sequence.h"
 #include "vdb/records/file_ops_storage.h"
 #include "vdb/records/index_store.h"
-#include "vdb/driver/sequence.h"
 #include "vdb/records/table_headers.h"
 
 namespace cantaro::vdb {

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "vdb/driver/driver_call.h"
-#include "vdb/storage/status.h"
 #include "vdb/records/table.h"
+#include "vdb/storage/status.h"
 
 namespace cantaro::vdb {
 

@@ -6,10 +6,10 @@
 
 #include "vdb/driver/driver_ops.h"
 #include "vdb/records/file_ops_storage.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/memo_store.h"
 #include "vdb/records/record_image.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
 #include "vdb/storage/vdb_file.h"
 
 namespace cantaro::vdb {
@@ -73,10 +73,8 @@ bool FileStamp(FileDecl* file, uint32_t* stamp, int* error) {
   const bool clean = s.ok() && !table->file->HasChanges();
   *stamp = table->file->header().change_counter;
   Status finished = FinishOperation(*table);
-  if (!s.ok())
-    *error = DriverErrorOf(s);
-  else if (!finished.ok())
-    *error = DriverErrorOf(finished);
+  if (!s.ok()) *error = DriverErrorOf(s);
+  else if (!finished.ok()) *error = DriverErrorOf(finished);
   return clean && *error == 0;
 }
 

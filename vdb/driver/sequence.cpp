@@ -2,12 +2,12 @@
 
 #include "vdb/driver/driver.h"
 #include "vdb/driver/file_ops.h"
+#include "vdb/driver/record_scan.h"
 #include "vdb/records/file_ops_storage.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/index_store.h"
 #include "vdb/records/memo_store.h"
-#include "vdb/driver/record_scan.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
 #include "vdb/storage/vdb_file.h"
 
 namespace cantaro::vdb {
@@ -51,8 +51,8 @@ BTree& TreeOfKind(VdbTable& table, uint8_t index_byte) {
 }
 
 // The neighbour of `header` within (table id, index byte), forwards or backwards.
-Result<bool> Neighbour(VdbTable& table, uint8_t index_byte, std::string_view header,
-                       bool forwards, Record* out) {
+Result<bool> Neighbour(VdbTable& table, uint8_t index_byte, std::string_view header, bool forwards,
+                       Record* out) {
   BTree& tree = TreeOfKind(table, index_byte);
   Result<bool> found = forwards ? tree.NextAfter(header, out) : tree.PreviousBefore(header, out);
   if (!found.ok() || !*found) return found;
@@ -61,7 +61,8 @@ Result<bool> Neighbour(VdbTable& table, uint8_t index_byte, std::string_view hea
 
 // The first (forwards) or last record of one kind of the table.
 Result<bool> Edge(VdbTable& table, uint8_t index_byte, bool forwards, Record* out) {
-  if (forwards) return Neighbour(table, index_byte, KindPrefix(table.table_id, index_byte), true, out);
+  if (forwards)
+    return Neighbour(table, index_byte, KindPrefix(table.table_id, index_byte), true, out);
   std::string after = KindPrefix(table.table_id, static_cast<uint8_t>(index_byte + 1));
   return Neighbour(table, index_byte, after, false, out);
 }
@@ -92,18 +93,14 @@ Status FindNext(VdbTable& table, bool forwards, Found& f) {
   Result<bool> r = false;
   bool key_entry = false;
   switch (seq.mode) {
-    case 2:
-      r = Edge(table, kKindData, forwards, &f.record);
-      break;
+    case 2: r = Edge(table, kKindData, forwards, &f.record); break;
     case 3: {
       r = TreeOf(table).Find(position, &f.record);
       if (r.ok() && !*r) r = Neighbour(table, kKindData, position, forwards, &f.record);
       if (r.ok() && !*r) r = Edge(table, kKindData, false, &f.record);
       break;
     }
-    case 0:
-      r = Neighbour(table, kKindData, position, forwards, &f.record);
-      break;
+    case 0: r = Neighbour(table, kKindData, position, forwards, &f.record); break;
     case 4:
     case 7:
       if (!key) return Status::Error(33);
@@ -134,14 +131,13 @@ Status FindNext(VdbTable& table, bool forwards, Found& f) {
       r = Neighbour(table, key->number, position, forwards, &f.record);
       key_entry = true;
       break;
-    default:
-      return Status::Error(33);
+    default: return Status::Error(33);
   }
   if (!r.ok()) return r.status();
   f.any = *r;
   if (f.any)
-    f.record_number = key_entry ? EntryRecordNumber(*key, f.record)
-                                : DataRecordNumber(f.record.Header());
+    f.record_number =
+        key_entry ? EntryRecordNumber(*key, f.record) : DataRecordNumber(f.record.Header());
   return Status::Ok();
 }
 
@@ -150,15 +146,14 @@ Status Advance(VdbTable& table, const Found& f) {
   SequenceState& seq = table.sequence;
   const VdbKey* key = SequenceKey(table);
   switch (seq.mode) {
-    case 4:
-      MoveTo(table, 0, -1, DataHeader(table.table_id, f.record_number));
-      return Status::Ok();
+    case 4: MoveTo(table, 0, -1, DataHeader(table.table_id, f.record_number)); return Status::Ok();
     case 8: {
       if (f.record.Header().size() > 5 && HasPrefix(f.record.Header(), table.table_id, kKindData)) {
         std::string image;
         Result<bool> got = ReadStoredImage(table, f.record_number, &image);
         if (!got.ok()) return got.status();
-        std::string value = KeyValueOfImage(table, *key, reinterpret_cast<const uint8_t*>(image.data()));
+        std::string value =
+            KeyValueOfImage(table, *key, reinterpret_cast<const uint8_t*>(image.data()));
         std::string entry = KeyEntryHeader(table, *key, value, f.record_number);
         MoveTo(table, 1, seq.key, entry);
       } else {
@@ -303,7 +298,8 @@ void SetKeyAtValue(VdbTable& table, const VdbKey& key) {
 
 void SetKeyAtPointer(VdbTable& table, const VdbKey& key, int32_t record_number) {
   if (record_number <= 0) return SetKeyStart(table, key);
-  SetPosition(table, 8, key.number, DataHeader(table.table_id, static_cast<uint32_t>(record_number)));
+  SetPosition(table, 8, key.number,
+              DataHeader(table.table_id, static_cast<uint32_t>(record_number)));
 }
 
 void SetKeyAtValuePointer(VdbTable& table, const VdbKey& key, const std::string& value,

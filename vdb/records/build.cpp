@@ -7,10 +7,10 @@
 
 #include "values/messages.h"
 #include "vdb/records/file_ops_storage.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/index_store.h"
-#include "vdb/storage/memory_page_store.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
+#include "vdb/storage/memory_page_store.h"
 #include "vdb/storage/vdb_file.h"
 
 namespace cantaro::vdb::build {

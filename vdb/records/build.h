@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "values/expr.h"
-#include "vdb/storage/status.h"
 #include "vdb/records/table.h"
+#include "vdb/storage/status.h"
 
 // The functions live in vdb::build (the record layer has functions of the same names).
 namespace cantaro::vdb::build {

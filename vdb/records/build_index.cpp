@@ -6,8 +6,8 @@
 #include "values/error.h"
 #include "values/messages.h"
 #include "vdb/records/build.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/index_store.h"
+#include "vdb/storage/format.h"
 
 namespace cantaro::vdb::build {
 namespace {

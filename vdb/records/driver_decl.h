@@ -44,11 +44,11 @@ using DriverEntry = int32_t (*)(int32_t operation, FileDecl* file, const DriverA
                                 int arg_count);
 
 // File attribute bits.
-inline constexpr uint8_t kFileAttr02 = 0x02;    // handed to the driver, unused
-inline constexpr uint8_t kFileCreate = 0x04;    // CreateTable allowed
-inline constexpr uint8_t kFileAttr08 = 0x08;    // recorded, no effect
-inline constexpr uint8_t kFileThread = 0x10;    // one instance per thread
-inline constexpr uint8_t kFileOem = 0x20;       // texts stored in the OEM character set
+inline constexpr uint8_t kFileAttr02 = 0x02;  // handed to the driver, unused
+inline constexpr uint8_t kFileCreate = 0x04;  // CreateTable allowed
+inline constexpr uint8_t kFileAttr08 = 0x08;  // recorded, no effect
+inline constexpr uint8_t kFileThread = 0x10;  // one instance per thread
+inline constexpr uint8_t kFileOem = 0x20;     // texts stored in the OEM character set
 
 // Key attribute bits.
 inline constexpr uint32_t kKeyDuplicates = 0x01;
@@ -59,9 +59,9 @@ inline constexpr uint32_t kKeyAttr10 = 0x10;
 inline constexpr uint32_t kKeyIndex = 0x4000;
 
 // Memo attribute bits.
-inline constexpr uint8_t kMemoAttr01 = 0x01;    // set on the song file's memo, no effect
-inline constexpr uint8_t kMemoRaw = 0x02;       // never converted to OEM
-inline constexpr uint8_t kMemoBlob = 0x04;      // variable length
+inline constexpr uint8_t kMemoAttr01 = 0x01;  // set on the song file's memo, no effect
+inline constexpr uint8_t kMemoRaw = 0x02;     // never converted to OEM
+inline constexpr uint8_t kMemoBlob = 0x04;    // variable length
 
 #pragma pack(push, 1)
 
@@ -90,7 +90,7 @@ struct FileDecl {
 struct KeyDecl {
   DeclText leading;
   DeclText name;
-  void* driver_key = nullptr;     // driver: its key object
+  void* driver_key = nullptr;  // driver: its key object
   uint32_t attributes = 0;
   uint8_t component_count = 0;
   const int32_t* components = nullptr;  // 1-based field numbers, negative = descending
@@ -100,8 +100,8 @@ struct KeyDecl {
 struct MemoDecl {
   DeclText leading;
   DeclText name;
-  char* buffer = nullptr;         // driver: the memo buffer it allocated
-  void* driver_memo = nullptr;    // driver: its memo object
+  char* buffer = nullptr;       // driver: the memo buffer it allocated
+  void* driver_memo = nullptr;  // driver: its memo object
   uint8_t reserved = 0;
   uint8_t attributes = 0;
   uint32_t size = 0;

@@ -22,7 +22,9 @@ std::optional<std::string> ReadText(std::span<const uint8_t> bytes, size_t& pos)
   return text;
 }
 
-bool IsStringType(uint8_t type) { return type >= field_type::kString && type <= field_type::kString15; }
+bool IsStringType(uint8_t type) {
+  return type >= field_type::kString && type <= field_type::kString15;
+}
 
 }  // namespace
 
@@ -75,7 +77,11 @@ FieldListError ParseFieldList(const uint8_t* data, size_t max_bytes, FieldList* 
   size_t pos = 14;
   uint32_t offset = 0;
   // Open nested groups: (entry index, end byte of its description, end offset in record).
-  struct Open { int index; size_t end; uint32_t record_end; };
+  struct Open {
+    int index;
+    size_t end;
+    uint32_t record_end;
+  };
   std::vector<Open> open;
   while (pos < bytes.size()) {
     while (!open.empty() && pos >= open.back().end) {

@@ -71,14 +71,14 @@ std::optional<int64_t> ReadCompact(std::span<const uint8_t> bytes, size_t& pos);
 struct FieldListEntry {
   uint8_t type = 0;
   uint8_t flags = 0;
-  uint32_t size = 0;          // element size in bytes (a group's declared size)
-  uint32_t element_count = 1; // product of the dimensions
-  uint32_t offset = 0;        // in the record
-  uint8_t digits = 0;         // packed decimals
+  uint32_t size = 0;           // element size in bytes (a group's declared size)
+  uint32_t element_count = 1;  // product of the dimensions
+  uint32_t offset = 0;         // in the record
+  uint8_t digits = 0;          // packed decimals
   uint8_t places = 0;
-  uint32_t group_entries = 0; // nested group: entry count as declared
-  uint32_t group_length = 0;  // nested group: byte length as declared
-  int parent_group = -1;      // index (in the entry vector) of the enclosing group, -1 none
+  uint32_t group_entries = 0;  // nested group: entry count as declared
+  uint32_t group_length = 0;   // nested group: byte length as declared
+  int parent_group = -1;       // index (in the entry vector) of the enclosing group, -1 none
   std::optional<std::string> name;
   std::optional<std::string> second_text;
   std::optional<std::string> picture;
@@ -87,7 +87,7 @@ struct FieldListEntry {
 };
 
 struct FieldList {
-  uint32_t record_size = 0;    // from the leading group
+  uint32_t record_size = 0;  // from the leading group
   uint32_t declared_count = 0;
   uint32_t declared_length = 0;
   std::vector<FieldListEntry> entries;  // the entries after the leading group
@@ -102,8 +102,7 @@ enum class FieldListError {
 
 // Decodes a field list of at most `max_bytes` bytes (the leading group's length bounds it
 // further). Offsets are computed from the sizes in record order.
-[[nodiscard]] FieldListError ParseFieldList(const uint8_t* bytes, size_t max_bytes,
-                                            FieldList* out);
+[[nodiscard]] FieldListError ParseFieldList(const uint8_t* bytes, size_t max_bytes, FieldList* out);
 
 // The storage size of a type without size data (0 when the type has none of its own).
 uint32_t FixedTypeSize(uint8_t type);
@@ -129,7 +128,7 @@ class FieldListBuilder {
 
  private:
   struct OpenGroup {
-    size_t start;      // offset of the group's entry in body_
+    size_t start;  // offset of the group's entry in body_
     uint32_t count_before;
   };
   uint8_t group_flags_;

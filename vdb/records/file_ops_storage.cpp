@@ -9,8 +9,8 @@
 #include "platform/error.h"
 #include "platform/file.h"
 #include "values/messages.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
 #include "vdb/storage/vdb_file.h"
 
 namespace cantaro::vdb {
@@ -198,9 +198,7 @@ void DiscardChanges(VdbTable& table) {
   if (table.file) table.file->DiscardChanges();
 }
 
-size_t DirtyPageCount(VdbTable& table) {
-  return table.file ? table.file->DirtyPageCount() : 0;
-}
+size_t DirtyPageCount(VdbTable& table) { return table.file ? table.file->DirtyPageCount() : 0; }
 
 bool LockId(VdbTable& table, uint32_t id) { return table.file && table.file->LockId(id); }
 void UnlockId(VdbTable& table, uint32_t id) {
@@ -259,9 +257,8 @@ Result<uint32_t> BuildPointOf(VdbTable& table, uint8_t key_number) {
 }
 
 Status StoreBuildPoint(VdbTable& table, uint8_t key_number, uint32_t build_point) {
-  Result<bool> done = UpdateCounter(table, key_number, [build_point](std::string& data) {
-    WriteLe32(data, 4, build_point);
-  });
+  Result<bool> done = UpdateCounter(
+      table, key_number, [build_point](std::string& data) { WriteLe32(data, 4, build_point); });
   return done.status();
 }
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "vdb/records/table.h"
 #include "vdb/storage/btree.h"
 #include "vdb/storage/status.h"
-#include "vdb/records/table.h"
 
 namespace cantaro::vdb {
 

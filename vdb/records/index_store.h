@@ -10,9 +10,9 @@
 
 #include <cstdint>
 
+#include "vdb/records/table.h"
 #include "vdb/storage/btree.h"
 #include "vdb/storage/memory_page_store.h"
-#include "vdb/records/table.h"
 
 namespace cantaro::vdb {
 

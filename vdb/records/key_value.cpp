@@ -21,8 +21,8 @@ void CopyText(const uint8_t* src, size_t size, size_t length, uint8_t* out) {
 
 }  // namespace
 
-void EncodeKeyComponent(const VdbField& field, const uint8_t* image, bool fold_case,
-                        bool oem_file, bool descending, uint8_t* out) {
+void EncodeKeyComponent(const VdbField& field, const uint8_t* image, bool fold_case, bool oem_file,
+                        bool descending, uint8_t* out) {
   const size_t n = field.total_size;
   const uint8_t* src = image + field.offset;
   char* text = reinterpret_cast<char*>(out);
@@ -33,9 +33,7 @@ void EncodeKeyComponent(const VdbField& field, const uint8_t* image, bool fold_c
       if (n > 0) out[0] ^= 0x80;
       break;
     case 3:
-    case 7:
-      std::reverse_copy(src, src + n, out);
-      break;
+    case 7: std::reverse_copy(src, src + n, out); break;
     case 8:
     case 9:
       std::reverse_copy(src, src + n, out);
@@ -69,9 +67,7 @@ void EncodeKeyComponent(const VdbField& field, const uint8_t* image, bool fold_c
       CopyText(src + (n > 0 ? 1 : 0), n, n > 0 ? std::min<size_t>(src[0], n - 1) : 0, out);
       values::CollateKeyText(text, n, fold_case, oem_file);
       break;
-    default:
-      std::memcpy(out, src, n);
-      break;
+    default: std::memcpy(out, src, n); break;
   }
   if (descending) Invert(out, n);
 }
@@ -107,16 +103,10 @@ bool KeyIsBlank(const VdbTable& table, const VdbKey& key, const uint8_t* image) 
     bool blank;
     switch (f.type) {
       case 18:
-      case 22:
-        blank = std::all_of(p, end, [](uint8_t b) { return b == ' '; });
-        break;
+      case 22: blank = std::all_of(p, end, [](uint8_t b) { return b == ' '; }); break;
       case 19:
-      case 20:
-        blank = f.total_size == 0 || p[0] == 0;
-        break;
-      default:
-        blank = std::all_of(p, end, [](uint8_t b) { return b == 0; });
-        break;
+      case 20: blank = f.total_size == 0 || p[0] == 0; break;
+      default: blank = std::all_of(p, end, [](uint8_t b) { return b == 0; }); break;
     }
     if (!blank) return false;
   }

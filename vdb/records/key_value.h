@@ -29,8 +29,8 @@ namespace cantaro::vdb {
 std::string BuildKeyValue(const VdbTable& table, const VdbKey& key, const uint8_t* image);
 
 // Encodes one component (field size bytes) into `out`.
-void EncodeKeyComponent(const VdbField& field, const uint8_t* image, bool fold_case,
-                        bool oem_file, bool descending, uint8_t* out);
+void EncodeKeyComponent(const VdbField& field, const uint8_t* image, bool fold_case, bool oem_file,
+                        bool descending, uint8_t* out);
 
 // The header of a key entry: table id (most significant byte first), the key's number,
 // the key value, and for a key with duplicates the record number (most significant

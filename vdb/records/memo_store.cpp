@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "vdb/records/record_image.h"
 #include "vdb/storage/format.h"
 #include "vdb/storage/page_codec.h"
-#include "vdb/records/record_image.h"
 
 namespace cantaro::vdb {
 namespace {
@@ -26,8 +26,8 @@ std::string SegmentPrefix(uint32_t table_id, uint32_t record_number, uint8_t mem
 }
 
 // The stored segments of one memo of a record, in order.
-Result<std::vector<Record>> StoredSegments(BTree& tree, uint32_t table_id,
-                                           uint32_t record_number, uint8_t memo) {
+Result<std::vector<Record>> StoredSegments(BTree& tree, uint32_t table_id, uint32_t record_number,
+                                           uint8_t memo) {
   std::vector<Record> out;
   const std::string prefix = SegmentPrefix(table_id, record_number, memo);
   std::string at = prefix;

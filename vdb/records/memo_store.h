@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "vdb/records/table.h"
 #include "vdb/storage/btree.h"
 #include "vdb/storage/status.h"
-#include "vdb/records/table.h"
 
 namespace cantaro::vdb {
 

@@ -57,9 +57,7 @@ void Convert(const VdbTable& table, uint8_t* image, bool to_oem) {
     char* p = reinterpret_cast<char*>(image + f.offset);
     size_t n = 0;
     switch (f.type) {
-      case 18:
-        n = f.total_size;
-        break;
+      case 18: n = f.total_size; break;
       case 19: {
         const void* end = std::memchr(p, 0, f.total_size);
         n = end ? static_cast<size_t>(static_cast<const char*>(end) - p) : f.total_size;
@@ -70,8 +68,7 @@ void Convert(const VdbTable& table, uint8_t* image, bool to_oem) {
         n = std::min<size_t>(static_cast<uint8_t>(p[0]), f.total_size - 1);
         ++p;
         break;
-      default:
-        continue;
+      default: continue;
     }
     if (to_oem) {
       TextToOem(p, n);

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "vdb/records/file_ops_storage.h"
-#include "vdb/storage/format.h"
 #include "vdb/records/table_headers.h"
+#include "vdb/storage/format.h"
 #include "vdb/storage/vdb_file.h"
 
 namespace cantaro::vdb {

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "vdb/storage/status.h"
 #include "vdb/records/table.h"
+#include "vdb/storage/status.h"
 
 namespace cantaro::vdb {
 

@@ -11,11 +11,19 @@ namespace {
 
 bool AcceptedType(uint8_t type) {
   switch (type) {
-    case 1: case 2: case 3: case 6: case 7: case 8: case 9: case 10:
-    case 18: case 19: case 20: case 22:
-      return true;
-    default:
-      return false;
+    case 1:
+    case 2:
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 18:
+    case 19:
+    case 20:
+    case 22: return true;
+    default: return false;
   }
 }
 

@@ -27,8 +27,8 @@
 #include <string>
 #include <vector>
 
-#include "vdb/storage/btree.h"
 #include "vdb/records/driver_decl.h"
+#include "vdb/storage/btree.h"
 
 namespace cantaro::vdb {
 
@@ -62,10 +62,10 @@ struct VdbField {
   // Group membership: 0 outside any nested group, else 1 + the 0-based position of the
   // enclosing group field. Stored and compared as a number by the table definition.
   uint16_t group = 0;
-  uint16_t position = 0;  // 0-based among the fields
-  uint8_t decimal_places = 0;  // decimal types
-  uint8_t element_size = 0;    // decimal types
-  uint32_t string_size = 0;    // string types
+  uint16_t position = 0;               // 0-based among the fields
+  uint8_t decimal_places = 0;          // decimal types
+  uint8_t element_size = 0;            // decimal types
+  uint32_t string_size = 0;            // string types
   std::optional<std::string> picture;  // string types
   bool InGroup() const { return group != 0; }
 };
@@ -81,9 +81,9 @@ struct VdbKey {
   std::optional<std::string> label;
   uint32_t attributes = 0;
   std::vector<KeyComponent> components;
-  uint8_t number = 0;            // 0-based position in the declaration
-  bool runtime_index = false;    // declared with no components and attribute 0x4000
-  uint32_t key_length = 0;       // sum of the component sizes
+  uint8_t number = 0;          // 0-based position in the declaration
+  bool runtime_index = false;  // declared with no components and attribute 0x4000
+  uint32_t key_length = 0;     // sum of the component sizes
 
   bool Duplicates() const { return (attributes & kKeyDuplicates) != 0; }
   bool Optional() const { return (attributes & kKeyOptional) != 0; }
@@ -106,8 +106,8 @@ struct VdbMemo {
 // The sequence state (see sequence.h).
 struct SequenceState {
   int mode = 0;
-  int key = -1;                    // 0-based key number, -1 for physical order
-  std::vector<uint8_t> position;   // a data-record header or a key entry header
+  int key = -1;                   // 0-based key number, -1 for physical order
+  std::vector<uint8_t> position;  // a data-record header or a key entry header
   // Steps of a scan in key order left before it looks ahead again (see sequence.cpp).
   uint32_t ahead_left = 0;
 };
@@ -134,10 +134,10 @@ struct VdbTable {
   int last_operation = 0;
 
   // Open-table state.
-  std::string full_name;       // completed path plus "\!" and table name unless UNNAMED
-  std::string table_name;      // upper case, "UNNAMED" without a table part
+  std::string full_name;   // completed path plus "\!" and table name unless UNNAMED
+  std::string table_name;  // upper case, "UNNAMED" without a table part
   uint32_t table_id = 0;
-  VdbFile* file = nullptr;     // shared physical file (not owned)
+  VdbFile* file = nullptr;  // shared physical file (not owned)
   uint32_t current_record = 0;
   SequenceState sequence;
   std::vector<uint8_t> saved_image;
@@ -152,7 +152,7 @@ struct VdbTable {
   bool hold_request = false;
   bool watch_request = false;
   bool no_memo_request = false;
-  int hold_seconds = -1;        // -1: no limit (HoldNext)
+  int hold_seconds = -1;  // -1: no limit (HoldNext)
   bool held = false;
   bool read_under_watch = false;
   bool memos_read = true;

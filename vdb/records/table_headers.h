@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "vdb/storage/record.h"
 #include "vdb/records/table.h"
+#include "vdb/storage/record.h"
 
 namespace cantaro::vdb {
 

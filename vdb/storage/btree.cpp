@@ -214,8 +214,8 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
   }
 }
 
-Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b,
-                                    const Record** found_a, const Record** found_b) {
+Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b, const Record** found_a,
+                                    const Record** found_b) {
   CANTARO_ASSERT(found_a != nullptr && found_b != nullptr);
   *found_a = *found_b = nullptr;
   VDB_RETURN_IF_ERROR(store_->BeginUse());

@@ -121,18 +121,17 @@ class BTree {
   // answered without a descent. A scan in key order interleaves key entries, data records
   // and memo segments, each in leaves of their own, so a few are remembered, the one used
   // least lately giving way (the key's leaf, used at every step, outlives the leaves
-  // of data records and memos met once each). A leaf counts only while its version is the one remembered
-  // (the stamp is unique to the page's present content, so a page dropped, reloaded, split
-  // or changed by an erase since is never taken for the one remembered; an insertion
-  // keeps it, and the leaf then still holds one contiguous range of headers).
-  // The leaf's first and last records, taken when it is reached a second time, are kept
-  // as node indices (an entry without them yet answers nothing):
-  // they stay valid while the version does, and since only an insertion keeps the version,
-  // the range they span lies within the leaf's present range.
-  // The first 16 bytes of those two headers, packed big-endian with zeros past the end,
-  // let a search that lies outside every remembered range (the usual case for the record
-  // a key entry names) find so without touching a page: packed bytes that differ order
-  // two headers as their whole bytes would. Only a tie needs the page's headers.
+  // of data records and memos met once each). A leaf counts only while its version is the one
+  // remembered (the stamp is unique to the page's present content, so a page dropped, reloaded,
+  // split or changed by an erase since is never taken for the one remembered; an insertion keeps
+  // it, and the leaf then still holds one contiguous range of headers). The leaf's first and last
+  // records, taken when it is reached a second time, are kept as node indices (an entry without
+  // them yet answers nothing): they stay valid while the version does, and since only an insertion
+  // keeps the version, the range they span lies within the leaf's present range. The first 16 bytes
+  // of those two headers, packed big-endian with zeros past the end, let a search that lies outside
+  // every remembered range (the usual case for the record a key entry names) find so without
+  // touching a page: packed bytes that differ order two headers as their whole bytes would. Only a
+  // tie needs the page's headers.
   struct Packed {
     uint64_t high = 0, low = 0;
     friend auto operator<=>(const Packed&, const Packed&) = default;

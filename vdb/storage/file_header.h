@@ -30,7 +30,7 @@ struct ClassLayout {
 struct FileHeader {
   uint32_t file_length = 0;
   uint32_t shadow_end = 0;
-  uint32_t id_counter = 0;      // stored most significant byte first
+  uint32_t id_counter = 0;  // stored most significant byte first
   uint32_t change_counter = 0;
   uint32_t root = kNoRoot;
   ClassLayout classes;

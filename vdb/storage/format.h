@@ -150,33 +150,33 @@ inline constexpr uint64_t kIdLockBase = 0x80000401;
 
 // --- Cache -------------------------------------------------------------------------------
 inline constexpr int kCacheBuckets = 100;
-inline constexpr size_t kCacheMinClean = 20;   // trimming never goes below this
-inline constexpr size_t kCacheSoftClean = 100; // below this the idle-time rule applies
+inline constexpr size_t kCacheMinClean = 20;    // trimming never goes below this
+inline constexpr size_t kCacheSoftClean = 100;  // below this the idle-time rule applies
 inline constexpr uint64_t kCacheIdleFactor = 4;
 
 // --- Internal checks -------------------------------------------------------------------
 // The numbers shown after "Internal error : vdbbt line ". Each names one check.
 enum Check : int {
-  kCheckReadLength = 101,        // a read or write length that is not a multiple of 64
-  kCheckShortRead = 102,         // a read that fails or returns fewer bytes than the page
-  kCheckPageClass = 103,         // a page number outside its class ranges / wrong units
-  kCheckPageFill = 104,          // records do not fill the expanded size exactly
-  kCheckPageTooLarge = 105,      // a stored page over 15104 bytes
-  kCheckAccounted = 106,         // expanded size above the accounted size
-  kCheckCompression = 107,       // the compressed stream is damaged
-  kCheckPageHeader = 108,        // own position, counts or level do not fit
-  kCheckRecordOrder = 109,       // records of a page out of order or equal
-  kCheckIdCounter = 110,         // the id counter's top byte passed 0xFD
-  kCheckDuplicateInsert = 201,   // inserting a header that is already present
-  kCheckSplitSmall = 202,        // splitting a page of fewer than two records
-  kCheckReadOnlyChange = 203,    // insert or delete while the file is not in write mode
-  kCheckParentMissing = 204,     // a moved page whose parent separator cannot be found
-  kCheckHint = 205,              // a hint that cannot be refreshed
-  kCheckTreeShape = 206,         // a child page at the wrong level / tree too deep
-  kCheckRecordTooLong = 207,     // a record of 15094 bytes or more
-  kCheckUnits = 208,             // unit assignment found no room (damaged class ranges)
-  kCheckLockRelease = 301,       // a lock that cannot be released
-  kCheckHeaderRead = 302,        // a header that cannot be read inside an access
+  kCheckReadLength = 101,       // a read or write length that is not a multiple of 64
+  kCheckShortRead = 102,        // a read that fails or returns fewer bytes than the page
+  kCheckPageClass = 103,        // a page number outside its class ranges / wrong units
+  kCheckPageFill = 104,         // records do not fill the expanded size exactly
+  kCheckPageTooLarge = 105,     // a stored page over 15104 bytes
+  kCheckAccounted = 106,        // expanded size above the accounted size
+  kCheckCompression = 107,      // the compressed stream is damaged
+  kCheckPageHeader = 108,       // own position, counts or level do not fit
+  kCheckRecordOrder = 109,      // records of a page out of order or equal
+  kCheckIdCounter = 110,        // the id counter's top byte passed 0xFD
+  kCheckDuplicateInsert = 201,  // inserting a header that is already present
+  kCheckSplitSmall = 202,       // splitting a page of fewer than two records
+  kCheckReadOnlyChange = 203,   // insert or delete while the file is not in write mode
+  kCheckParentMissing = 204,    // a moved page whose parent separator cannot be found
+  kCheckHint = 205,             // a hint that cannot be refreshed
+  kCheckTreeShape = 206,        // a child page at the wrong level / tree too deep
+  kCheckRecordTooLong = 207,    // a record of 15094 bytes or more
+  kCheckUnits = 208,            // unit assignment found no room (damaged class ranges)
+  kCheckLockRelease = 301,      // a lock that cannot be released
+  kCheckHeaderRead = 302,       // a header that cannot be read inside an access
 };
 
 // The fixed part of the internal error's text.

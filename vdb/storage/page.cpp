@@ -14,7 +14,8 @@ namespace {
 std::atomic<uint64_t> next_version{1};
 
 // Headers are compared eight bytes at a time, read as little-endian words.
-static_assert(std::endian::native == std::endian::little, "CommonLength reads words as little-endian");
+static_assert(std::endian::native == std::endian::little,
+              "CommonLength reads words as little-endian");
 
 // The length of the prefix `a` and `b` share, from `from` on (which they share).
 inline size_t CommonLength(std::string_view a, std::string_view b, size_t from = 0) {
@@ -75,7 +76,10 @@ Page::Probe Page::MakeProbe(std::string_view header) const {
   const size_t n = CommonLength(header, prefix_);
   if (n < p) {
     // Before every header when it ends there or has the smaller byte.
-    probe.side = n == header.size() || static_cast<uint8_t>(header[n]) < static_cast<uint8_t>(prefix_[n]) ? -1 : 1;
+    probe.side =
+        n == header.size() || static_cast<uint8_t>(header[n]) < static_cast<uint8_t>(prefix_[n])
+            ? -1
+            : 1;
   }
   probe.shared = p;
   probe.head = Pack(header, p);
@@ -95,7 +99,8 @@ inline int Page::Step(Probe* probe, Node n) const {
   if (probe->head != x.head) {
     // Zero padding can match real zero bytes of the longer header: never past the shorter.
     const size_t shorter = std::min<size_t>(probe->header.size(), x.record.header_length);
-    size_t common = prefix_.size() + static_cast<size_t>(std::countl_zero(probe->head ^ x.head)) / 8;
+    size_t common =
+        prefix_.size() + static_cast<size_t>(std::countl_zero(probe->head ^ x.head)) / 8;
     probe->shared = common < shorter ? common : shorter;
     return probe->head < x.head ? -1 : 1;
   }
@@ -132,7 +137,8 @@ int Page::StepPast(Probe* probe, const NodeData& x) const {
     std::string_view other(x.record.bytes.data(), b);
     common = CommonLength(probe->header, other, k + 8);
     if (common < shorter) {
-      c = static_cast<uint8_t>(probe->header[common]) < static_cast<uint8_t>(other[common]) ? -1 : 1;
+      c = static_cast<uint8_t>(probe->header[common]) < static_cast<uint8_t>(other[common]) ? -1
+                                                                                            : 1;
     } else {
       c = a < b ? -1 : (a > b ? 1 : 0);
     }
@@ -264,7 +270,6 @@ void Page::FindEnds() {
   while (nodes_[first_].left != kNil) first_ = nodes_[first_].left;
   while (nodes_[last_].right != kNil) last_ = nodes_[last_].right;
 }
-
 
 Page::Node Page::Next(Node n) const {
   if (nodes_[n].right != kNil) {

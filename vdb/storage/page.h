@@ -241,7 +241,7 @@ class alignas(128) Page {
   Page* ring_next = nullptr;
 
  private:
-  std::string prefix_;  // common to every header of the page; meaningless when empty
+  std::string prefix_;               // common to every header of the page; meaningless when empty
   Node first_ = kNil, last_ = kNil;  // kept up to date: scans ask for them often
   // The exact table, when larger: for each slot, the node of a header or kNil.
   mutable std::unique_ptr<uint16_t[]> exact_;
@@ -272,10 +272,10 @@ class alignas(128) Page {
   // more per record) holds far fewer than 65,536 records, and a page splits long before.
   struct alignas(64) NodeData {
     [[no_unique_address]] Record record;
-    uint16_t shared = 0;     // bytes in common with the parent's header (the root: prefix)
+    uint16_t shared = 0;  // bytes in common with the parent's header (the root: prefix)
     uint16_t left = kNil, right = kNil;
-    uint64_t head = 0;       // the 8 header bytes after the prefix (see above)
-    uint64_t packed = 0;     // the 8 header bytes from `shared` on
+    uint64_t head = 0;    // the 8 header bytes after the prefix (see above)
+    uint64_t packed = 0;  // the 8 header bytes from `shared` on
     uint16_t parent = kNil;
     uint16_t count = 0;
     int32_t child = 0;
@@ -353,13 +353,15 @@ class alignas(128) Page {
   void ExtendPrefix();
   Node Alloc(Record record, int32_t child);
   void Free(Node n);
-  void Recount(Node n) { nodes_[n].count = nodes_[nodes_[n].left].count + nodes_[nodes_[n].right].count + 1; }
+  void Recount(Node n) {
+    nodes_[n].count = nodes_[nodes_[n].left].count + nodes_[nodes_[n].right].count + 1;
+  }
   void ReplaceInParent(Node old_node, Node new_node);
   Node RotateLeft(Node x);
   Node RotateRight(Node x);
   Node Balance(Node x);
-  Node Build(std::vector<Record>& records, std::vector<int32_t>& children, size_t lo,
-             size_t hi, Node parent);
+  Node Build(std::vector<Record>& records, std::vector<int32_t>& children, size_t lo, size_t hi,
+             Node parent);
   Node CopySubtree(Page* to, Node from, Node parent);
   void FreeSubtree(Node n);
   void Touch();
@@ -391,7 +393,9 @@ class alignas(128) Page {
 // Scoped use of a page that must stay cached (the cache never drops a pinned page).
 class PagePin {
  public:
-  explicit PagePin(Page* page) : page_(page) { if (page_) ++page_->pins; }
+  explicit PagePin(Page* page) : page_(page) {
+    if (page_) ++page_->pins;
+  }
   ~PagePin() {
     if (page_) {
       CANTARO_ASSERT(page_->pins > 0);

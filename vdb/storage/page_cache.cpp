@@ -10,14 +10,17 @@ namespace cantaro::vdb {
 void PageCache::Ring::PushBack(Page* p) {
   p->ring_prev = tail;
   p->ring_next = nullptr;
-  if (tail) tail->ring_next = p; else head = p;
+  if (tail) tail->ring_next = p;
+  else head = p;
   tail = p;
   ++size;
 }
 
 void PageCache::Ring::Remove(Page* p) {
-  if (p->ring_prev) p->ring_prev->ring_next = p->ring_next; else head = p->ring_next;
-  if (p->ring_next) p->ring_next->ring_prev = p->ring_prev; else tail = p->ring_prev;
+  if (p->ring_prev) p->ring_prev->ring_next = p->ring_next;
+  else head = p->ring_next;
+  if (p->ring_next) p->ring_next->ring_prev = p->ring_prev;
+  else tail = p->ring_prev;
   p->ring_prev = p->ring_next = nullptr;
   --size;
 }
@@ -121,8 +124,8 @@ void PageCache::Prefetch(const int32_t* numbers, size_t count) const {
   // where a probe of the index by number often waits for memory.
   for (size_t i = 0; i < count; ++i) {
     const Recent& recent = recent_[RecentOf(numbers[i])];
-    pages[i] = recent.page && recent.number == numbers[i] ? recent.page
-                                                         : by_number_.Find(numbers[i]);
+    pages[i] =
+        recent.page && recent.number == numbers[i] ? recent.page : by_number_.Find(numbers[i]);
   }
   for (size_t i = 0; i < count; ++i)
     if (pages[i]) pages[i]->PrefetchPage();

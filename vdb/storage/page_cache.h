@@ -54,7 +54,8 @@ class PageCache {
   // hold: about 48 MB of pages with their streams, or twice as many pages without them.
   static constexpr size_t kReserveBytes = size_t{96} << 20;
 
-  explicit PageCache(size_t reserve_bytes = DefaultReserveBytes()) : reserve_limit_(reserve_bytes) {}
+  explicit PageCache(size_t reserve_bytes = DefaultReserveBytes())
+      : reserve_limit_(reserve_bytes) {}
 
   // The reserve of the caches made from now on (kReserveBytes until set; 0 sets it back):
   // a process's setting of how much memory its files may keep for pages read again, such
@@ -87,8 +88,7 @@ class PageCache {
   // their reads overlap. The memo of lately found pages takes the cached ones found (the
   // lookups find them there). At most kMostFinds; changes nothing else.
   static constexpr size_t kMostFinds = 32;
-  void PrefetchFinds(const int32_t* numbers, const std::string_view* headers,
-                     size_t count) const;
+  void PrefetchFinds(const int32_t* numbers, const std::string_view* headers, size_t count) const;
   // Adds a page (clean unless `dirty`), stamped as loaded and used; returns it.
   Page* Add(std::unique_ptr<Page> page, bool dirty);
   // Takes the page with `number` back from the reserve into the cache as a clean page,

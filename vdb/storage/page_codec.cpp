@@ -252,17 +252,16 @@ Status DecodeRecordStream(std::string_view stream, size_t count, std::vector<Rec
 }
 
 Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size,
-                  const std::vector<const Record*>& records,
-                  const std::vector<int32_t>& children, std::string* out,
-                  EncodedSizes* sizes) {
+                  const std::vector<const Record*>& records, const std::vector<int32_t>& children,
+                  std::string* out, EncodedSizes* sizes) {
   std::string stream;
   EncodeRecordStream(records, &stream);
   return EncodePage(position, level, accounted_size, records.size(), stream, children, out, sizes);
 }
 
 Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size, size_t record_count,
-                  std::string_view stream, const std::vector<int32_t>& children,
-                  std::string* out, EncodedSizes* sizes) {
+                  std::string_view stream, const std::vector<int32_t>& children, std::string* out,
+                  EncodedSizes* sizes) {
   if (level > 0 && children.size() != record_count) return Status::Internal(kCheckPageHeader);
   size_t fixed = kPageHeaderSize + (level > 0 ? kChildSize * record_count : 0);
   size_t expanded = fixed + stream.size();

@@ -6,8 +6,8 @@
 // Status (kCheckCompression, kCheckPageFill, ...), never an out-of-bounds access.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +42,10 @@ Status DecodeRecordStream(std::string_view stream, size_t count, std::vector<Rec
 
 // A page in its logical form, as encoded and decoded.
 struct PageImage {
-  uint32_t position = 0;         // own position: 512 + 256 x page number
+  uint32_t position = 0;  // own position: 512 + 256 x page number
   uint8_t level = 0;
   uint16_t accounted_size = 0;
-  std::vector<Record> records;   // increasing header order
+  std::vector<Record> records;     // increasing header order
   std::vector<uint32_t> children;  // index pages: one per record
 };
 
@@ -61,16 +61,15 @@ struct EncodedSizes {
 // page needs more than 59 units, kCheckAccounted when the expanded size exceeds
 // `accounted_size`.
 Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size,
-                  const std::vector<const Record*>& records,
-                  const std::vector<int32_t>& children, std::string* out,
-                  EncodedSizes* sizes = nullptr);
+                  const std::vector<const Record*>& records, const std::vector<int32_t>& children,
+                  std::string* out, EncodedSizes* sizes = nullptr);
 
 // The same from a ready record stream: `stream` is the EncodeRecordStream of the page's
 // `record_count` records, `children` (index pages) their child pages in order. Gives the
 // bytes the form above gives for those records.
 Status EncodePage(uint32_t position, uint8_t level, uint16_t accounted_size, size_t record_count,
-                  std::string_view stream, const std::vector<int32_t>& children,
-                  std::string* out, EncodedSizes* sizes = nullptr);
+                  std::string_view stream, const std::vector<int32_t>& children, std::string* out,
+                  EncodedSizes* sizes = nullptr);
 
 // Decodes a page image of `bytes` (its units as read: a multiple of 256). Checks that the
 // stored size rounds up to the bytes given, the expanded size and record count, the

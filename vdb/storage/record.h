@@ -9,7 +9,7 @@
 namespace cantaro::vdb {
 
 struct Record {
-  std::string bytes;          // header followed by data
+  std::string bytes;  // header followed by data
   uint16_t header_length = 0;
 
   Record() = default;

@@ -20,10 +20,14 @@ int PostedSystemError(int number) {
   // violation as a locked file or record) is posted as that number; any other as 300 +
   // its number, so that a full disk reads "Handle Disk Full", not another error's text.
   switch (number) {
-    case 2: case 3: case 4: case 5: case 8: case 32: case 33:
-      return number;
-    default:
-      return 300 + number;
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 8:
+    case 32:
+    case 33: return number;
+    default: return 300 + number;
   }
 }
 

@@ -75,8 +75,8 @@ void ReportInternalError(const Status& status);
 }  // namespace cantaro::vdb
 
 // Returns the status from the enclosing function when it is not ok.
-#define VDB_RETURN_IF_ERROR(expr)            \
-  do {                                       \
+#define VDB_RETURN_IF_ERROR(expr)                \
+  do {                                           \
     ::cantaro::vdb::Status vdb_status_ = (expr); \
     if (!vdb_status_.ok()) return vdb_status_;   \
   } while (0)

@@ -20,7 +20,8 @@ Result<bool> UnitAllocator::MakeGapBelow(int i, uint32_t need) {
     auto made = MakeGapBelow(j, static_cast<uint32_t>(j));
     if (!made.ok() || !*made) return made;
     auto uj = static_cast<uint32_t>(j);
-    if (layout_->Pages(j) > 0) VDB_RETURN_IF_ERROR(Move(layout_->end[j] - uj, layout_->start[j] - uj));
+    if (layout_->Pages(j) > 0)
+      VDB_RETURN_IF_ERROR(Move(layout_->end[j] - uj, layout_->start[j] - uj));
     layout_->start[j] -= uj;
     layout_->end[j] -= uj;
   }

@@ -56,7 +56,8 @@ Result<std::unique_ptr<VdbFile>> VdbFile::Open(const std::string& path, unsigned
   f->read_mode_ = !f->Writable();
   f->slot_ = static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                        std::chrono::steady_clock::now() - kProgramStart)
-                                       .count() / 10 % 1024);
+                                       .count() /
+                                   10 % 1024);
   if (f->slot_ >= kReaderSlots) f->slot_ = 0;
   VDB_RETURN_IF_ERROR(f->BeginAccess());
   VDB_RETURN_IF_ERROR(f->ReleaseAccess());
@@ -291,8 +292,7 @@ Status VdbFile::Encode(Page* page) {
   std::vector<int32_t> children;
   if (page->IsIndex()) page->CollectChildren(&children);
   VDB_RETURN_IF_ERROR(EncodePage(0, page->level(), static_cast<uint16_t>(page->accounted_size()),
-                                 page->Count(), page->RecordStream(), children,
-                                 &page->encoded));
+                                 page->Count(), page->RecordStream(), children, &page->encoded));
   page->encoded_modification = page->modification();
   return Status::Ok();
 }
@@ -306,7 +306,8 @@ Status VdbFile::AssignUnits() {
   for (Page* p = cache_.FirstDirty(); p; p = PageCache::NextInRing(p)) {
     VDB_RETURN_IF_ERROR(Encode(p));
     int cls = static_cast<int>(p->encoded.size() / kUnitSize);
-    int current = p->number() >= 0 ? header_.classes.ClassOf(static_cast<uint32_t>(p->number())) : 0;
+    int current =
+        p->number() >= 0 ? header_.classes.ClassOf(static_cast<uint32_t>(p->number())) : 0;
     if (cls == current) continue;
     if (p->number() >= 0) {
       int32_t unit = p->number();
@@ -359,9 +360,8 @@ Status VdbFile::WriteBackPhase1() {
     for (Page* p = cache_.FirstDirty(); p && st.ok(); p = PageCache::NextInRing(p)) {
       st = Encode(p);
       if (!st.ok()) break;
-      if (p->number() < 0 ||
-          static_cast<int>(p->encoded.size() / kUnitSize) !=
-              header_.classes.ClassOf(static_cast<uint32_t>(p->number()))) {
+      if (p->number() < 0 || static_cast<int>(p->encoded.size() / kUnitSize) !=
+                                 header_.classes.ClassOf(static_cast<uint32_t>(p->number()))) {
         st = Status::Internal(kCheckUnits);
         break;
       }
@@ -577,8 +577,7 @@ Result<bool> VdbFile::ReadShadowArea(const FileHeader& at_zero,
       header_image = pos;
       have_header = true;
     } else {
-      if (home < kHeaderSize || (home - kHeaderSize) % kUnitSize != 0 || home >= pos)
-        return false;
+      if (home < kHeaderSize || (home - kHeaderSize) % kUnitSize != 0 || home >= pos) return false;
       int cls = ClassOfSize(stored);
       if (cls < 1 || cls > kMaxClass) return false;
       size = static_cast<size_t>(cls) * kUnitSize;
@@ -659,7 +658,8 @@ Status VdbFile::CopyHome(const std::map<uint64_t, uint64_t>& images,
     int64_t n = file_.ReadAt(at, head, 6);
     if (n < 0) return Status::System(platform::LastError());
     if (n != 6) return Status::Internal(kCheckShortRead);
-    size_t size = home == 0 ? kHeaderSize : static_cast<size_t>(ClassOfSize(Get16(head + 4))) * kUnitSize;
+    size_t size =
+        home == 0 ? kHeaderSize : static_cast<size_t>(ClassOfSize(Get16(head + 4))) * kUnitSize;
     std::string bytes;
     VDB_RETURN_IF_ERROR(ReadAt(at, size, &bytes, kCheckShortRead));
     VDB_RETURN_IF_ERROR(WriteAt(home, bytes));

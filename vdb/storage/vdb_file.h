@@ -195,9 +195,7 @@ class VdbFile final : public PageStore {
   void SetRoot(int32_t number) override;
   Result<Page*> GetPage(int32_t number) override;
   Page* PeekPage(int32_t number) override { return cache_.Peek(number); }
-  void Prefetch(const int32_t* numbers, size_t count) override {
-    cache_.Prefetch(numbers, count);
-  }
+  void Prefetch(const int32_t* numbers, size_t count) override { cache_.Prefetch(numbers, count); }
   void PrefetchFinds(const int32_t* numbers, const std::string_view* headers,
                      size_t count) override {
     cache_.PrefetchFinds(numbers, headers, count);
@@ -215,7 +213,7 @@ class VdbFile final : public PageStore {
   void TakeHeader(const FileHeader& header);
   Status ReadAt(uint64_t offset, size_t size, std::string* out, Check check);
   // Writes each piece at its position: sorted by position, pieces that follow one another
-// go out in one system call (a commit of a thousand changes writes thousands of pages).
+  // go out in one system call (a commit of a thousand changes writes thousands of pages).
   Status WriteAll(std::vector<std::pair<uint64_t, std::string_view>> writes);
   Status WriteAt(uint64_t offset, std::string_view bytes);
   Status Flush();

@@ -35,9 +35,9 @@ void Control::PaintFittedPicture() {
   std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native_);
   if (!painter) return;
   gui::Size size = painter->TargetSize();
-  painter->FillRect({0, 0, size.width, size.height},
-                    image_fill_ ? ColourOf(*image_fill_)
-                                : gui::SystemColor(gui::SystemColorId::kButtonFace));
+  painter->FillRect(
+      {0, 0, size.width, size.height},
+      image_fill_ ? ColourOf(*image_fill_) : gui::SystemColor(gui::SystemColorId::kButtonFace));
   if (image_ && !image_->Empty()) painter->DrawPicture(*image_, {0, 0, size.width, size.height});
   painter->Flush();
 }
@@ -47,10 +47,8 @@ void Control::ShowPicture(const std::string& name) {
   image.file = name;
   image_ = LoadNamedPicture(image);
   if (native_ == gui::kNoWindow) return;
-  if (ScrollsPicture())
-    LayOutScrolledPicture();
-  else
-    PaintFittedPicture();
+  if (ScrollsPicture()) LayOutScrolledPicture();
+  else PaintFittedPicture();
 }
 
 void Control::SetShownSize(int width, int height) {
@@ -77,9 +75,7 @@ gui::Size Control::ShownSize() const {
   return {r.width, r.height};
 }
 
-bool Control::ScrollsPicture() const {
-  return type_ == f::kImage && attribute_2000_;
-}
+bool Control::ScrollsPicture() const { return type_ == f::kImage && attribute_2000_; }
 
 void Control::LayOutScrolledPicture() {
   if (native_ == gui::kNoWindow) return;
@@ -148,9 +144,9 @@ void Control::PaintScrolledPicture() {
   std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native_);
   if (!painter) return;
   gui::Size size = painter->TargetSize();
-  painter->FillRect({0, 0, size.width, size.height},
-                    image_fill_ ? ColourOf(*image_fill_)
-                                : gui::SystemColor(gui::SystemColorId::kButtonFace));
+  painter->FillRect(
+      {0, 0, size.width, size.height},
+      image_fill_ ? ColourOf(*image_fill_) : gui::SystemColor(gui::SystemColorId::kButtonFace));
   if (image_ && !image_->Empty() && scroll_.picture.width > 0 && scroll_.picture.height > 0)
     painter->DrawPicture(*image_, {-scroll_.offset.x, -scroll_.offset.y, scroll_.picture.width,
                                    scroll_.picture.height});

@@ -5,12 +5,12 @@
 
 #include "platform/gui/draw.h"
 #include "platform/gui/gui.h"
-#include "window/definitions/definition_format.h"
 #include "window/controls/entry_check.h"
+#include "window/controls/list_control.h"
+#include "window/definitions/definition_format.h"
 #include "window/definitions/event_codes.h"
 #include "window/definitions/event_keys.h"
 #include "window/definitions/image_lookup.h"
-#include "window/controls/list_control.h"
 #include "window/definitions/property_numbers.h"
 
 namespace cantaro::window {
@@ -44,9 +44,7 @@ std::unique_ptr<values::VariableReference> ReferenceFor(const ControlLayout& lay
 }
 
 // The value a radio button stands for: its own value string, else its text.
-std::string RadioValue(const Record& r) {
-  return r.value ? *r.value : r.text.value_or("");
-}
+std::string RadioValue(const Record& r) { return r.value ? *r.value : r.text.value_or(""); }
 
 }  // namespace
 
@@ -109,9 +107,7 @@ std::string Control::ShownValue() const {
     case values::PictureKind::kScientific:
       shown = values::FormatValue(variable_->GetReal(), picture_);
       break;
-    default:
-      shown = values::FormatValue(variable_->GetDecimal(), picture_);
-      break;
+    default: shown = values::FormatValue(variable_->GetDecimal(), picture_); break;
   }
   if (picture_.Kind() == values::PictureKind::kString) return TrimRight(shown);
   // Numbers and dates are shown without the picture's leading blanks in an edit.
@@ -152,10 +148,8 @@ void Control::Display() {
     case f::kImage:
       // Drawn again once the window shows, at the size the control has then (a scrolled
       // picture also takes in a change of its parent's size).
-      if (ScrollsPicture())
-        LayOutScrolledPicture();
-      else if (image_)
-        PaintFittedPicture();
+      if (ScrollsPicture()) LayOutScrolledPicture();
+      else if (image_) PaintFittedPicture();
       break;
     case f::kBox:
       if (box_frame_ || box_fill_) PaintBox();
@@ -166,8 +160,7 @@ void Control::Display() {
         if (tab >= 1) gui::SetValue(native_, tab - 1);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -196,18 +189,13 @@ int Control::Update() {
         gui::SetValue(native_, variable_->GetInteger());
       return 0;
     }
-    case f::kText:
-      variable_->StoreText(gui::GetText(native_));
-      return 0;
+    case f::kText: variable_->StoreText(gui::GetText(native_)); return 0;
     case f::kOption:
       for (Control* radio : radios_)
         if (gui::GetValue(radio->native()) == 1) variable_->StoreText(RadioValue(radio->record()));
       return 0;
-    case f::kSheet:
-      variable_->StoreInteger(Choice());
-      return 0;
-    default:
-      return 0;
+    case f::kSheet: variable_->StoreInteger(Choice()); return 0;
+    default: return 0;
   }
 }
 
@@ -264,11 +252,10 @@ std::vector<ControlEvent> Control::OnNative(const gui::NativeEvent& event) {
       (event.type == gui::NativeEventType::kScroll ||
        event.type == gui::NativeEventType::kMouseWheel)) {
     // The picture moves; the body hears nothing of it.
-    const bool moved =
-        event.type == gui::NativeEventType::kScroll
-            ? ((event.bar == gui::ScrollBarId::kHorizontal ? hscroll_ : vscroll_) &&
-               scroll_.Scroll(event.bar, event.scroll_action, event.value))
-            : vscroll_ && scroll_.Wheel(event.value);
+    const bool moved = event.type == gui::NativeEventType::kScroll
+                           ? ((event.bar == gui::ScrollBarId::kHorizontal ? hscroll_ : vscroll_) &&
+                              scroll_.Scroll(event.bar, event.scroll_action, event.value))
+                           : vscroll_ && scroll_.Wheel(event.value);
     if (moved) {
       SetScrollBars();
       PaintScrolledPicture();
@@ -290,8 +277,7 @@ std::vector<ControlEvent> Control::OnNative(const gui::NativeEvent& event) {
       // The body sees TabChanging before the change; the default action applies it.
       if (type_ == f::kSheet) out.push_back({kEventTabChanging, 0, 0, event.value, true});
       break;
-    default:
-      break;
+    default: break;
   }
   return out;
 }
@@ -302,14 +288,10 @@ std::optional<std::string> Control::GetProperty(int property, int index) const {
     case prop::kText:
       if (native_ == gui::kNoWindow) return record_->text.value_or("");
       return gui::GetText(native_).substr(0, 256);
-    case prop::kType:
-      return std::to_string(type_);
-    case prop::kDisable:
-      return disabled_ ? "1" : "0";
-    case prop::kHide:
-      return hidden_ ? "1" : "0";
-    case prop::kMessage:
-      return message_;
+    case prop::kType: return std::to_string(type_);
+    case prop::kDisable: return disabled_ ? "1" : "0";
+    case prop::kHide: return hidden_ ? "1" : "0";
+    case prop::kMessage: return message_;
     case prop::kRangeLow:
       if (range_low_) return NumberText(*range_low_);
       return std::nullopt;
@@ -328,16 +310,14 @@ std::optional<std::string> Control::GetProperty(int property, int index) const {
       if (type_ == f::kBox && box_frame_) return std::to_string(*box_frame_);
       if (type_ == f::kBox && record_->pen) return std::to_string(record_->pen->line);
       return std::nullopt;
-    case prop::kScrolledPicture:
-      return attribute_2000_ ? "1" : "0";
+    case prop::kScrolledPicture: return attribute_2000_ ? "1" : "0";
     case prop::kHScroll:
       if (type_ == f::kImage) return hscroll_ ? "1" : "0";
       return std::nullopt;
     case prop::kVScroll:
       if (type_ == f::kImage) return vscroll_ ? "1" : "0";
       return std::nullopt;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 
@@ -351,15 +331,9 @@ bool Control::SetProperty(int property, int index, const std::string& value) {
       }
       if (native_ != gui::kNoWindow) gui::SetText(native_, value);
       return true;
-    case prop::kDisable:
-      Enable(std::atoi(value.c_str()) == 0);
-      return true;
-    case prop::kHide:
-      SetHidden(std::atoi(value.c_str()) != 0);
-      return true;
-    case prop::kMessage:
-      message_ = value;
-      return true;
+    case prop::kDisable: Enable(std::atoi(value.c_str()) == 0); return true;
+    case prop::kHide: SetHidden(std::atoi(value.c_str()) != 0); return true;
+    case prop::kMessage: message_ = value; return true;
     case prop::kRangeLow:
     case prop::kRangeHigh: {
       if (type_ != f::kSpin && type_ != f::kProgress) return false;
@@ -423,8 +397,7 @@ bool Control::SetProperty(int property, int index, const std::string& value) {
       (property == prop::kHScroll ? hscroll_ : vscroll_) = std::atoi(value.c_str()) != 0;
       if (ScrollsPicture() && native_ != gui::kNoWindow) LayOutScrolledPicture();
       return true;
-    default:
-      return false;
+    default: return false;
   }
 }
 

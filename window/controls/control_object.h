@@ -150,12 +150,12 @@ class Control {
   // Boxes whose colours were set at run time (0x7C61 fill, 0x7CFA frame).
   void PaintBox();
 
-  bool attribute_2000_ = false;        // 0x7C63; images: the picture scrolls
-  bool hscroll_ = false, vscroll_ = false;  // images: 0x7C67, 0x7C8B
-  std::optional<platform::gui::Size> shown_size_;  // scrolled: set by 0x7CAF / 0x7CB0
+  bool attribute_2000_ = false;                     // 0x7C63; images: the picture scrolls
+  bool hscroll_ = false, vscroll_ = false;          // images: 0x7C67, 0x7C8B
+  std::optional<platform::gui::Size> shown_size_;   // scrolled: set by 0x7CAF / 0x7CB0
   std::optional<platform::gui::Rect> wanted_rect_;  // scrolled: the rectangle before clipping
   PictureScroll scroll_;
-  std::optional<int32_t> image_fill_;  // images: the background colour (0x7C61)
+  std::optional<int32_t> image_fill_;            // images: the background colour (0x7C61)
   std::optional<int32_t> box_fill_, box_frame_;  // boxes: set at run time
 };
 

@@ -122,10 +122,8 @@ std::string ListControl::CellText(int row, const ListColumn& column) const {
   std::string shown;
   if (auto* s = std::get_if<std::string>(&value))
     shown = values::FormatValue(std::string_view(*s), pic);
-  else if (auto* i = std::get_if<int32_t>(&value))
-    shown = values::FormatValue(*i, pic);
-  else
-    shown = values::FormatValue(std::get<double>(value), pic);
+  else if (auto* i = std::get_if<int32_t>(&value)) shown = values::FormatValue(*i, pic);
+  else shown = values::FormatValue(std::get<double>(value), pic);
   // Cells justify their text themselves: the picture's padding does not count.
   size_t first = shown.find_first_not_of(' ');
   return first == std::string::npos ? std::string() : TrimRight(shown.substr(first));
@@ -211,27 +209,13 @@ void ListControl::ScrollColumns(const gui::NativeEvent& event) {
   const int step = std::max(1, char_width_ * 2);
   int x = x_offset_;
   switch (event.scroll_action) {
-    case gui::ScrollAction::kLineUp:
-      x -= step;
-      break;
-    case gui::ScrollAction::kLineDown:
-      x += step;
-      break;
-    case gui::ScrollAction::kPageUp:
-      x -= client;
-      break;
-    case gui::ScrollAction::kPageDown:
-      x += client;
-      break;
-    case gui::ScrollAction::kTop:
-      x = 0;
-      break;
-    case gui::ScrollAction::kBottom:
-      x = ColumnsWidth();
-      break;
-    default:
-      x = event.value;
-      break;
+    case gui::ScrollAction::kLineUp: x -= step; break;
+    case gui::ScrollAction::kLineDown: x += step; break;
+    case gui::ScrollAction::kPageUp: x -= client; break;
+    case gui::ScrollAction::kPageDown: x += client; break;
+    case gui::ScrollAction::kTop: x = 0; break;
+    case gui::ScrollAction::kBottom: x = ColumnsWidth(); break;
+    default: x = event.value; break;
   }
   x_offset_ = std::clamp(x, 0, std::max(0, ColumnsWidth() - client));
   gui::ScrollInfo columns = gui::GetScrollInfo(native_, gui::ScrollBarId::kHorizontal);
@@ -352,9 +336,7 @@ int ListControl::Update() {
   return 0;
 }
 
-int ListControl::Choice() const {
-  return rows_.current() + 1;
-}
+int ListControl::Choice() const { return rows_.current() + 1; }
 
 void ListControl::SetChoice(int choice) {
   rows_.SetRows(RowCount(), VisibleRows());
@@ -418,9 +400,7 @@ std::vector<ControlEvent> ListControl::OnNative(const gui::NativeEvent& event) {
         gui::SetCursorShape(native_, near ? gui::CursorShape::kSizeWe : gui::CursorShape::kArrow);
       }
       break;
-    case gui::NativeEventType::kMouseUp:
-      dragging_ = -1;
-      break;
+    case gui::NativeEventType::kMouseUp: dragging_ = -1; break;
     case gui::NativeEventType::kMouseDoubleClick: {
       int row = RowAt(event.point.y);
       if (row >= 0) select(row);
@@ -455,27 +435,13 @@ std::vector<ControlEvent> ListControl::OnNative(const gui::NativeEvent& event) {
       } else {
         int top = rows_.top();
         switch (event.scroll_action) {
-          case gui::ScrollAction::kLineUp:
-            --top;
-            break;
-          case gui::ScrollAction::kLineDown:
-            ++top;
-            break;
-          case gui::ScrollAction::kPageUp:
-            top -= rows_.visible();
-            break;
-          case gui::ScrollAction::kPageDown:
-            top += rows_.visible();
-            break;
-          case gui::ScrollAction::kTop:
-            top = 0;
-            break;
-          case gui::ScrollAction::kBottom:
-            top = rows_.rows();
-            break;
-          default:
-            top = event.value;
-            break;
+          case gui::ScrollAction::kLineUp: --top; break;
+          case gui::ScrollAction::kLineDown: ++top; break;
+          case gui::ScrollAction::kPageUp: top -= rows_.visible(); break;
+          case gui::ScrollAction::kPageDown: top += rows_.visible(); break;
+          case gui::ScrollAction::kTop: top = 0; break;
+          case gui::ScrollAction::kBottom: top = rows_.rows(); break;
+          default: top = event.value; break;
         }
         rows_.ScrollTo(top);
         Refresh();
@@ -485,38 +451,27 @@ std::vector<ControlEvent> ListControl::OnNative(const gui::NativeEvent& event) {
     case gui::NativeEventType::kSelectionChanged:
       if (drop_ && rows_.Select(event.value)) out.push_back({kEventNewSelection});
       break;
-    case gui::NativeEventType::kRowActivated:
-      out.push_back({kEventAccepted});
-      break;
-    default:
-      break;
+    case gui::NativeEventType::kRowActivated: out.push_back({kEventAccepted}); break;
+    default: break;
   }
   return out;
 }
 
 std::optional<std::string> ListControl::GetProperty(int property, int index) const {
   switch (property) {
-    case prop::kItems:
-      return std::to_string(VisibleRows());
-    case prop::kSelected:
-      return std::to_string(Choice());
-    case prop::kVScrollPos:
-      return std::to_string(immediate_ ? thumb_ : rows_.top());
-    case prop::kVScroll:
-      return vbar_shown_ ? "1" : "0";
-    case prop::kHScroll:
-      return (record_->attributes & f::kWinHScroll) ? "1" : "0";
-    default:
-      return Control::GetProperty(property, index);
+    case prop::kItems: return std::to_string(VisibleRows());
+    case prop::kSelected: return std::to_string(Choice());
+    case prop::kVScrollPos: return std::to_string(immediate_ ? thumb_ : rows_.top());
+    case prop::kVScroll: return vbar_shown_ ? "1" : "0";
+    case prop::kHScroll: return (record_->attributes & f::kWinHScroll) ? "1" : "0";
+    default: return Control::GetProperty(property, index);
   }
 }
 
 bool ListControl::SetProperty(int property, int index, const std::string& value) {
   int v = std::atoi(value.c_str());
   switch (property) {
-    case prop::kSelected:
-      SetChoice(v);
-      return true;
+    case prop::kSelected: SetChoice(v); return true;
     case prop::kVScrollPos:
       if (immediate_) {
         // An immediate list moves only the thumb.
@@ -536,8 +491,7 @@ bool ListControl::SetProperty(int property, int index, const std::string& value)
     case prop::kHScroll:
       gui::ShowScrollBar(native_, gui::ScrollBarId::kHorizontal, v != 0);
       return true;
-    default:
-      return Control::SetProperty(property, index, value);
+    default: return Control::SetProperty(property, index, value);
   }
 }
 

@@ -50,20 +50,11 @@ class Parser {
 
   static bool JustifyOf(char c, Justify& j) {
     switch (std::toupper(static_cast<unsigned char>(c))) {
-      case 'L':
-        j = Justify::kLeft;
-        return true;
-      case 'R':
-        j = Justify::kRight;
-        return true;
-      case 'C':
-        j = Justify::kCentre;
-        return true;
-      case 'D':
-        j = Justify::kDecimal;
-        return true;
-      default:
-        return false;
+      case 'L': j = Justify::kLeft; return true;
+      case 'R': j = Justify::kRight; return true;
+      case 'C': j = Justify::kCentre; return true;
+      case 'D': j = Justify::kDecimal; return true;
+      default: return false;
     }
   }
 
@@ -183,8 +174,7 @@ class Parser {
           }
           break;
         }
-        default:
-          done = true;  // the next column, a group, or a character that begins nothing
+        default: done = true;  // the next column, a group, or a character that begins nothing
       }
     }
     c.field = explicit_field != 0 ? explicit_field : counter_;
@@ -251,8 +241,7 @@ class Parser {
         case '~':
           if (!Header(g.header, g.header_justify, g.header_indent, own)) return false;
           break;
-        default:
-          done = true;
+        default: done = true;
       }
     }
     out.groups.push_back(std::move(g));
@@ -264,9 +253,7 @@ class Parser {
   int counter_ = 1;
 };
 
-int Pixels(int dialog_units, int char_width) {
-  return dialog_units * char_width / 4;
-}
+int Pixels(int dialog_units, int char_width) { return dialog_units * char_width / 4; }
 
 }  // namespace
 
@@ -321,14 +308,10 @@ int CellTextX(const PlacedColumn& cell, Justify justify, int indent, int text_wi
               int before_point) {
   int cell_width = cell.right - cell.left + 1;
   switch (justify) {
-    case Justify::kLeft:
-      return cell.left + indent;
-    case Justify::kRight:
-      return cell.right + 1 - indent - text_width;
-    case Justify::kCentre:
-      return cell.left + (cell_width - text_width) / 2 + indent;
-    case Justify::kDecimal:
-      return cell.right + 1 - indent - before_point;
+    case Justify::kLeft: return cell.left + indent;
+    case Justify::kRight: return cell.right + 1 - indent - text_width;
+    case Justify::kCentre: return cell.left + (cell_width - text_width) / 2 + indent;
+    case Justify::kDecimal: return cell.right + 1 - indent - before_point;
   }
   return cell.left;
 }

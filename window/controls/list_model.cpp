@@ -17,41 +17,26 @@ ScrollRange ListScrollRange(int rows, int visible, bool immediate) {
 int ImmediateKeyEvent(int virtual_key, uint32_t modifiers) {
   bool ctrl = (modifiers & gui::kModControl) != 0;
   switch (virtual_key) {
-    case gui::kVkUp:
-      return kEventScrollUp;
-    case gui::kVkDown:
-      return kEventScrollDown;
-    case gui::kVkPrior:
-      return ctrl ? kEventScrollTop : kEventPageUp;
-    case gui::kVkNext:
-      return ctrl ? kEventScrollBottom : kEventPageDown;
-    case gui::kVkHome:
-      return kEventScrollTop;
-    case gui::kVkEnd:
-      return kEventScrollBottom;
-    default:
-      return 0;
+    case gui::kVkUp: return kEventScrollUp;
+    case gui::kVkDown: return kEventScrollDown;
+    case gui::kVkPrior: return ctrl ? kEventScrollTop : kEventPageUp;
+    case gui::kVkNext: return ctrl ? kEventScrollBottom : kEventPageDown;
+    case gui::kVkHome: return kEventScrollTop;
+    case gui::kVkEnd: return kEventScrollBottom;
+    default: return 0;
   }
 }
 
 int ImmediateScrollEvent(gui::ScrollAction action) {
   switch (action) {
-    case gui::ScrollAction::kLineUp:
-      return kEventScrollUp;
-    case gui::ScrollAction::kLineDown:
-      return kEventScrollDown;
-    case gui::ScrollAction::kPageUp:
-      return kEventPageUp;
-    case gui::ScrollAction::kPageDown:
-      return kEventPageDown;
-    case gui::ScrollAction::kTop:
-      return kEventScrollTop;
-    case gui::ScrollAction::kBottom:
-      return kEventScrollBottom;
-    case gui::ScrollAction::kThumbTrack:
-      return 0;
-    case gui::ScrollAction::kThumbPosition:
-      return kEventScrollDrag;
+    case gui::ScrollAction::kLineUp: return kEventScrollUp;
+    case gui::ScrollAction::kLineDown: return kEventScrollDown;
+    case gui::ScrollAction::kPageUp: return kEventPageUp;
+    case gui::ScrollAction::kPageDown: return kEventPageDown;
+    case gui::ScrollAction::kTop: return kEventScrollTop;
+    case gui::ScrollAction::kBottom: return kEventScrollBottom;
+    case gui::ScrollAction::kThumbTrack: return 0;
+    case gui::ScrollAction::kThumbPosition: return kEventScrollDrag;
   }
   return 0;
 }
@@ -82,26 +67,13 @@ bool ListRows::MoveForKey(int virtual_key, uint32_t modifiers) {
   if (rows_ == 0) return false;
   int row = current_ < 0 ? 0 : current_;
   switch (virtual_key) {
-    case gui::kVkUp:
-      row -= current_ < 0 ? 0 : 1;
-      break;
-    case gui::kVkDown:
-      row += current_ < 0 ? 0 : 1;
-      break;
-    case gui::kVkPrior:
-      row -= visible_;
-      break;
-    case gui::kVkNext:
-      row += visible_;
-      break;
-    case gui::kVkHome:
-      row = 0;
-      break;
-    case gui::kVkEnd:
-      row = rows_ - 1;
-      break;
-    default:
-      return false;
+    case gui::kVkUp: row -= current_ < 0 ? 0 : 1; break;
+    case gui::kVkDown: row += current_ < 0 ? 0 : 1; break;
+    case gui::kVkPrior: row -= visible_; break;
+    case gui::kVkNext: row += visible_; break;
+    case gui::kVkHome: row = 0; break;
+    case gui::kVkEnd: row = rows_ - 1; break;
+    default: return false;
   }
   (void)modifiers;
   return Select(std::clamp(row, 0, rows_ - 1));

@@ -17,9 +17,7 @@ constexpr BuiltinButton kButtons[] = {
     {kButtonCancel, "Cancel"}, {kButtonHelp, "&Help"},
 };
 
-int CeilDiv(int a, int b) {
-  return b <= 0 ? a : (a + b - 1) / b;
-}
+int CeilDiv(int a, int b) { return b <= 0 ? a : (a + b - 1) / b; }
 
 }  // namespace
 

@@ -6,13 +6,9 @@ namespace cantaro::window {
 
 namespace gui = platform::gui;
 
-int PictureScroll::MaxX() const {
-  return std::max(0, picture.width - viewport.width);
-}
+int PictureScroll::MaxX() const { return std::max(0, picture.width - viewport.width); }
 
-int PictureScroll::MaxY() const {
-  return std::max(0, picture.height - viewport.height);
-}
+int PictureScroll::MaxY() const { return std::max(0, picture.height - viewport.height); }
 
 void PictureScroll::Clamp() {
   offset.x = std::clamp(offset.x, 0, MaxX());
@@ -27,28 +23,14 @@ bool PictureScroll::Scroll(gui::ScrollBarId bar, gui::ScrollAction action, int t
   const int max = horizontal ? MaxX() : MaxY();
   const int before = at;
   switch (action) {
-    case gui::ScrollAction::kLineUp:
-      at -= kLinePixels;
-      break;
-    case gui::ScrollAction::kLineDown:
-      at += kLinePixels;
-      break;
-    case gui::ScrollAction::kPageUp:
-      at -= page;
-      break;
-    case gui::ScrollAction::kPageDown:
-      at += page;
-      break;
-    case gui::ScrollAction::kTop:
-      at = 0;
-      break;
-    case gui::ScrollAction::kBottom:
-      at = max;
-      break;
+    case gui::ScrollAction::kLineUp: at -= kLinePixels; break;
+    case gui::ScrollAction::kLineDown: at += kLinePixels; break;
+    case gui::ScrollAction::kPageUp: at -= page; break;
+    case gui::ScrollAction::kPageDown: at += page; break;
+    case gui::ScrollAction::kTop: at = 0; break;
+    case gui::ScrollAction::kBottom: at = max; break;
     case gui::ScrollAction::kThumbTrack:
-    case gui::ScrollAction::kThumbPosition:
-      at = thumb;
-      break;
+    case gui::ScrollAction::kThumbPosition: at = thumb; break;
   }
   at = std::clamp(at, 0, max);
   return at != before;

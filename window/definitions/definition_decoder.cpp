@@ -85,20 +85,15 @@ class Decoder {
     at_ = at;
     depth_ = depth;
     switch (r.type) {
-      case f::kWindow:
-        return Window(r);
-      case f::kReport:
-        return Report(r);
+      case f::kWindow: return Window(r);
+      case f::kReport: return Report(r);
       case f::kPageHeader:
       case f::kPageFooter:
       case f::kBreakBand:
       case f::kFormBand:
-      case f::kDetailBand:
-        return Band(r);
-      case f::kMenuBar:
-        return Children(at + f::menubar::kFirstMenu, r.children, depth);
-      default:
-        return Control(r, depth);
+      case f::kDetailBand: return Band(r);
+      case f::kMenuBar: return Children(at + f::menubar::kFirstMenu, r.children, depth);
+      default: return Control(r, depth);
     }
   }
 
@@ -345,8 +340,7 @@ class Decoder {
         r.rect.height = in_.I32(at_ + f::toolbar::kHeight);
         child_slot = f::toolbar::kFirstControl;
         break;
-      default:
-        break;  // a defined type in a control position: nothing further to read
+      default: break;  // a defined type in a control position: nothing further to read
     }
     if (!ok) return Bad(r, "string, descriptor or font offset");
     if (child_slot == 0) return {};

@@ -1,7 +1,8 @@
 // Byte layout of a compiled window definition (resource type "DABDUMP").
 //
-// Shared by the resource compiler (tools/rsc), the decoder (window/definitions/definition_decoder.h)
-// and the window engine. Nothing here allocates or depends on Qt.
+// Shared by the resource compiler (tools/rsc), the decoder
+// (window/definitions/definition_decoder.h) and the window engine. Nothing here allocates or
+// depends on Qt.
 //
 // Container
 //   A resource holds all definitions of one source module:
@@ -254,62 +255,36 @@ enum StandardAction : int32_t {
 // Record size of a type, 0 when the type is not one this format defines.
 constexpr size_t RecordSize(uint8_t type) {
   switch (type) {
-    case kVariableString:
-      return variable_string::kSize;
-    case kTextString:
-      return text_string::kSize;
-    case kImage:
-      return image::kSize;
+    case kVariableString: return variable_string::kSize;
+    case kTextString: return text_string::kSize;
+    case kImage: return image::kSize;
     case kLine:
-    case kBox:
-      return shape::kSize;
-    case kEntry:
-      return entry::kSize;
-    case kButton:
-      return button::kSize;
-    case kPrompt:
-      return prompt::kSize;
-    case kOption:
-      return option::kSize;
-    case kGroup:
-      return group::kSize;
-    case kList:
-      return list::kSize;
-    case kSpin:
-      return spin::kSize;
-    case kText:
-      return text::kSize;
-    case kMenu:
-      return menu::kMenuSize;
-    case kItem:
-      return menu::kItemSize;
-    case kRadio:
-      return radio::kSize;
-    case kMenuBar:
-      return menubar::kSize;
-    case kToolBar:
-      return toolbar::kSize;
-    case kWindow:
-      return window::kSize;
-    case kReport:
-      return report::kSize;
+    case kBox: return shape::kSize;
+    case kEntry: return entry::kSize;
+    case kButton: return button::kSize;
+    case kPrompt: return prompt::kSize;
+    case kOption: return option::kSize;
+    case kGroup: return group::kSize;
+    case kList: return list::kSize;
+    case kSpin: return spin::kSize;
+    case kText: return text::kSize;
+    case kMenu: return menu::kMenuSize;
+    case kItem: return menu::kItemSize;
+    case kRadio: return radio::kSize;
+    case kMenuBar: return menubar::kSize;
+    case kToolBar: return toolbar::kSize;
+    case kWindow: return window::kSize;
+    case kReport: return report::kSize;
     case kPageHeader:
     case kPageFooter:
     case kBreakBand:
-    case kFormBand:
-      return band::kSize;
-    case kDetailBand:
-      return band::kDetailSize;
-    case kProgress:
-      return progress::kSize;
-    case kSheet:
-      return sheet::kSize;
-    case kTab:
-      return tab::kSize;
-    case kPanel:
-      return panel::kSize;
-    default:
-      return 0;
+    case kFormBand: return band::kSize;
+    case kDetailBand: return band::kDetailSize;
+    case kProgress: return progress::kSize;
+    case kSheet: return sheet::kSize;
+    case kTab: return tab::kSize;
+    case kPanel: return panel::kSize;
+    default: return 0;
   }
 }
 

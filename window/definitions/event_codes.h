@@ -70,9 +70,7 @@ inline constexpr int kEventMaximized = 0x233;
 inline constexpr int kEventIconized = 0x234;
 
 // True for the codes that carry a control (below 0x100, and Selected).
-constexpr bool IsFieldEvent(int code) {
-  return (code > 0 && code < 0x100) || code == 0x101;
-}
+constexpr bool IsFieldEvent(int code) { return (code > 0 && code < 0x100) || code == 0x101; }
 
 // The name of the event-name table ("EVENT:Accepted"); empty for codes not in use.
 std::string_view EventName(int code);

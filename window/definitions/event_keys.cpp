@@ -23,24 +23,15 @@ char KeyCharacter(int key_code) {
   if (key >= gui::kVkNumpad0 && key <= gui::kVkNumpad0 + 9)
     return static_cast<char>('0' + key - gui::kVkNumpad0);
   switch (key) {
-    case gui::kVkSpace:
-      return ' ';
-    case gui::kVkReturn:
-      return '\r';
-    case gui::kVkTab:
-      return '\t';
-    case gui::kVkBack:
-      return '\b';
-    case gui::kVkEscape:
-      return 0x1B;
-    case gui::kVkDecimal:
-      return '.';
-    case gui::kVkSubtract:
-      return '-';
-    case gui::kVkAdd:
-      return '+';
-    default:
-      return 0;
+    case gui::kVkSpace: return ' ';
+    case gui::kVkReturn: return '\r';
+    case gui::kVkTab: return '\t';
+    case gui::kVkBack: return '\b';
+    case gui::kVkEscape: return 0x1B;
+    case gui::kVkDecimal: return '.';
+    case gui::kVkSubtract: return '-';
+    case gui::kVkAdd: return '+';
+    default: return 0;
   }
 }
 
@@ -49,25 +40,16 @@ int KeyCodeForCharacter(char c) {
   if (c >= 'A' && c <= 'Z') return c | kKeyShift;
   if (c >= '0' && c <= '9') return c;
   switch (c) {
-    case ' ':
-      return gui::kVkSpace;
+    case ' ': return gui::kVkSpace;
     case '\r':
-    case '\n':
-      return gui::kVkReturn;
-    case '\t':
-      return gui::kVkTab;
-    case '\b':
-      return gui::kVkBack;
-    case 0x1B:
-      return gui::kVkEscape;
-    case '.':
-      return gui::kVkDecimal;
-    case '-':
-      return gui::kVkSubtract;
-    case '+':
-      return gui::kVkAdd;
-    default:
-      return 0;
+    case '\n': return gui::kVkReturn;
+    case '\t': return gui::kVkTab;
+    case '\b': return gui::kVkBack;
+    case 0x1B: return gui::kVkEscape;
+    case '.': return gui::kVkDecimal;
+    case '-': return gui::kVkSubtract;
+    case '+': return gui::kVkAdd;
+    default: return 0;
   }
 }
 

@@ -17,21 +17,15 @@ FrameStyle StyleFromFrame(uint32_t frame, bool has_title, bool has_icon, bool ha
   s.modal = (frame & f::kFrameModal) != 0;
   s.dialog_background = (frame & f::kFrameDialogBackground) != 0;
   switch (frame & f::kFrameBorderMask) {
-    case f::kFrameResizable:
-      s.border = Border::kResizable;
-      break;
-    case f::kFrameNone:
-      s.border = Border::kNone;
-      break;
+    case f::kFrameResizable: s.border = Border::kResizable; break;
+    case f::kFrameNone: s.border = Border::kNone; break;
     case f::kFrameDouble: {
       bool plain = !s.system_menu && !s.minimize_box && !s.maximize_box;
       bool dialog_like = kind == WindowObjectKind::kMdiChild || !has_menu_bar;
       s.border = plain && dialog_like ? Border::kModalDialog : Border::kDouble;
       break;
     }
-    default:
-      s.border = Border::kSingle;
-      break;
+    default: s.border = Border::kSingle; break;
   }
   return s;
 }

@@ -6,10 +6,10 @@
 
 #include "platform/gui/gui.h"
 #include "window/definitions/definition_format.h"
+#include "window/definitions/event_codes.h"
 #include "window/engine/engine.h"
 #include "window/engine/engine_input.h"
 #include "window/engine/engine_state.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/message_box.h"
 
 namespace cantaro::window {
@@ -39,10 +39,8 @@ void Announce(int slot, int code) {
   item.kind = InboxItem::Kind::kEventFront;
   item.window = s.windows.back()->id;
   item.event = Make(code, 0, true);
-  if (slot == CurrentSlot())
-    Queue(*s.windows.back(), item.event, true);
-  else
-    Deliver(slot, std::move(item));
+  if (slot == CurrentSlot()) Queue(*s.windows.back(), item.event, true);
+  else Deliver(slot, std::move(item));
 }
 
 // Step 1: the active thread changed since the last turn.
@@ -148,9 +146,7 @@ void DefaultAction(EngineWindow& w, const EventRecord& e, int verdict) {
         w.loop_ended = true;
       }
       break;
-    case kEventOpenFailed:
-      w.loop_ended = true;
-      break;
+    case kEventOpenFailed: w.loop_ended = true; break;
     case kEventSelected:
       if (Control* c = FindControlOf(w, e.field)) {
         w.focus_field = e.field;
@@ -159,9 +155,7 @@ void DefaultAction(EngineWindow& w, const EventRecord& e, int verdict) {
         ShowMessageText(w);
       }
       break;
-    case kEventTimer:
-      w.timer_pending = false;
-      break;
+    case kEventTimer: w.timer_pending = false; break;
     case kEventTabChanging:
       if (verdict == 0)
         if (Control* sheet = FindControlOf(w, e.field);
@@ -170,8 +164,7 @@ void DefaultAction(EngineWindow& w, const EventRecord& e, int verdict) {
           Queue(w, Make(kEventNewSelection, e.field));
         }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

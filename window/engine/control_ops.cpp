@@ -7,10 +7,10 @@
 #include "values/varref.h"
 #include "window/definitions/control_table.h"
 #include "window/definitions/definition_format.h"
-#include "window/engine/engine.h"
-#include "window/engine/engine_state.h"
 #include "window/definitions/event_codes.h"
 #include "window/definitions/units.h"
+#include "window/engine/engine.h"
+#include "window/engine/engine_state.h"
 
 namespace cantaro::window {
 namespace {

@@ -1,7 +1,7 @@
 // The engine's process-wide state, the threads' inboxes, the receiver of native input,
 // procedure threads and the program's start and end.
-#include "window/engine/frame_shutdown.h"
 #include "window/engine/engine.h"
+#include "window/engine/frame_shutdown.h"
 
 #include <algorithm>
 #include <chrono>
@@ -9,9 +9,9 @@
 #include "platform/gui/gui.h"
 #include "values/error.h"
 #include "values/fatal.h"
+#include "window/definitions/event_codes.h"
 #include "window/engine/engine_input.h"
 #include "window/engine/engine_state.h"
-#include "window/definitions/event_codes.h"
 #include "window/engine/message_box.h"
 
 namespace cantaro::window {
@@ -59,12 +59,8 @@ Engine& State() {
   return engine;
 }
 
-int CurrentSlot() {
-  return t_slot;
-}
-void SetCurrentSlot(int slot) {
-  t_slot = slot;
-}
+int CurrentSlot() { return t_slot; }
+void SetCurrentSlot(int slot) { t_slot = slot; }
 
 EngineWindow* CurrentWindow() {
   int slot = CurrentSlot();
@@ -135,27 +131,17 @@ void Pump(bool wait) {
     EngineWindow* w = item.window == 0 ? CurrentWindow() : FindWindow(item.window);
     if (w == nullptr || w->slot != slot) continue;  // closed meanwhile
     switch (item.kind) {
-      case InboxItem::Kind::kEvent:
-        Queue(*w, item.event);
-        break;
-      case InboxItem::Kind::kEventFront:
-        Queue(*w, item.event, true);
-        break;
-      case InboxItem::Kind::kNative:
-        TranslateNative(*w, item.native);
-        break;
+      case InboxItem::Kind::kEvent: Queue(*w, item.event); break;
+      case InboxItem::Kind::kEventFront: Queue(*w, item.event, true); break;
+      case InboxItem::Kind::kNative: TranslateNative(*w, item.native); break;
       case InboxItem::Kind::kChildGone:
         if (w->close_state == CloseState::kWaitingForChild) w->close_state = CloseState::kClosing;
         break;
-      case InboxItem::Kind::kCloseCancelled:
-        w->close_state = CloseState::kNormal;
-        break;
+      case InboxItem::Kind::kCloseCancelled: w->close_state = CloseState::kNormal; break;
       case InboxItem::Kind::kClose:
         // A window whose loop runs ends its loop (the procedure then closes it).
-        if (w->loop_running)
-          w->loop_ended = true;
-        else
-          CloseEngineWindow(w);
+        if (w->loop_running) w->loop_ended = true;
+        else CloseEngineWindow(w);
         break;
       case InboxItem::Kind::kContinue: {
         EventRecord close;
@@ -179,9 +165,7 @@ void UnmapWindow(uint64_t window) {
   std::erase_if(State().handles, [&](const auto& entry) { return entry.second.second == window; });
 }
 
-void Fatal(int code) {
-  values::RaiseFatal(code);
-}
+void Fatal(int code) { values::RaiseFatal(code); }
 
 Control* FindControlOf(EngineWindow& window, int32_t field) {
   for (auto& c : window.controls)
@@ -194,13 +178,9 @@ Control* FindControlOf(EngineWindow& window, int32_t field) {
 using namespace engine;
 namespace gui = platform::gui;
 
-bool SystemModal() {
-  return ModalCount() > 0;
-}
+bool SystemModal() { return ModalCount() > 0; }
 
-int ThreadNumber() {
-  return CurrentSlot() < 0 ? 0 : CurrentSlot() + 1;
-}
+int ThreadNumber() { return CurrentSlot() < 0 ? 0 : CurrentSlot() + 1; }
 
 namespace {
 

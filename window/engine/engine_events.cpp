@@ -4,11 +4,11 @@
 #include "platform/gui/gui.h"
 #include "values/error.h"
 #include "window/definitions/definition_format.h"
+#include "window/definitions/event_codes.h"
+#include "window/definitions/event_keys.h"
 #include "window/engine/engine.h"
 #include "window/engine/engine_input.h"
 #include "window/engine/engine_state.h"
-#include "window/definitions/event_codes.h"
-#include "window/definitions/event_keys.h"
 
 namespace cantaro::window {
 namespace {
@@ -65,9 +65,7 @@ int32_t Field() {
   return w->object && w->object->MenuOf(e->field) != gui::kNoWindow ? e->field : 0;
 }
 
-int32_t Accepted() {
-  return Event() == kEventAccepted ? Field() : 0;
-}
+int32_t Accepted() { return Event() == kEventAccepted ? Field() : 0; }
 
 int KeyCode() {
   const EventRecord* e = Current();

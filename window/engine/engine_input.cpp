@@ -4,12 +4,12 @@
 #include <cctype>
 
 #include "platform/gui/gui.h"
+#include "window/controls/list_control.h"
 #include "window/definitions/definition_format.h"
-#include "window/engine/engine_printer.h"
 #include "window/definitions/event_codes.h"
 #include "window/definitions/event_keys.h"
-#include "window/controls/list_control.h"
 #include "window/definitions/menu_spec.h"
+#include "window/engine/engine_printer.h"
 
 namespace cantaro::window::engine {
 namespace {
@@ -32,7 +32,6 @@ void QueueFor(EngineWindow& w, int code, int32_t field, int key_code = 0, int re
   e.poster = w.slot + 1;
   Queue(w, e, front);
 }
-
 
 Control* ControlOfHandle(EngineWindow& w, gui::WindowHandle h) {
   // The handle itself, or the nearest control among its parents (a tab page's child
@@ -95,8 +94,7 @@ void KeyOnControl(EngineWindow& w, Control* control, const gui::NativeEvent& eve
     PressEnter(w, control);
     return;
   }
-  if ((key_code & (kKeyShift | kKeyCtrl | kKeyAlt)) == kKeyAlt &&
-      SelectKeyLetter(w, event.key))
+  if ((key_code & (kKeyShift | kKeyCtrl | kKeyAlt)) == kKeyAlt && SelectKeyLetter(w, event.key))
     return;
   if (event.key == gui::kVkEscape && (key_code & (kKeyShift | kKeyCtrl | kKeyAlt)) == 0) {
     PressEscape(w);
@@ -152,21 +150,13 @@ void EditCommand(EngineWindow& w, int action) {
   if (c->type() != f::kEntry && c->type() != f::kText && c->type() != f::kSpin) return;
   // The edit does them as its own keys do: on its selection and at its cursor.
   switch (action) {
-    case 0x0a:
-      gui::DoEditCommand(c->native(), gui::EditCommand::kCut);
-      break;
+    case 0x0a: gui::DoEditCommand(c->native(), gui::EditCommand::kCut); break;
     case 0x0b:
       gui::DoEditCommand(c->native(), gui::EditCommand::kCopy);
       return;  // the text is as it was
-    case 0x0c:
-      gui::DoEditCommand(c->native(), gui::EditCommand::kPaste);
-      break;
-    case 0x0d:
-      gui::DoEditCommand(c->native(), gui::EditCommand::kClear);
-      break;
-    default:
-      gui::DoEditCommand(c->native(), gui::EditCommand::kUndo);
-      break;
+    case 0x0c: gui::DoEditCommand(c->native(), gui::EditCommand::kPaste); break;
+    case 0x0d: gui::DoEditCommand(c->native(), gui::EditCommand::kClear); break;
+    default: gui::DoEditCommand(c->native(), gui::EditCommand::kUndo); break;
   }
   MarkDirty(w, c->field());
 }
@@ -344,8 +334,7 @@ void PressEscape(EngineWindow& w) {
   }
   // A dialog without Cancel (an ordinary window without a menu bar: the about box)
   // closes; the frame, MDI children and windows with menus stay.
-  if (w.object && w.object->kind() == WindowObjectKind::kWindow &&
-      w.object->layout().menus.empty())
+  if (w.object && w.object->kind() == WindowObjectKind::kWindow && w.object->layout().menus.empty())
     QueueFor(w, kEventCloseWindow, 0);
 }
 
@@ -354,8 +343,7 @@ bool PerformAction(EngineWindow& w, int action) {
   EngineWindow* frame = FindWindow(e.frame);
   gui::WindowHandle mdi = frame && frame->object ? frame->object->mdi_client() : gui::kNoWindow;
   switch (action) {
-    case 1:
-      return true;  // the window list: its entries are commands of their own
+    case 1: return true;  // the window list: its entries are commands of their own
     case 2:
     case 0x11:
     case 0x12:
@@ -370,8 +358,7 @@ bool PerformAction(EngineWindow& w, int action) {
     case 5:
     case 6:
     case 7:
-    case 8:
-      return true;  // no help viewer exists on this desktop: the commands do nothing
+    case 8: return true;  // no help viewer exists on this desktop: the commands do nothing
     case 0x0a:
     case 0x0b:
     case 0x0c:
@@ -392,14 +379,9 @@ bool PerformAction(EngineWindow& w, int action) {
       EditCommand(*target, action);
       return true;
     }
-    case 0x0f:
-      QueueFor(w, kEventCloseWindow, 0);
-      return true;
-    case 0x10:
-      (void)PrinterSetup();
-      return true;
-    default:
-      return false;
+    case 0x0f: QueueFor(w, kEventCloseWindow, 0); return true;
+    case 0x10: (void)PrinterSetup(); return true;
+    default: return false;
   }
 }
 
@@ -492,12 +474,8 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
   Engine& e = State();
   Control* control = ControlOfHandle(w, event.window);
   switch (event.type) {
-    case gui::NativeEventType::kCommand:
-      Command(w, control, event);
-      return;
-    case gui::NativeEventType::kCloseRequest:
-      QueueFor(w, kEventCloseWindow, 0);
-      return;
+    case gui::NativeEventType::kCommand: Command(w, control, event); return;
+    case gui::NativeEventType::kCloseRequest: QueueFor(w, kEventCloseWindow, 0); return;
     case gui::NativeEventType::kTimer:
       // At most one Timer waits per window: ticks while one is pending are dropped.
       if (!w.timer_pending) {
@@ -517,9 +495,7 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
     case gui::NativeEventType::kTextChanged:
       if (control) MarkDirty(w, control->field());
       return;
-    case gui::NativeEventType::kKeyDown:
-      KeyOnControl(w, control, event);
-      return;
+    case gui::NativeEventType::kKeyDown: KeyOnControl(w, control, event); return;
     case gui::NativeEventType::kChar: {
       // A character beyond ASCII has no key code of its own: it is reported as the
       // typed-character key, alerted like any other, and KEYCHAR() gives it.
@@ -564,9 +540,7 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
       // what a window that was active meanwhile (a progress window) left there.
       ShowMessageText(w);
       return;
-    case gui::NativeEventType::kDeactivate:
-      UnmergeMenus(w);
-      return;
+    case gui::NativeEventType::kDeactivate: UnmergeMenus(w); return;
     case gui::NativeEventType::kResize:
     case gui::NativeEventType::kMove:
       if (control == nullptr && w.object &&
@@ -589,8 +563,7 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
       ShowMessageText(w);
       return;
     }
-    default:
-      break;
+    default: break;
   }
   if (!control) return;
   for (const ControlEvent& ce : control->OnNative(event))

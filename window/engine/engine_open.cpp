@@ -5,10 +5,10 @@
 #include "platform/gui/gui.h"
 #include "values/error.h"
 #include "window/definitions/definition_format.h"
+#include "window/definitions/event_codes.h"
 #include "window/engine/engine.h"
 #include "window/engine/engine_input.h"
 #include "window/engine/engine_state.h"
-#include "window/definitions/event_codes.h"
 
 namespace cantaro::window {
 namespace {

@@ -92,8 +92,7 @@ bool PrinterSetup() {
   Printers& p = State2();
   const PrinterSetupDialog& dialog = p.dialog ? p.dialog : PrinterSetupDialog(&PlatformDialog);
   platform::gui::WindowHandle owner = platform::gui::kNoWindow;
-  if (EngineWindow* w = CurrentWindow(); w && w->object)
-    owner = w->object->native();
+  if (EngineWindow* w = CurrentWindow(); w && w->object) owner = w->object->native();
   else if (EngineWindow* frame = FindWindow(State().frame); frame && frame->object)
     owner = frame->object->native();
   std::optional<PrinterSettings> chosen =

@@ -8,8 +8,7 @@ using namespace engine;
 
 std::optional<std::string> ChooseFolder(std::string_view caption, const std::string& start) {
   platform::gui::WindowHandle owner = platform::gui::kNoWindow;
-  if (EngineWindow* w = CurrentWindow(); w && w->object)
-    owner = w->object->native();
+  if (EngineWindow* w = CurrentWindow(); w && w->object) owner = w->object->native();
   else if (EngineWindow* frame = FindWindow(State().frame); frame && frame->object)
     owner = frame->object->native();
   const std::string title(caption);

@@ -37,8 +37,6 @@ FramePlacement FitOnScreen(FramePlacement p, const platform::gui::Rect& screen) 
   return p;
 }
 
-std::string FramePlacementPath() {
-  return platform::ConfigDirectory() + "/frame.conf";
-}
+std::string FramePlacementPath() { return platform::ConfigDirectory() + "/frame.conf"; }
 
 }  // namespace cantaro::window

@@ -8,9 +8,9 @@
 
 #include "platform/gui/gui.h"
 #include "platform/gui/session.h"
+#include "window/definitions/event_codes.h"
 #include "window/engine/engine.h"
 #include "window/engine/engine_state.h"
-#include "window/definitions/event_codes.h"
 
 namespace cantaro::window {
 

@@ -5,8 +5,8 @@
 
 #include "platform/gui/draw.h"
 #include "platform/gui/gui.h"
-#include "window/engine/engine_state.h"
 #include "window/definitions/image_lookup.h"
+#include "window/engine/engine_state.h"
 
 namespace cantaro::window {
 namespace {

@@ -15,18 +15,10 @@ namespace cantaro::window {
 // An icon name for MESSAGE: a built-in name is 0xFF, the kind byte and the 16-bit number
 // (one more than the identifier); kind 1 names the system's standard set.
 std::string BuiltinIconName(int kind, int stored_number);
-inline std::string StopIconName() {
-  return BuiltinIconName(1, 0x7F02);
-}
-inline std::string QuestionIconName() {
-  return BuiltinIconName(1, 0x7F03);
-}
-inline std::string ExclamationIconName() {
-  return BuiltinIconName(1, 0x7F04);
-}
-inline std::string InformationIconName() {
-  return BuiltinIconName(1, 0x7F05);
-}
+inline std::string StopIconName() { return BuiltinIconName(1, 0x7F02); }
+inline std::string QuestionIconName() { return BuiltinIconName(1, 0x7F03); }
+inline std::string ExclamationIconName() { return BuiltinIconName(1, 0x7F04); }
+inline std::string InformationIconName() { return BuiltinIconName(1, 0x7F05); }
 
 // MESSAGE(text, caption, icon, buttons, default, system modal): the bit of the button
 // pressed, 0 when the box was closed without one. "|" in the text starts a line; text,

@@ -93,13 +93,11 @@ int Popup(std::string_view text, int x, int y) {
   std::vector<gui::PopupItem> items = ParsePopupText(text);
   if (items.empty()) return 0;
   gui::WindowHandle owner = gui::kNoWindow;
-  if (EngineWindow* w = CurrentWindow(); w && w->object)
-    owner = w->object->native();
+  if (EngineWindow* w = CurrentWindow(); w && w->object) owner = w->object->native();
   else if (EngineWindow* frame = FindWindow(State().frame); frame && frame->object)
     owner = frame->object->native();
   std::optional<gui::Point> at;
-  if (x != format::kNotGiven && y != format::kNotGiven)
-    at = gui::Point{x, y};
+  if (x != format::kNotGiven && y != format::kNotGiven) at = gui::Point{x, y};
   else if (x != format::kNotGiven || y != format::kNotGiven) {
     gui::Point mouse = gui::CursorPosition();
     at = gui::Point{x != format::kNotGiven ? x : mouse.x, y != format::kNotGiven ? y : mouse.y};

@@ -6,12 +6,12 @@
 #include "platform/gui/gui.h"
 #include "values/string_stack.h"
 #include "window/definitions/definition_format.h"
-#include "window/engine/engine.h"
-#include "window/engine/engine_input.h"
-#include "window/engine/engine_state.h"
 #include "window/definitions/image_lookup.h"
 #include "window/definitions/property_numbers.h"
 #include "window/definitions/units.h"
+#include "window/engine/engine.h"
+#include "window/engine/engine_input.h"
+#include "window/engine/engine_state.h"
 
 namespace cantaro::window {
 namespace {
@@ -23,9 +23,7 @@ namespace gui = platform::gui;
 constexpr int kErrNotOpen = 536;
 constexpr int kErrOtherThread = 542;
 
-int ToInt(std::string_view v) {
-  return std::atoi(std::string(v).c_str());
-}
+int ToInt(std::string_view v) { return std::atoi(std::string(v).c_str()); }
 
 // Folds an array element into its number (0x7000..0x7CFF: number + index - 1).
 void Normalise(int& property, int& index) {
@@ -53,36 +51,22 @@ gui::Rect ControlRect(EngineWindow& w, Control& c) {
 std::optional<std::string> Geometry(EngineWindow& w, const gui::Rect& r, int property) {
   UnitScale s = ScaleOf(w);
   switch (property) {
-    case prop::kXPos:
-      return std::to_string(s.FromX(r.x));
-    case prop::kYPos:
-      return std::to_string(s.FromY(r.y));
-    case prop::kWidth:
-      return std::to_string(s.FromX(r.width));
-    case prop::kHeight:
-      return std::to_string(s.FromY(r.height));
-    default:
-      return std::nullopt;
+    case prop::kXPos: return std::to_string(s.FromX(r.x));
+    case prop::kYPos: return std::to_string(s.FromY(r.y));
+    case prop::kWidth: return std::to_string(s.FromX(r.width));
+    case prop::kHeight: return std::to_string(s.FromY(r.height));
+    default: return std::nullopt;
   }
 }
 
 bool SetGeometry(EngineWindow& w, gui::Rect& r, int property, int value) {
   UnitScale s = ScaleOf(w);
   switch (property) {
-    case prop::kXPos:
-      r.x = s.X(value);
-      return true;
-    case prop::kYPos:
-      r.y = s.Y(value);
-      return true;
-    case prop::kWidth:
-      r.width = s.X(value);
-      return true;
-    case prop::kHeight:
-      r.height = s.Y(value);
-      return true;
-    default:
-      return false;
+    case prop::kXPos: r.x = s.X(value); return true;
+    case prop::kYPos: r.y = s.Y(value); return true;
+    case prop::kWidth: r.width = s.X(value); return true;
+    case prop::kHeight: r.height = s.Y(value); return true;
+    default: return false;
   }
 }
 
@@ -103,8 +87,7 @@ std::string WindowGet(EngineWindow& w, int property, int index) {
   WindowObject& o = *w.object;
   const WindowLayout& l = o.layout();
   switch (property) {
-    case prop::kText:
-      return gui::GetText(o.native()).substr(0, 256);
+    case prop::kText: return gui::GetText(o.native()).substr(0, 256);
     case prop::kXPos:
     case prop::kYPos:
     case prop::kWidth:
@@ -117,25 +100,18 @@ std::string WindowGet(EngineWindow& w, int property, int index) {
     }
     case prop::kTimer:
       return std::to_string(w.timer_hundredths >= 0 ? w.timer_hundredths : l.window.timer);
-    case prop::kAcceptAll:
-      return w.accept_all ? "1" : "0";
+    case prop::kAcceptAll: return w.accept_all ? "1" : "0";
     case prop::kHelpId:
       if (auto it = w.stored.find(property); it != w.stored.end()) return it->second;
       return l.window.help.value_or("");
-    case prop::kHScroll:
-      return (l.window.attributes & f::kWinHScroll) ? "1" : "0";
-    case prop::kVScroll:
-      return (l.window.attributes & f::kWinVScroll) ? "1" : "0";
+    case prop::kHScroll: return (l.window.attributes & f::kWinHScroll) ? "1" : "0";
+    case prop::kVScroll: return (l.window.attributes & f::kWinVScroll) ? "1" : "0";
     case prop::kVScrollPos:
       return std::to_string(gui::GetScrollInfo(o.native(), gui::ScrollBarId::kVertical).position);
-    case prop::kMinWidth:
-      return std::to_string(ScaleOf(w).FromX(w.min_size.width));
-    case prop::kMinHeight:
-      return std::to_string(ScaleOf(w).FromY(w.min_size.height));
-    case prop::kMaxWidth:
-      return std::to_string(ScaleOf(w).FromX(w.max_size.width));
-    case prop::kMaxHeight:
-      return std::to_string(ScaleOf(w).FromY(w.max_size.height));
+    case prop::kMinWidth: return std::to_string(ScaleOf(w).FromX(w.min_size.width));
+    case prop::kMinHeight: return std::to_string(ScaleOf(w).FromY(w.min_size.height));
+    case prop::kMaxWidth: return std::to_string(ScaleOf(w).FromX(w.max_size.width));
+    case prop::kMaxHeight: return std::to_string(ScaleOf(w).FromY(w.max_size.height));
     case prop::kStatusText:
       if (auto it = w.status_texts.find(index); it != w.status_texts.end()) return it->second;
       return {};
@@ -153,9 +129,7 @@ void WindowSet(EngineWindow& w, int property, int index, std::string_view value)
   WindowObject& o = *w.object;
   int v = ToInt(value);
   switch (property) {
-    case prop::kText:
-      gui::SetText(o.native(), std::string(value));
-      return;
+    case prop::kText: gui::SetText(o.native(), std::string(value)); return;
     case prop::kXPos:
     case prop::kYPos:
     case prop::kWidth:
@@ -184,18 +158,10 @@ void WindowSet(EngineWindow& w, int property, int index, std::string_view value)
     case prop::kVScroll:
       gui::ShowScrollBar(o.native(), gui::ScrollBarId::kVertical, v != 0);
       return;
-    case prop::kMinWidth:
-      w.min_size.width = ScaleOf(w).X(v);
-      break;
-    case prop::kMinHeight:
-      w.min_size.height = ScaleOf(w).Y(v);
-      break;
-    case prop::kMaxWidth:
-      w.max_size.width = ScaleOf(w).X(v);
-      break;
-    case prop::kMaxHeight:
-      w.max_size.height = ScaleOf(w).Y(v);
-      break;
+    case prop::kMinWidth: w.min_size.width = ScaleOf(w).X(v); break;
+    case prop::kMinHeight: w.min_size.height = ScaleOf(w).Y(v); break;
+    case prop::kMaxWidth: w.max_size.width = ScaleOf(w).X(v); break;
+    case prop::kMaxHeight: w.max_size.height = ScaleOf(w).Y(v); break;
     case prop::kStatusText:
       if (index >= 1) {
         w.status_texts[index] = std::string(value);
@@ -217,9 +183,7 @@ void WindowSet(EngineWindow& w, int property, int index, std::string_view value)
       w.stored[property] = std::string(value);
       return;
     }
-    default:
-      w.stored[property] = std::string(value);
-      return;
+    default: w.stored[property] = std::string(value); return;
   }
   gui::SetSizeLimits(o.native(), w.min_size, w.max_size);
 }
@@ -247,10 +211,8 @@ void ControlSet(EngineWindow& w, Control& c, int property, int index, std::strin
   int v = ToInt(value);
   if (c.type() == f::kImage && (property == prop::kMaxWidth || property == prop::kMaxHeight)) {
     gui::Size shown = c.ShownSize();
-    if (property == prop::kMaxWidth)
-      shown.width = ScaleOf(w).X(v);
-    else
-      shown.height = ScaleOf(w).Y(v);
+    if (property == prop::kMaxWidth) shown.width = ScaleOf(w).X(v);
+    else shown.height = ScaleOf(w).Y(v);
     c.SetShownSize(shown.width, shown.height);
     return;
   }

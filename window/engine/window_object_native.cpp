@@ -5,12 +5,12 @@
 #include "platform/gui/draw.h"
 #include "platform/gui/gui.h"
 #include "values/error.h"
+#include "window/controls/sheet_layout.h"
 #include "window/definitions/definition_decoder.h"
 #include "window/definitions/definition_loader.h"
-#include "window/engine/frame_placement.h"
 #include "window/definitions/image_lookup.h"
 #include "window/definitions/menu_spec.h"
-#include "window/controls/sheet_layout.h"
+#include "window/engine/frame_placement.h"
 #include "window/engine/window_object.h"
 
 namespace cantaro::window {
@@ -144,19 +144,15 @@ void PaintStatic(gui::WindowHandle handle, const ControlLayout& c,
              static_cast<uint8_t>((r.pen->line >> 16) & 0xff)};
     painter->SetPen(pen, 1, gui::PenStyle::kSolid);
     painter->SetBrush(std::nullopt);
-    if (r.type == f::kBox)
-      painter->DrawRectangle(all);
-    else
-      painter->DrawLine({0, 0}, {std::max(0, size.width - 1), std::max(0, size.height - 1)});
+    if (r.type == f::kBox) painter->DrawRectangle(all);
+    else painter->DrawLine({0, 0}, {std::max(0, size.width - 1), std::max(0, size.height - 1)});
   }
   painter->Flush();
 }
 
 }  // namespace
 
-int ModalCount() {
-  return modal_count.load();
-}
+int ModalCount() { return modal_count.load(); }
 
 WindowObject::WindowObject(WindowObjectKind kind, std::string_view reference,
                            std::string_view label, void* const* variables)
@@ -164,9 +160,7 @@ WindowObject::WindowObject(WindowObjectKind kind, std::string_view reference,
   for (void* const* v = variables; v != nullptr && *v != nullptr; ++v) variables_.push_back(*v);
 }
 
-WindowObject::~WindowObject() {
-  Close();
-}
+WindowObject::~WindowObject() { Close(); }
 
 bool WindowObject::Open(const OpenPlace& place) {
   if (open_) {
@@ -462,8 +456,6 @@ gui::WindowHandle WindowObject::MenuOf(int32_t field) const {
   return gui::kNoWindow;
 }
 
-std::vector<QueuedEvent> WindowObject::TakeQueuedEvents() {
-  return std::exchange(queued_, {});
-}
+std::vector<QueuedEvent> WindowObject::TakeQueuedEvents() { return std::exchange(queued_, {}); }
 
 }  // namespace cantaro::window
