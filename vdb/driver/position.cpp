@@ -24,7 +24,7 @@ std::string GetKeyPosition(const VdbTable& table, const VdbKey& key) {
 
 Status ResetFilePosition(VdbTable& table, const std::string& text) {
   if (text.size() < 4) return Status::Error(values::kMsgRecordNotFound);
-  table.sequence.mode = 3;
+  table.sequence.mode = kSeqFileAtPointer;
   table.sequence.key = -1;
   std::string header = DataHeader(table.table_id, ReadId(text));
   table.sequence.position.assign(header.begin(), header.end());

@@ -1,5 +1,6 @@
 #include "vdb/driver/sequence.h"
 
+#include "values/messages.h"
 #include "vdb/driver/driver.h"
 #include "vdb/driver/file_ops.h"
 #include "vdb/driver/record_scan.h"
@@ -93,45 +94,45 @@ Status FindNext(VdbTable& table, bool forwards, Found& f) {
   Result<bool> r = false;
   bool key_entry = false;
   switch (seq.mode) {
-    case 2: r = Edge(table, kKindData, forwards, &f.record); break;
-    case 3: {
+    case kSeqFileStart: r = Edge(table, kKindData, forwards, &f.record); break;
+    case kSeqFileAtPointer: {
       r = TreeOf(table).Find(position, &f.record);
       if (r.ok() && !*r) r = Neighbour(table, kKindData, position, forwards, &f.record);
       if (r.ok() && !*r) r = Edge(table, kKindData, false, &f.record);
       break;
     }
-    case 0: r = Neighbour(table, kKindData, position, forwards, &f.record); break;
-    case 4:
-    case 7:
-      if (!key) return Status::Error(33);
+    case kSeqByNumber: r = Neighbour(table, kKindData, position, forwards, &f.record); break;
+    case kSeqFileAtKey:
+    case kSeqKeyAtValue:
+      if (!key) return Status::Error(values::kMsgRecordNotAvailable);
       r = EntryAtValue(table, *key, position, forwards, &f.record);
       key_entry = true;
       break;
-    case 5:
-      if (!key) return Status::Error(33);
+    case kSeqKeyStart:
+      if (!key) return Status::Error(values::kMsgRecordNotAvailable);
       r = Edge(table, key->number, forwards, &f.record);
       key_entry = true;
       break;
-    case 6:
-      if (!key) return Status::Error(33);
+    case kSeqKeyAtValuePointer:
+      if (!key) return Status::Error(values::kMsgRecordNotAvailable);
       r = KeyTree(table, *key).Find(position, &f.record);
       if (r.ok() && !*r) r = Neighbour(table, key->number, position, forwards, &f.record);
       key_entry = true;
       break;
-    case 8:
-      if (!key) return Status::Error(33);
+    case kSeqKeyAtPointer:
+      if (!key) return Status::Error(values::kMsgRecordNotAvailable);
       r = TreeOf(table).Find(position, &f.record);
       if (r.ok() && !*r) {
         r = Edge(table, key->number, false, &f.record);
         key_entry = true;
       }
       break;
-    case 1:
-      if (!key) return Status::Error(33);
+    case kSeqByKey:
+      if (!key) return Status::Error(values::kMsgRecordNotAvailable);
       r = Neighbour(table, key->number, position, forwards, &f.record);
       key_entry = true;
       break;
-    default: return Status::Error(33);
+    default: return Status::Error(values::kMsgRecordNotAvailable);
   }
   if (!r.ok()) return r.status();
   f.any = *r;
@@ -146,8 +147,10 @@ Status Advance(VdbTable& table, const Found& f) {
   SequenceState& seq = table.sequence;
   const VdbKey* key = SequenceKey(table);
   switch (seq.mode) {
-    case 4: MoveTo(table, 0, -1, DataHeader(table.table_id, f.record_number)); return Status::Ok();
-    case 8: {
+    case kSeqFileAtKey:
+      MoveTo(table, kSeqByNumber, -1, DataHeader(table.table_id, f.record_number));
+      return Status::Ok();
+    case kSeqKeyAtPointer: {
       if (f.record.Header().size() > 5 && HasPrefix(f.record.Header(), table.table_id, kKindData)) {
         std::string image;
         Result<bool> got = ReadStoredImage(table, f.record_number, &image);
@@ -155,16 +158,18 @@ Status Advance(VdbTable& table, const Found& f) {
         std::string value =
             KeyValueOfImage(table, *key, reinterpret_cast<const uint8_t*>(image.data()));
         std::string entry = KeyEntryHeader(table, *key, value, f.record_number);
-        MoveTo(table, 1, seq.key, entry);
+        MoveTo(table, kSeqByKey, seq.key, entry);
       } else {
-        MoveTo(table, 1, seq.key, f.record.Header());
+        MoveTo(table, kSeqByKey, seq.key, f.record.Header());
       }
       return Status::Ok();
     }
-    default:
-      MoveTo(table, seq.mode == 2 || seq.mode == 3 || seq.mode == 0 ? 0 : 1, seq.key,
-             f.record.Header());
+    default: {
+      const bool by_number =
+          seq.mode == kSeqFileStart || seq.mode == kSeqFileAtPointer || seq.mode == kSeqByNumber;
+      MoveTo(table, by_number ? kSeqByNumber : kSeqByKey, seq.key, f.record.Header());
       return Status::Ok();
+    }
   }
 }
 
@@ -238,7 +243,7 @@ Status Step(VdbTable& table, bool forwards, StepKind kind, bool* nothing) {
       *nothing = true;
       if (kind == StepKind::kTest) return Status::Ok();
       table.hold_request = table.watch_request = table.no_memo_request = false;
-      return Status::Error(33);
+      return Status::Error(values::kMsgRecordNotAvailable);
     }
     if (kind == StepKind::kTest) return Status::Ok();
     if (kind == StepKind::kFetch) {
@@ -253,8 +258,9 @@ Status Step(VdbTable& table, bool forwards, StepKind kind, bool* nothing) {
       if (const VdbKey* key = SequenceKey(table); key && forwards && !is_data && only == nullptr)
         LookAhead(table, *key, found->record);
       Status fetched = FetchRecord(table, found->record_number, is_data ? &found->record : nullptr);
-      if (!fetched.ok() && fetched.code() == 43 && !fetched.IsInternal()) return fetched;
-      if (!fetched.ok() && fetched.code() == 35 && !fetched.IsInternal()) {
+      if (!fetched.ok() && fetched.code() == values::kMsgRecordHeld && !fetched.IsInternal())
+        return fetched;
+      if (!fetched.ok() && fetched.code() == values::kMsgRecordNotFound && !fetched.IsInternal()) {
         // A key entry whose data record is missing: pass over it.
         if (Status s = Advance(table, *found); !s.ok()) return s;
         continue;
@@ -277,34 +283,36 @@ Status Read(VdbTable& table, bool forwards) {
 
 }  // namespace
 
-void SetFileStart(VdbTable& table) { SetPosition(table, 2, -1, ""); }
+void SetFileStart(VdbTable& table) { SetPosition(table, kSeqFileStart, -1, ""); }
 
 void SetFileAtPointer(VdbTable& table, int32_t record_number) {
   if (record_number <= 0) return SetFileStart(table);
-  SetPosition(table, 3, -1, DataHeader(table.table_id, static_cast<uint32_t>(record_number)));
+  SetPosition(table, kSeqFileAtPointer, -1,
+              DataHeader(table.table_id, static_cast<uint32_t>(record_number)));
 }
 
 void SetFileAtKey(VdbTable& table, const VdbKey& key) {
-  SetPosition(table, 4, key.number, SearchKey(table, key));
+  SetPosition(table, kSeqFileAtKey, key.number, SearchKey(table, key));
 }
 
 void SetKeyStart(VdbTable& table, const VdbKey& key) {
-  SetPosition(table, 5, key.number, KindPrefix(table.table_id, key.number));
+  SetPosition(table, kSeqKeyStart, key.number, KindPrefix(table.table_id, key.number));
 }
 
 void SetKeyAtValue(VdbTable& table, const VdbKey& key) {
-  SetPosition(table, 7, key.number, SearchKey(table, key));
+  SetPosition(table, kSeqKeyAtValue, key.number, SearchKey(table, key));
 }
 
 void SetKeyAtPointer(VdbTable& table, const VdbKey& key, int32_t record_number) {
   if (record_number <= 0) return SetKeyStart(table, key);
-  SetPosition(table, 8, key.number,
+  SetPosition(table, kSeqKeyAtPointer, key.number,
               DataHeader(table.table_id, static_cast<uint32_t>(record_number)));
 }
 
 void SetKeyAtValuePointer(VdbTable& table, const VdbKey& key, const std::string& value,
                           uint32_t record_number) {
-  SetPosition(table, 6, key.number, KeyEntryHeader(table, key, value, record_number));
+  SetPosition(table, kSeqKeyAtValuePointer, key.number,
+              KeyEntryHeader(table, key, value, record_number));
 }
 
 Status ReadNext(VdbTable& table) { return Read(table, true); }
@@ -338,7 +346,7 @@ Status SkipRecords(VdbTable& table, int32_t count) {
 
 int32_t GetCurrentKeyNumber(const VdbTable& table) {
   int mode = table.sequence.mode;
-  bool key_order = mode == 1 || (mode >= 5 && mode <= 8);
+  bool key_order = mode == kSeqByKey || (mode >= kSeqKeyStart && mode <= kSeqKeyAtPointer);
   if (!key_order || !(table.state & kStateSequence)) return 0;
   return table.sequence.key + 1;
 }

@@ -29,6 +29,17 @@
 
 namespace cantaro::vdb {
 
+// The modes of the table above (SequenceState::mode).
+inline constexpr int kSeqByNumber = 0;           // the steps after 2, 3 and 4
+inline constexpr int kSeqByKey = 1;              // the steps after 5 to 8
+inline constexpr int kSeqFileStart = 2;          // SetFileStart
+inline constexpr int kSeqFileAtPointer = 3;      // SetFileAtPointer, ResetFilePosition
+inline constexpr int kSeqFileAtKey = 4;          // SetFileAtKey
+inline constexpr int kSeqKeyStart = 5;           // SetKeyStart
+inline constexpr int kSeqKeyAtValuePointer = 6;  // SetKeyAtValuePointer, ResetKeyPosition
+inline constexpr int kSeqKeyAtValue = 7;         // SetKeyAtValue
+inline constexpr int kSeqKeyAtPointer = 8;       // SetKeyAtPointer
+
 void SetFileStart(VdbTable& table);
 void SetFileAtPointer(VdbTable& table, int32_t record_number);
 void SetFileAtKey(VdbTable& table, const VdbKey& key);
@@ -39,7 +50,7 @@ void SetKeyAtPointer(VdbTable& table, const VdbKey& key, int32_t record_number);
 void SetKeyAtValuePointer(VdbTable& table, const VdbKey& key, const std::string& value,
                           uint32_t record_number);
 
-// ReadNext (forwards) and ReadPrevious: 33 at the end of the sequence.
+// ReadNext (forwards) and ReadPrevious: kMsgRecordNotAvailable (33) at the end of the sequence.
 Status ReadNext(VdbTable& table);
 Status ReadPrevious(VdbTable& table);
 // TestEnd / TestStart: true when the corresponding read would find nothing.
