@@ -4,10 +4,12 @@
 #include <memory>
 
 #include "values/error.h"
+#include "values/messages.h"
 #include "values/string_stack.h"
 #include "vdb/driver/driver_call.h"
 #include "vdb/driver/driver_ops.h"
 #include "vdb/driver/driver_preconditions.h"
+#include "vdb/records/driver_field_list.h"
 #include "vdb/records/index_store.h"
 #include "vdb/records/table.h"
 #include "vdb/storage/format.h"
@@ -16,12 +18,27 @@
 namespace cantaro::vdb {
 namespace {
 
-// The supported operations and field types, as the registration record reports them.
+// The supported operations and field types, as the registration record reports them: a
+// count, the operation codes in the order the record lists them, a count, the field types.
 constexpr uint8_t kSupported[] = {
-    66, 1,  4,  2,  5,  3,  6,  52, 14, 7,  8,  9,  10, 11, 12, 57, 13, 29, 15, 16, 17,
-    18, 19, 20, 21, 22, 23, 24, 65, 25, 26, 27, 28, 61, 62, 31, 30, 54, 32, 33, 66, 67,
-    36, 37, 38, 63, 64, 40, 60, 41, 42, 43, 44, 47, 45, 46, 48, 49, 56, 50, 58, 34, 75,
-    76, 77, 78, 79, 15, 1,  2,  3,  6,  7,  8,  9,  10, 18, 19, 20, 21, 27, 22, 24};
+    66, kOpAddRecord, kOpAppendRecord, kOpTestStart, kOpBuildIndexFromText, kOpBuildKeys,
+    kOpBuildKey, kOpGetRecordBytes, kOpTestEnd, kOpCloseFile, kOpCommitFile, kOpCopyFile,
+    kOpCreateTable, kOpDeleteRecord, kOpTestDuplicate, kOpTestKeyDuplicate, kOpEmptyTable,
+    kOpFlushFile, kOpGetByKey, kOpGetByPointer, kOpGetByKeyPointer, kOpHoldNext, kOpHoldNextFor,
+    kOpLockTable, kOpLockTableFor, kOpJoinLogout, kOpGetFileName, kOpReadNext, kOpNoMemoNext,
+    kOpOpenFile, kOpPackFile, kOpGetPointer, kOpGetKeyPointer, kOpGetFilePosition,
+    kOpGetKeyPosition, kOpReadPrevious, kOpPutRecord, kOpPutRecordAt, kOpCountRecords,
+    kOpCountKeyEntries, kOpGetAtFilePosition, kOpGetAtKeyPosition, kOpReleaseHeld, kOpRemoveTable,
+    kOpRenameFile, kOpResetFilePosition, kOpResetKeyPosition, kOpRollbackFile, kOpSendOption,
+    kOpSetFileStart, kOpSetFileAtKey, kOpSetFileAtPointer, kOpSetKeyStart, kOpSetKeyAtValuePointer,
+    kOpSetKeyAtValue, kOpSetKeyAtPointer, kOpOpenFile2, kOpSkipRecords, kOpBeginStream,
+    kOpUnlockTable, kOpWatchNext, kOpBuildIndexFiltered, kOpSetMemoSlice, kOpGetMemoSlice,
+    kOpGetMemoSize, kOpSetMemoProperty, kOpGetMemoProperty,
+    // 15 field types; 24 and 27 are type codes the driver lists but has no name for.
+    15, field_type::kByte, field_type::kShort, field_type::kUShort, field_type::kLong,
+    field_type::kULong, field_type::kSReal, field_type::kReal, field_type::kDecimal,
+    field_type::kString, field_type::kCString, field_type::kPString, field_type::kString15, 27,
+    field_type::kGroup, 24};
 
 const DriverRegistration kRegistration{
     "VANTOR", "", "Cantaro Pro VDB engine", "VDB keyed record files", &VantorEntry, 0, kSupported};
@@ -144,12 +161,13 @@ bool IsDamage(int check) {
 }
 
 // Damage met by an operation that changes nothing is the file's fault, not the engine's:
-// it is posted as 36 (the file is not a valid data file, its name as the error file), so
-// that the caller can say so and go on, rather than stopping the program. An operation
-// that changes the file still stops it, since its changes may rest on the damaged page.
+// it is posted as kMsgInvalidDataFile (the file is not a valid data file, its name as the
+// error file), so that the caller can say so and go on, rather than stopping the program.
+// An operation that changes the file still stops it, since its changes may rest on the
+// damaged page.
 Status DamageAsFileError(int32_t op, Status status) {
   if (status.IsInternal() && IsDamage(status.code()) && ChangesNothing(op))
-    return Status::Error(36);
+    return Status::Error(values::kMsgInvalidDataFile);
   return status;
 }
 
@@ -207,7 +225,7 @@ int32_t VantorEntry(int32_t op, FileDecl* decl, const DriverArg* args, int arg_c
   bool discard = false;
   VdbTable* table = static_cast<VdbTable*>(decl ? decl->driver_object : nullptr);
   if (decl == nullptr) {
-    error = 80;
+    error = values::kMsgUnsupportedFunction;
   } else if (table == nullptr) {
     std::unique_ptr<VdbTable> built;
     error = BuildTable(decl, &built);
@@ -225,7 +243,7 @@ int32_t VantorEntry(int32_t op, FileDecl* decl, const DriverArg* args, int arg_c
           arg_count > 0 ? reinterpret_cast<const KeyDecl*>(args[0]) : nullptr, declared, decl);
       call.key = table->FindKey(key_decl);
       if (call.key == nullptr) {
-        check = {PreconditionResult::kError, 47};
+        check = {PreconditionResult::kError, values::kMsgInvalidRecordDeclaration};
       } else {
         unbuilt_index = call.key->runtime_index && !(table->state & kStateIndexBuilt);
       }
@@ -234,7 +252,7 @@ int32_t VantorEntry(int32_t op, FileDecl* decl, const DriverArg* args, int arg_c
       std::string_view position = TextCount(op) ? std::string_view(call.texts[0]) : "";
       check = CheckPreconditions(op, table->state, unbuilt_index, position);
       if (check.kind == PreconditionResult::kRun && !(row.flags & kAfterSupported))
-        check = {PreconditionResult::kError, 80};
+        check = {PreconditionResult::kError, values::kMsgUnsupportedFunction};
     }
   }
   if (check.kind == PreconditionResult::kRun) {
@@ -268,8 +286,10 @@ int32_t VantorEntry(int32_t op, FileDecl* decl, const DriverArg* args, int arg_c
     // A refusal by the precondition check (CloseFile inside LOGOUT: 56) leaves the table
     // as it was; a failure of the operation itself discards it, 52 excepted.
     bool ran = check.kind == PreconditionResult::kRun;
-    if ((row.flags & kAfterDiscards) && (error == 0 || (ran && error != 52))) discard = true;
-    if (error == 37) discard = true;
+    if ((row.flags & kAfterDiscards) &&
+        (error == 0 || (ran && error != values::kMsgFileAlreadyOpen)))
+      discard = true;
+    if (error == values::kMsgFileNotOpen) discard = true;
   }
   if (error == 0 && (row.flags & kAfterClearsError)) values::ClearError();
   int32_t value = call.value;

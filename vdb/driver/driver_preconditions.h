@@ -47,8 +47,11 @@ struct PreconditionResult {
 
 // Checks `row` against a table's `state`. `key_is_unbuilt_index` tells whether the key
 // argument is a run-time index that has not been built. `position_text` is the popped
-// position text for 63, 64, 66 and 67 (ignored for other codes). Codes outside 1..323
-// give error 80. Errors, in this order: 37, 33, 63, 5, 46, 52, 56, 35.
+// position text of kOpResetFilePosition, kOpResetKeyPosition, kOpGetAtFilePosition and
+// kOpGetAtKeyPosition (ignored for other codes). Codes outside 1..323 give
+// kMsgUnsupportedFunction. Errors (values/messages.h), in this order: kMsgFileNotOpen,
+// kMsgRecordNotAvailable, kMsgExclusiveRequired, kMsgAccessDenied, kMsgKeyMustBeRebuilt,
+// kMsgFileAlreadyOpen, kMsgLogoutActive, kMsgRecordNotFound.
 PreconditionResult CheckPreconditions(int code, uint32_t state, bool key_is_unbuilt_index,
                                       std::string_view position_text);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "values/messages.h"
 #include "vdb/driver/driver_ops.h"
 #include "vdb/records/file_ops_storage.h"
 #include "vdb/records/memo_store.h"
@@ -81,7 +82,7 @@ bool FileStamp(FileDecl* file, uint32_t* stamp, int* error) {
 int ScanRecords(FileDecl* file, uint32_t* next, size_t limit, uint32_t* stamp,
                 const std::function<void(ScannedRecord&)>& visit) {
   VdbTable* table = OpenTable(file);
-  if (table == nullptr) return 37;
+  if (table == nullptr) return values::kMsgFileNotOpen;
   Status s = BeginAccess(*table);
   if (s.ok()) {
     *stamp = table->file->header().change_counter;

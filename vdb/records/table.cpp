@@ -11,18 +11,18 @@ namespace {
 
 bool AcceptedType(uint8_t type) {
   switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-    case 18:
-    case 19:
-    case 20:
-    case 22: return true;
+    case field_type::kByte:
+    case field_type::kShort:
+    case field_type::kUShort:
+    case field_type::kLong:
+    case field_type::kULong:
+    case field_type::kSReal:
+    case field_type::kReal:
+    case field_type::kDecimal:
+    case field_type::kString:
+    case field_type::kCString:
+    case field_type::kPString:
+    case field_type::kGroup: return true;
     default: return false;
   }
 }
@@ -35,13 +35,14 @@ int BuildFields(const FileDecl& decl, VdbTable& table) {
   FieldList list;
   switch (ParseFieldList(decl.field_list, decl.field_list ? kFieldListLimit : 0, &list)) {
     case FieldListError::kNone: break;
-    case FieldListError::kNoLeadingGroup: return 75;
-    case FieldListError::kMalformed: return decl.field_list ? 47 : 75;
+    case FieldListError::kNoLeadingGroup: return values::kMsgInvalidFieldType;
+    case FieldListError::kMalformed:
+      return decl.field_list ? values::kMsgInvalidRecordDeclaration : values::kMsgInvalidFieldType;
   }
   table.fields.reserve(list.entries.size());
   for (size_t i = 0; i < list.entries.size(); ++i) {
     const FieldListEntry& e = list.entries[i];
-    if (e.parent_group < 0 && !AcceptedType(e.type)) return 79;
+    if (e.parent_group < 0 && !AcceptedType(e.type)) return values::kMsgUnsupportedDataType;
     if (e.offset + uint64_t{e.TotalSize()} > decl.record_length && e.parent_group < 0)
       return values::kMsgInvalidRecordDeclaration;  // a field outside the record buffer
     VdbField f;
@@ -82,9 +83,10 @@ int BuildKeys(const FileDecl& decl, VdbTable& table) {
       if (kd->components == nullptr) return values::kMsgInvalidRecordDeclaration;
       int32_t n = kd->components[c];
       int64_t field = n < 0 ? -int64_t{n} : n;
-      if (field < 1 || field > static_cast<int64_t>(table.fields.size())) return 75;
+      if (field < 1 || field > static_cast<int64_t>(table.fields.size()))
+        return values::kMsgInvalidFieldType;
       const VdbField& f = table.fields[field - 1];
-      if (f.element_count > 1) return 75;
+      if (f.element_count > 1) return values::kMsgInvalidFieldType;
       key.components.push_back({static_cast<uint16_t>(field - 1), n < 0});
       length += f.total_size;
     }

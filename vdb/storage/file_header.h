@@ -41,7 +41,7 @@ struct FileHeader {
   friend bool operator==(const FileHeader&, const FileHeader&) = default;
 };
 
-// Decodes a header; Error(36) when `bytes` is shorter than 512 or lacks the signature.
+// Decodes a header; kMsgInvalidDataFile when `bytes` is shorter than 512 or lacks the signature.
 // A header whose class ranges are inconsistent is refused the same way.
 Result<FileHeader> DecodeHeader(std::string_view bytes);
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "values/messages.h"
 #include "vdb/storage/page_codec.h"
 #include "vdb/storage/units.h"
 
@@ -45,7 +46,7 @@ Result<std::unique_ptr<VdbFile>> VdbFile::Open(const std::string& path, unsigned
                                                std::string_view owner_text,
                                                CommitUndecided undecided) {
   // Enciphered files (with an owner text) are not supported by this build.
-  if (!owner_text.empty()) return Status::Error(36);
+  if (!owner_text.empty()) return Status::Error(values::kMsgInvalidDataFile);
   std::unique_ptr<VdbFile> f(new VdbFile());
   if (!f->file_.Open(path, mode)) return Status::System(platform::LastError());
   f->undecided_ = undecided ? std::move(undecided) : DefaultUndecided();
@@ -531,7 +532,7 @@ Status VdbFile::Refresh() {
   if (length < 0) return Status::System(platform::LastError());
   // Pages the header places beyond the end of the file: a truncated (or damaged) file.
   if (complete && at_zero.classes.LogicalLength() > static_cast<uint64_t>(length))
-    return Status::Error(36);
+    return Status::Error(values::kMsgInvalidDataFile);
   if (complete) {
     checked_header_ = bytes;
   } else {
@@ -636,7 +637,7 @@ Status VdbFile::Recover(const FileHeader& at_zero, bool header_sound) {
     int64_t length = file_.Length();
     if (length < 0) return Status::System(platform::LastError());
     if (!header_sound || at_zero.classes.LogicalLength() > static_cast<uint64_t>(length))
-      return Status::Error(36);
+      return Status::Error(values::kMsgInvalidDataFile);
     FileHeader old = at_zero;
     old.file_length = old.shadow_end = static_cast<uint32_t>(old.classes.LogicalLength());
     TakeHeader(old);

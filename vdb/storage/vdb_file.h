@@ -73,11 +73,11 @@ using CommitUndecided =
 class VdbFile final : public PageStore {
  public:
   // Opens `path` with the driver's access mode (platform::OpenMode bits). An empty file
-  // is a new VDB file. Errors: Error(36) for a file that is not a VDB file (or carries an
-  // owner text: enciphered files are not supported), System(n) when the operating system
-  // refuses, Internal for a damaged shadow area that cannot be recovered. `undecided`
-  // (may be empty: every interrupted write-back is then completed) is kept for later
-  // refreshes.
+  // is a new VDB file. Errors: kMsgInvalidDataFile for a file that is not a VDB file (or
+  // carries an owner text: enciphered files are not supported), System(n) when the
+  // operating system refuses, Internal for a damaged shadow area that cannot be
+  // recovered. `undecided` (may be empty: every interrupted write-back is then completed)
+  // is kept for later refreshes.
   static Result<std::unique_ptr<VdbFile>> Open(const std::string& path, unsigned mode,
                                                std::string_view owner_text = {},
                                                CommitUndecided undecided = {});
@@ -91,7 +91,7 @@ class VdbFile final : public PageStore {
   // Re-reads the header (at the start of every access to a shared file): a header whose
   // change counter is not greater than the cached one keeps the cache; otherwise every
   // cached page is dropped, and an interrupted write-back is completed or abandoned.
-  // Does nothing while changes are pending. Error(36) when the header is not valid.
+  // Does nothing while changes are pending. kMsgInvalidDataFile when the header is not valid.
   Status Refresh();
 
   // --- Access between stations -----------------------------------------------------
