@@ -203,20 +203,7 @@ bool MakeControl(NativeWindow& w, NativeWindow* parent) {
         e.scroll_action = action;
         Dispatch(e);
       };
-      QObject::connect(bar, &QScrollBar::actionTriggered, bar, [report](int action) {
-        switch (action) {
-          case QAbstractSlider::SliderSingleStepSub: report(ScrollAction::kLineUp); break;
-          case QAbstractSlider::SliderSingleStepAdd: report(ScrollAction::kLineDown); break;
-          case QAbstractSlider::SliderPageStepSub: report(ScrollAction::kPageUp); break;
-          case QAbstractSlider::SliderPageStepAdd: report(ScrollAction::kPageDown); break;
-          case QAbstractSlider::SliderToMinimum: report(ScrollAction::kTop); break;
-          case QAbstractSlider::SliderToMaximum: report(ScrollAction::kBottom); break;
-          case QAbstractSlider::SliderMove: report(ScrollAction::kThumbTrack); break;
-          default: break;
-        }
-      });
-      QObject::connect(bar, &QScrollBar::sliderReleased, bar,
-                       [report] { report(ScrollAction::kThumbPosition); });
+      ReportScrollActions(bar, bar, report);
       w.outer = w.client = bar;
       return true;
     }

@@ -33,18 +33,9 @@ CanvasArea::CanvasArea(QWidget* parent, WindowHandle handle, bool raw_keys)
   });
 }
 
-void CanvasArea::ConnectBar(QScrollBar* bar, int which) {
-  const ScrollBarId id = which == 0 ? ScrollBarId::kHorizontal : ScrollBarId::kVertical;
-  auto report = [this, id, bar](ScrollAction action) {
-    NativeEvent e;
-    e.type = NativeEventType::kScroll;
-    e.window = handle_;
-    e.bar = id;
-    e.scroll_action = action;
-    e.value = bar->sliderPosition();
-    Dispatch(e);
-  };
-  connect(bar, &QScrollBar::actionTriggered, this, [report](int action) {
+void ReportScrollActions(QScrollBar* bar, QObject* context,
+                         std::function<void(ScrollAction)> report) {
+  QObject::connect(bar, &QScrollBar::actionTriggered, context, [report](int action) {
     switch (action) {
       case QAbstractSlider::SliderSingleStepSub: report(ScrollAction::kLineUp); break;
       case QAbstractSlider::SliderSingleStepAdd: report(ScrollAction::kLineDown); break;
@@ -56,8 +47,22 @@ void CanvasArea::ConnectBar(QScrollBar* bar, int which) {
       default: break;
     }
   });
-  connect(bar, &QScrollBar::sliderReleased, this,
-          [report] { report(ScrollAction::kThumbPosition); });
+  QObject::connect(bar, &QScrollBar::sliderReleased, context,
+                   [report] { report(ScrollAction::kThumbPosition); });
+}
+
+void CanvasArea::ConnectBar(QScrollBar* bar, int which) {
+  const ScrollBarId id = which == 0 ? ScrollBarId::kHorizontal : ScrollBarId::kVertical;
+  auto report = [this, id, bar](ScrollAction action) {
+    NativeEvent e;
+    e.type = NativeEventType::kScroll;
+    e.window = handle_;
+    e.bar = id;
+    e.scroll_action = action;
+    e.value = bar->sliderPosition();
+    Dispatch(e);
+  };
+  ReportScrollActions(bar, this, report);
 }
 
 std::shared_ptr<Canvas> CanvasArea::GetCanvas() {

@@ -7,14 +7,23 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "platform/gui/canvas.h"
+#include "platform/gui/events.h"
 #include "platform/gui/types.h"
 
+class QScrollBar;
 class QStackedWidget;
 
 namespace cantaro::platform::gui::detail {
+
+// Reports what the user does with `bar` as scroll actions: a line or page step, a jump to
+// either end, the thumb dragged (kThumbTrack) and let go (kThumbPosition). The
+// connections end with `context`.
+void ReportScrollActions(QScrollBar* bar, QObject* context,
+                         std::function<void(ScrollAction)> report);
 
 // A window the engine paints: shows its Canvas, reports mouse input (and key input when
 // `raw_keys`), has optional scroll bars that only report (the engine scrolls), and
@@ -55,7 +64,7 @@ class CanvasArea : public QAbstractScrollArea {
 
  private:
   void ReportMouse(int type, QMouseEvent* event);
-  void ConnectBar(class QScrollBar* bar, int which);
+  void ConnectBar(QScrollBar* bar, int which);
 
   WindowHandle handle_;
   bool raw_keys_;
