@@ -28,6 +28,14 @@ echo "$out" | grep -q "0 rows committed" || fail "rows committed before the bad 
 rows=$("$vdbtool" export "$dir/songs" | wc -l)
 [ "$rows" -eq 6 ] || fail "a refused CSV that fits left rows behind: $rows lines"
 "$vdbtool" import "$dir/songs" "$dir/bad.csv" --memory 1 2>/dev/null && fail "--memory 1 accepted"
+# A number option takes digits and nothing else: an empty text is not 0, spaces are not
+# skipped, and a number too large is refused rather than cut.
+for option in --transaction-size --memory; do
+  for number in "" " 8" "8 " "1e3" "99999999999999999999"; do
+    status=$("$vdbtool" import "$dir/songs" "$dir/in.csv" $option "$number" 2>/dev/null; echo $?)
+    [ "$status" -eq 2 ] || fail "$option '$number' is not a usage error: $status"
+  done
+done
 printf 'SNG:TITLE,SNG:MEDIA\r\n' > "$dir/many.csv"
 awk 'BEGIN { for (i = 0; i < 3000; i++) printf "title %d of a song,media %d\r\n", i, i % 7 }' >> "$dir/many.csv"
 printf 'bad,this media text is far too long\r\n' >> "$dir/many.csv"

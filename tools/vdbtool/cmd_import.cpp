@@ -76,14 +76,11 @@ CommandResult RunImport(const CommandArgs& args) {
     } else if (args[i] == "--replace") {
       replace = true;
     } else if (args[i] == "--transaction-size" && i + 1 < args.size()) {
-      char* end = nullptr;
-      batch = std::strtol(args[++i].c_str(), &end, 10);
-      if (*end != '\0' || batch < 0) return Usage("--transaction-size needs a number of rows");
+      if (!ParseInteger(args[++i], 0, INT32_MAX, &batch))
+        return Usage("--transaction-size needs a number of rows");
     } else if (args[i] == "--memory" && i + 1 < args.size()) {
-      char* end = nullptr;
-      memory_mib = std::strtol(args[++i].c_str(), &end, 10);
       memory_given = true;
-      if (*end != '\0' || memory_mib < 4)
+      if (!ParseInteger(args[++i], 4, INT32_MAX, &memory_mib))
         return Usage("--memory needs a number of MiB, at least 4");
     } else {
       return Usage("unknown option " + args[i]);

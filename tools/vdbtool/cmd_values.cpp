@@ -1,5 +1,4 @@
 // The value commands: format and deformat through a picture, day numbers and time values.
-#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,14 +13,11 @@ namespace {
 
 using values::Picture;
 
-// A whole number argument, within the 32-bit range.
+// A whole number argument, within the 32-bit range; a '+' may stand before it.
 bool ParseInteger(std::string_view text, int32_t& value) {
-  int64_t wide = 0;
-  const char* end = text.data() + text.size();
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  const auto [ptr, ec] = std::from_chars(text.data(), end, wide);
-  if (text.empty() || ec != std::errc() || ptr != end) return false;
-  if (wide < INT32_MIN || wide > INT32_MAX) return false;
+  int64_t wide = 0;
+  if (!tools::ParseInteger(text, INT32_MIN, INT32_MAX, &wide)) return false;
   value = static_cast<int32_t>(wide);
   return true;
 }

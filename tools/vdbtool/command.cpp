@@ -1,5 +1,7 @@
 #include "tools/vdbtool/command.h"
 
+#include <charconv>
+
 #include "platform/charset.h"
 
 namespace cantaro::tools {
@@ -14,6 +16,15 @@ ToolOptions& MutableOptions() {
 }
 
 const ToolOptions& Options() { return MutableOptions(); }
+
+bool ParseInteger(std::string_view text, int64_t lo, int64_t hi, int64_t* value) {
+  int64_t v = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, ec] = std::from_chars(text.data(), end, v);
+  if (text.empty() || ec != std::errc() || stop != end || v < lo || v > hi) return false;
+  *value = v;
+  return true;
+}
 
 CommandResult Fail(std::string message) {
   return CommandResult{kExitUsage, std::string(), std::move(message)};

@@ -7,7 +7,9 @@
 // argument).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace cantaro::tools {
@@ -54,6 +56,11 @@ std::string ShownText(const std::string& ansi);
 
 // What a refused character's message adds in the commands that take --replace.
 inline constexpr char kReplaceHint[] = " (--replace stores \"?\" instead)";
+
+// A whole number: all of `text`, decimal digits after an optional '-', within lo..hi.
+// False (and `value` untouched) for an empty text, spaces, any other character, or a
+// number outside the range.
+[[nodiscard]] bool ParseInteger(std::string_view text, int64_t lo, int64_t hi, int64_t* value);
 
 // A usage error (exit code 2) with its message.
 CommandResult Fail(std::string message);

@@ -1,12 +1,13 @@
 #include "tools/vdbtool/fields.h"
 
 #include <algorithm>
-#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/charset.h"
+#include "tools/vdbtool/command.h"
 #include "values/date.h"
 #include "vdb/records/driver_field_list.h"
 
@@ -132,11 +133,12 @@ bool SetField(const vdb::VdbField& f, uint32_t element, uint8_t* record, const s
       *v = 0;
       return true;
     }
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *v);
-    if (ec != std::errc() || end != text.data() + text.size() || *v < lo || *v > hi) {
+    int64_t n = 0;
+    if (!ParseInteger(text, lo, hi, &n)) {
       *why = "\"" + text + "\" is not a number that fits " + name;
       return false;
     }
+    *v = n;
     return true;
   };
   long long v = 0;
@@ -221,9 +223,10 @@ bool SetField(const vdb::VdbField& f, uint32_t element, uint8_t* record, const s
 
 // A whole number of at most `digits` digits, all of `text`.
 bool Number(std::string_view text, size_t digits, int* out) {
-  if (text.empty() || text.size() > digits) return false;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
-  return ec == std::errc() && end == text.data() + text.size();
+  int64_t n = 0;
+  if (text.size() > digits || !ParseInteger(text, INT_MIN, INT_MAX, &n)) return false;
+  *out = static_cast<int>(n);
+  return true;
 }
 
 }  // namespace
