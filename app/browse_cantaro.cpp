@@ -192,13 +192,10 @@ void BrowseCantaro(const std::string&) {
     w::Select(kBrowseList);
   };
 
-  bool initialised = false;
-  auto initialise_or_refresh = [&] {
-    const bool first = !initialised;
-    initialised = true;
-    logic.Refresh();
-    if (first) w::Select(kBrowseList);
-  };
+  // The browse's refresh step is its own: it also re-reads the page in the order chosen.
+  StandardWindowEvents standard(procedure, kBrowseList, [] { w::Select(kBrowseList); });
+  standard.AnswerSized().OwnRefresh([&logic] { logic.SetRefreshPending(); },
+                                    [&logic] { logic.Refresh(); });
   // A find's count runs a slice per timer tick, so that the browse answers meanwhile.
   bool timer_on = false;
   auto after_event = [&] {
@@ -220,28 +217,7 @@ void BrowseCantaro(const std::string&) {
       else logic.ShowAll();
       continue;
     }
-    switch (event) {
-      case w::kEventOpenWindow:
-        if (!initialised) initialise_or_refresh();
-        w::Select(kBrowseList);
-        continue;
-      case w::kEventGainFocus:
-        logic.SetRefreshPending();
-        initialise_or_refresh();
-        continue;
-      case w::kEventSized:
-        logic.SetRefreshPending();
-        logic.Refresh();
-        continue;
-      case w::kEventRejected: {
-        const int32_t field = w::Field();
-        w::Beep(150, 1);
-        w::Display(field);
-        w::Select(field);
-        continue;
-      }
-      default: break;
-    }
+    if (standard.Handle()) continue;
     switch (w::Field()) {
       case kBrowseList:
         if (IsListScroll(event)) logic.OnScroll(event);

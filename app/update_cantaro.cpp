@@ -111,37 +111,16 @@ void UpdateCantaro() {
   procedure.WindowOpened([&window] { w::CloseWindow(*window); });
   w::SetProperty(0, w::prop::kText, FormTitle(request));
 
-  bool initialised = false;
+  StandardWindowEvents standard(procedure, kFormArtistPrompt);
+  standard.AnswerSized();
   for (w::AcceptLoop loop; loop.Next();) {
+    if (standard.Handle()) continue;
     const int event = w::Event();
-    switch (event) {
-      case w::kEventOpenWindow:
-        if (!initialised) {
-          initialised = true;
-          RefreshWindow(procedure);
-        }
-        w::Select(kFormArtistPrompt);
-        continue;
-      case w::kEventGainFocus:
-      case w::kEventSized:
-        procedure.set_refresh_pending(true);
-        initialised = true;
-        RefreshWindow(procedure);
-        continue;
-      case w::kEventRejected: {
-        const int32_t field = w::Field();
-        w::Beep(150, 1);
-        w::Display(field);
-        w::Select(field);
-        continue;
-      }
-      case w::kEventCompleted: {
-        const int32_t response = SaveForm(request, ops);
-        procedure.set_response(response);
-        if (response != kResponseCompleted) loop.Cycle();
-        continue;
-      }
-      default: break;
+    if (event == w::kEventCompleted) {
+      const int32_t response = SaveForm(request, ops);
+      procedure.set_response(response);
+      if (response != kResponseCompleted) loop.Cycle();
+      continue;
     }
     const int32_t field = w::Field();
     if (field == kFormSheet && IsSheetRefresh(event)) {

@@ -28,9 +28,19 @@ StandardWindowEvents::StandardWindowEvents(Procedure& procedure, int32_t first_c
                                            std::function<void()> initialise)
     : procedure_(procedure), first_control_(first_control), initialise_(std::move(initialise)) {}
 
+void StandardWindowEvents::SetPending() {
+  if (set_pending_) set_pending_();
+  else procedure_.set_refresh_pending(true);
+}
+
+void StandardWindowEvents::Refresh() {
+  if (refresh_) refresh_();
+  else RefreshWindow(procedure_);
+}
+
 void StandardWindowEvents::Initialise() {
   initialised_ = true;
-  RefreshWindow(procedure_);
+  Refresh();
   if (initialise_) initialise_();
 }
 
@@ -40,10 +50,13 @@ bool StandardWindowEvents::Handle() {
       if (!initialised_) Initialise();
       w::Select(first_control_);
       return true;
+    case w::kEventSized:
+      if (!answer_sized_) return false;
+      [[fallthrough]];
     case w::kEventGainFocus:
-      procedure_.set_refresh_pending(true);
+      SetPending();
       if (!initialised_) Initialise();
-      else RefreshWindow(procedure_);
+      else Refresh();
       return true;
     case w::kEventRejected: {
       const int32_t field = w::Field();
