@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/debug_assert.h"
+
 namespace cantaro::access {
 namespace {
 
@@ -68,6 +70,7 @@ int CurrentThreadNumber() {
 }
 
 FileDecl* ThreadFileInstance(FileDecl* file) {
+  CANTARO_ASSERT(file != nullptr && (file->attributes & vdb::kFileThread));
   Instances& all = TheInstances();
   std::lock_guard lock(all.mutex);
   if (all.instances.count(file)) return file;

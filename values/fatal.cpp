@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/debug_assert.h"
 #include "values/error.h"
 
 namespace cantaro::values {
@@ -26,6 +27,8 @@ StopState& TheStopState() {
 std::atomic<bool> quit_requested{false};
 std::atomic<bool> shutdown_underway{false};
 std::atomic<bool> halt_started{false};
+// True on a thread while its stop box handler runs (which must not stop the program).
+thread_local bool in_stop_box = false;
 
 void ShowStopBox(std::string_view caption, std::string_view text) {
   StopBoxHandler box;
@@ -35,7 +38,9 @@ void ShowStopBox(std::string_view caption, std::string_view text) {
     box = state.box;
   }
   if (box) {
+    in_stop_box = true;
     box(caption, text);
+    in_stop_box = false;
     return;
   }
   // No window engine yet: the message goes to standard error.
@@ -73,6 +78,7 @@ std::string FatalMessage(int code, std::optional<std::string_view> extra_text) {
 }
 
 void RaiseFatal(int code, std::optional<std::string_view> extra_text) {
+  CANTARO_ASSERT(!in_stop_box);
   std::string message = FatalMessage(code, extra_text);
   ShowStopBox(kRuntimeErrorCaption, message);
   RequestQuit();
@@ -80,6 +86,7 @@ void RaiseFatal(int code, std::optional<std::string_view> extra_text) {
 }
 
 void Halt(int exit_code, std::optional<std::string_view> message) {
+  CANTARO_ASSERT(!in_stop_box);
   if (message) ShowStopBox(kHaltCaption, *message);
   RequestQuit();
   if (!halt_started.exchange(true)) {

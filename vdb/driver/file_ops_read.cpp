@@ -1,6 +1,7 @@
 // The fetch every read shares, direct reads, counts and duplicate tests.
 #include <cstring>
 
+#include "platform/debug_assert.h"
 #include "platform/thread.h"
 #include "values/messages.h"
 #include "vdb/driver/file_ops.h"
@@ -30,6 +31,7 @@ Result<bool> ReadStoredImage(VdbTable& table, uint32_t record_number, std::strin
 }
 
 Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) {
+  CANTARO_ASSERT(table.IsOpen());
   ClearCurrent(table);
   // The data record is read where the tree holds it: nothing below touches the tree
   // before its image has been copied into the record buffer, except the wait for a held
@@ -105,6 +107,7 @@ std::string SearchKey(VdbTable& table, const VdbKey& key) {
 }
 
 Status GetByKey(VdbTable& table, const VdbKey& key) {
+  CANTARO_ASSERT(table.IsOpen());
   ClearCurrent(table);
   const std::string search = SearchKey(table, key);
   const bool hold = table.hold_request;
@@ -144,18 +147,24 @@ Status GetByKey(VdbTable& table, const VdbKey& key) {
 }
 
 Status GetByPointer(VdbTable& table, int32_t record_number) {
+  CANTARO_ASSERT(table.IsOpen());
   ClearCurrent(table);
   if (record_number <= 0) return Status::Error(values::kMsgRecordNotFound);
   return FetchRecord(table, static_cast<uint32_t>(record_number));
 }
 
-Result<uint32_t> CountRecords(VdbTable& table) { return CounterValueOf(table, kKindData); }
+Result<uint32_t> CountRecords(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
+  return CounterValueOf(table, kKindData);
+}
 
 Result<uint32_t> CountKeyEntries(VdbTable& table, const VdbKey& key) {
+  CANTARO_ASSERT(table.IsOpen());
   return KeyEntryCount(table, key);
 }
 
 Result<uint32_t> GetRecordBytes(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
   if (table.current_record) return table.record_length;
   Result<uint32_t> count = CounterValueOf(table, kKindData);
   if (!count.ok()) return count;
@@ -163,6 +172,7 @@ Result<uint32_t> GetRecordBytes(VdbTable& table) {
 }
 
 Result<bool> TestDuplicate(VdbTable& table, const VdbKey* only) {
+  CANTARO_ASSERT(table.IsOpen());
   for (const VdbKey& key : table.keys) {
     if (only && &key != only) continue;
     if (key.Duplicates() || key.runtime_index) continue;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/debug_assert.h"
 #include "platform/error.h"
 #include "platform/path.h"
 #include "platform/thread.h"
@@ -155,12 +156,14 @@ bool InTransaction(const VdbTable& table) {
 }
 
 Status JoinLogout(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
   auto& p = Participants();
   if (std::find(p.begin(), p.end(), table.file) == p.end()) p.push_back(table.file);
   return EnterWriteMode(table);
 }
 
 Status CommitFile(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
   std::vector<VdbFile*> changed;
   for (VdbFile* file : Participants())
     if (file->HasChanges()) changed.push_back(file);
@@ -179,6 +182,7 @@ Status CommitFile(VdbTable& table) {
 }
 
 Status RollbackFile(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
   // Every participant drops its changes and ends its access: the writer lock its first
   // change took is released here, not only at its own next operation, or other stations
   // would wait on a file this station no longer uses.
@@ -194,6 +198,7 @@ Status RollbackFile(VdbTable& table) {
 }
 
 Status LockTable(VdbTable& table, int seconds) {
+  CANTARO_ASSERT(table.IsOpen());
   // The table id's lock byte, retried every millisecond (short enough not to be noticed,
   // long enough not to keep a core busy): without limit for LockTable, for LockTableFor
   // until its seconds have passed (then 32). The engine cannot look at the window
@@ -217,11 +222,13 @@ Status LockTable(VdbTable& table, int seconds) {
 }
 
 Status UnlockTable(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
   UnlockId(table, table.table_id);
   return Status::Ok();
 }
 
 Status FlushFile(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
   if (InTransaction(table)) return Status::Ok();
   return EndAccess(table);
 }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/debug_assert.h"
 #include "values/messages.h"
 #include "vdb/driver/file_ops.h"
 #include "vdb/records/file_ops_storage.h"
@@ -127,6 +128,7 @@ bool LockForWrite(VdbTable& table, bool* locked_here) {
 }  // namespace
 
 Status AddRecord(VdbTable& table, bool append) {
+  CANTARO_ASSERT(table.IsOpen());
   if (Status s = EnterWriteMode(table); !s.ok()) return s;
   // The data counter is checked before anything changes, so that a table without one
   // is refused (5) without leaving a record behind.
@@ -148,12 +150,14 @@ Status AddRecord(VdbTable& table, bool append) {
 }
 
 Status PutRecordAt(VdbTable& table, int32_t record_number) {
+  CANTARO_ASSERT(table.IsOpen());
   ClearCurrent(table);
   table.current_record = record_number > 0 ? static_cast<uint32_t>(record_number) : 0;
   return PutRecord(table);
 }
 
 Status PutRecord(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
   if (Status s = EnterWriteMode(table); !s.ok()) return s;
   if (table.current_record == 0) return Status::Error(values::kMsgRecordNotAvailable);
   bool locked_here = false;
@@ -191,6 +195,7 @@ Status PutRecord(VdbTable& table) {
 }
 
 Status DeleteRecord(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
   if (Status s = EnterWriteMode(table); !s.ok()) return s;
   if (table.current_record == 0) return Status::Error(values::kMsgRecordNotAvailable);
   bool locked_here = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/debug_assert.h"
 #include "values/messages.h"
 #include "vdb/records/file_ops_storage.h"
 #include "vdb/records/index_store.h"
@@ -269,12 +270,14 @@ Status BuildOneKey(VdbTable& table, VdbKey& key, const values::Expression* filte
 }
 
 Status BuildKey(VdbTable& table, VdbKey& key) {
+  CANTARO_ASSERT(table.IsOpen());
   Status status = BuildOneKey(table, key);
   table.full_build = false;
   return status;
 }
 
 Status BuildKeys(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
   Status first = Status::Ok();
   for (VdbKey& key : table.keys) {
     if (key.Index()) continue;
@@ -287,6 +290,7 @@ Status BuildKeys(VdbTable& table) {
 }
 
 Status PackFile(VdbTable& table) {
+  CANTARO_ASSERT(table.IsOpen());
   Status first = Status::Ok();
   for (VdbKey& key : table.keys) {
     if (key.Index()) continue;

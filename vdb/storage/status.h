@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/debug_assert.h"
 #include "vdb/storage/format.h"
 
 namespace cantaro::vdb {
@@ -45,7 +46,8 @@ template <typename T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
-  Result(Status status) : status_(status) {}     // NOLINT: must not be ok
+  // NOLINTNEXTLINE: implicit by design; the status must not be ok.
+  Result(Status status) : status_(status) { CANTARO_ASSERT(!status_.ok()); }
   bool ok() const { return status_.ok(); }
   const Status& status() const { return status_; }
   T& value() { return value_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/debug_assert.h"
 #include "platform/gui/gui.h"
 #include "values/string_stack.h"
 #include "window/definitions/definition_format.h"
@@ -294,10 +295,12 @@ void SetProperty(int32_t field, int property, std::string_view value, int index)
 }
 
 std::string GetProperty(Window& window, int32_t field, int property, int index) {
+  CANTARO_ASSERT(window.is_open());
   return Get(&window.object(), field, property, index);
 }
 
 void SetProperty(Window& window, int32_t field, int property, std::string_view value, int index) {
+  CANTARO_ASSERT(window.is_open());
   Set(&window.object(), field, property, value, index);
 }
 
