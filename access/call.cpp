@@ -5,6 +5,7 @@
 #include "access/open_files.h"
 #include "access/thread_instance.h"
 #include "values/error.h"
+#include "values/messages.h"
 #include "vdb/driver/driver.h"
 
 namespace cantaro::access {
@@ -15,7 +16,7 @@ const bool kResolverInstalled = (vdb::SetInstanceResolver(&ThreadInstance), true
 
 int32_t Dispatch(int32_t operation, FileDecl* file, const DriverArg* args, size_t count) {
   if (file == nullptr || file->driver == nullptr) {
-    values::PostError(80);
+    values::PostError(values::kMsgUnsupportedFunction);
     return 0;
   }
   int32_t result = file->driver(operation, file, args, static_cast<int>(count));

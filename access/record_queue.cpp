@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "values/error.h"
+#include "values/messages.h"
 
 namespace cantaro::access {
 namespace {
@@ -41,7 +42,7 @@ void QueueGet(QueueDecl* queue, int32_t n) {
   QueueObject& q = Begin(queue);
   if (n == 0) q.current = 0;
   if (n <= 0 || n > static_cast<int32_t>(q.entries.size())) {
-    values::PostError(30);
+    values::PostError(values::kMsgEntryNotFound);
     return;
   }
   std::memcpy(queue->buffer, q.entries[n - 1].data(), queue->entry_size);
@@ -63,14 +64,14 @@ void QueueInsert(QueueDecl* queue, int32_t p) {
     }
     ++q.changes;
   } catch (const std::bad_alloc&) {
-    values::PostError(8);
+    values::PostError(values::kMsgInsufficientMemory);
   }
 }
 
 void QueueDelete(QueueDecl* queue) {
   QueueObject& q = Begin(queue);
   if (q.current <= 0 || q.current > static_cast<int32_t>(q.entries.size())) {
-    values::PostError(30);
+    values::PostError(values::kMsgEntryNotFound);
     return;
   }
   q.entries.erase(q.entries.begin() + (q.current - 1));

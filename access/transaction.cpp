@@ -6,6 +6,7 @@
 #include "access/open_files.h"
 #include "access/thread_instance.h"
 #include "values/error.h"
+#include "values/messages.h"
 #include "vdb/driver/driver.h"
 
 namespace cantaro::access {
@@ -44,7 +45,7 @@ bool JoinOne(int timeout_seconds, FileDecl* file) {
   if (caps.lock_with_timeout) {
     CallFile(vdb::kOpLockTableFor, file, {timeout_seconds});
     int error = values::GetErrorCode();
-    if (error != 0 && error != 80) return false;
+    if (error != 0 && error != values::kMsgUnsupportedFunction) return false;
   }
   bool begun = false;
   if (caps.begin_transaction) {
@@ -64,7 +65,7 @@ bool JoinOne(int timeout_seconds, FileDecl* file) {
 void Logout(int timeout_seconds, std::span<FileDecl* const> files) {
   values::ClearError();
   if (transaction_active) {
-    values::PostError(56);
+    values::PostError(values::kMsgLogoutActive);
     return;
   }
   for (FileDecl* declared : files) {
@@ -73,7 +74,7 @@ void Logout(int timeout_seconds, std::span<FileDecl* const> files) {
     if (!JoinOne(timeout_seconds, file)) {
       transaction_active = true;  // so that the rollback walks the files begun so far
       EndTransaction(false);
-      values::PostError(48);
+      values::PostError(values::kMsgCannotLogTransaction);
       return;
     }
   }

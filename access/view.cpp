@@ -11,6 +11,7 @@
 #include "access/view_order.h"
 #include "access/view_reader.h"
 #include "values/error.h"
+#include "values/messages.h"
 #include "values/string_stack.h"
 #include "vdb/driver/access_bracket.h"
 #include "vdb/driver/driver.h"
@@ -132,7 +133,7 @@ void ViewObject::FollowCurrentKey() {
 }
 
 int ViewObject::Read(bool forward) {
-  if (!open_) return 37;
+  if (!open_) return values::kMsgFileNotOpen;
   FollowCurrentKey();
   if (!reader_) {
     if (int e = Build(); e != 0) return e;
@@ -145,13 +146,13 @@ int ViewObject::Read(bool forward) {
   }
   current_ = false;
   int e = reader_->Read(forward);
-  if (e == 33 && reader_->StoppedByMatch()) {
+  if (e == values::kMsgRecordNotAvailable && reader_->StoppedByMatch()) {
     // Stopped by the match: the record it stopped at stays current, so that its
     // position resumes the reading.
     current_ = true;
     return e;
   }
-  if (e == 33) {
+  if (e == values::kMsgRecordNotAvailable) {
     (void)reader_->Start();  // the following read begins again at the first record
     values::ClearError();
   }
@@ -190,7 +191,7 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
     case vdb::kOpGetFilePosition:
       if (!current_ || !reader_) {
         values::PushCopy("");
-        *error = 33;
+        *error = values::kMsgRecordNotAvailable;
         return 0;
       }
       values::PushCopy(reader_->Position());
@@ -198,11 +199,11 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
     case vdb::kOpResetFilePosition: {
       std::string position = values::PopString();
       if (!open_) {
-        *error = 37;
+        *error = values::kMsgFileNotOpen;
         return 0;
       }
       if (Blank(position)) {
-        *error = 35;  // as the file driver refuses a blank position
+        *error = values::kMsgRecordNotFound;  // as the file driver refuses a blank position
         return 0;
       }
       FollowCurrentKey();
@@ -215,7 +216,7 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
       std::string position = values::PopString();
       uint32_t number = Blank(position) ? 0 : PositionRecordNumber(position);
       if (number == 0) {
-        *error = 35;
+        *error = values::kMsgRecordNotFound;
         return 0;
       }
       std::string text;
@@ -245,7 +246,7 @@ int32_t ViewObject::Perform(int32_t op, const DriverArg* args, int arg_count, in
       *error = Error();
       return value;
     }
-    default: *error = 80; return 0;
+    default: *error = values::kMsgUnsupportedFunction; return 0;
   }
 }
 
@@ -261,7 +262,7 @@ ViewObjects& Objects() {
 int32_t ViewEntry(int32_t operation, ViewDecl* view, const DriverArg* args, int arg_count) {
   values::ClearError();
   if (view == nullptr || view->files == nullptr || view->files[0] == nullptr) {
-    values::PostError(37);
+    values::PostError(values::kMsgFileNotOpen);
     return 0;
   }
   auto key = std::make_pair(static_cast<const ViewDecl*>(view), CurrentThreadNumber());
@@ -287,7 +288,7 @@ void SetViewMatch(ViewDecl* view, std::shared_ptr<ViewMatch> match) {
 
 int32_t CallView(int32_t operation, ViewDecl* view, std::initializer_list<DriverArg> args) {
   if (view == nullptr || view->driver == nullptr) {
-    values::PostError(37);
+    values::PostError(values::kMsgFileNotOpen);
     return 0;
   }
   std::vector<DriverArg> all(args);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "values/error.h"
+#include "values/messages.h"
 #include "values/varref.h"
 #include "vdb/records/driver_field_list.h"
 
@@ -136,7 +137,7 @@ bool ParseOrderList(std::string_view text, std::vector<OrderItem>* out) {
     if (item.empty()) return false;
     const values::NameEntry* entry = values::LookupName(item);
     if (entry == nullptr || entry->kind != values::NameKind::kVariable || !entry->variable) {
-      values::PostError(801);
+      values::PostError(values::kMsgNoBind);
       return false;
     }
     parsed.name = std::string(item);

@@ -3,6 +3,7 @@
 #include "access/call.h"
 #include "platform/error.h"
 #include "values/error.h"
+#include "values/messages.h"
 #include "values/string_stack.h"
 #include "vdb/driver/access_bracket.h"
 #include "vdb/driver/driver.h"
@@ -57,7 +58,7 @@ class BaseReader final : public ViewReader {
   }
 
   int Read(bool forward) override {
-    if (range_.active && range_.empty) return 33;
+    if (range_.active && range_.empty) return values::kMsgRecordNotAvailable;
     // The records a filter passes over are read under one access of the file.
     vdb::AccessBracket bracket(file_);
     bool jumped = false;
@@ -68,7 +69,7 @@ class BaseReader final : public ViewReader {
       if (match && passed > 0 && passed == next_poll) {
         if (!match->KeepReading()) {
           stopped_ = true;
-          return 33;
+          return values::kMsgRecordNotAvailable;
         }
         next_poll = passed + match->PollInterval();
       }
@@ -78,7 +79,8 @@ class BaseReader final : public ViewReader {
       if (range_.active) {
         int place = range_.Place();
         if (!forward) place = -place;
-        if (place > 0) return 33;  // past the range: no later record can pass
+        if (place > 0)
+          return values::kMsgRecordNotAvailable;  // past the range: no later record can pass
         if (place < 0 && !jumped) {
           // Before the range: go to its start instead of reading up to it.
           jumped = true;
@@ -106,7 +108,7 @@ class BaseReader final : public ViewReader {
 
   int SetAt(std::string_view position) override {
     uint32_t number = PositionRecordNumber(position);
-    if (number == 0) return 35;
+    if (number == 0) return values::kMsgRecordNotFound;
     if (position[0] == (key_ ? 'K' : 'F')) {
       if (key_) {
         values::PushCopy(position.substr(5));
@@ -180,7 +182,7 @@ class SortReader final : public ViewReader {
     if (int e = base.Start(); e != 0) return e;
     for (;;) {
       int e = base.Read(true);
-      if (e == 33) break;
+      if (e == values::kMsgRecordNotAvailable) break;
       if (e != 0) return e;
       uint32_t number = static_cast<uint32_t>(CallFile(vdb::kOpGetPointer, file_));
       if (!sorter.Add(SortEntry(EncodeOrderValues(order_, order_.size()), number)))
@@ -203,10 +205,10 @@ class SortReader final : public ViewReader {
     for (;;) {
       uint64_t at = 0, after = 0;
       if (forward) {
-        if (next_ >= entries_->End()) return 33;
+        if (next_ >= entries_->End()) return values::kMsgRecordNotAvailable;
         at = next_;
       } else {
-        if (previous_end_ <= entries_->Begin()) return 33;
+        if (previous_end_ <= entries_->Begin()) return values::kMsgRecordNotAvailable;
         if (!entries_->Before(previous_end_, &at)) return SystemError();
       }
       if (!entries_->Read(at, &entry, &after)) return SystemError();
@@ -214,7 +216,7 @@ class SortReader final : public ViewReader {
       int e = FetchByNumber(file_, EntryRecord(entry));
       if (forward) next_ = after;
       else previous_end_ = at;
-      if (e == 35) continue;
+      if (e == values::kMsgRecordNotFound) continue;
       if (e != 0) return e;
       current_ = at;
       current_record_ = EntryRecord(entry);
@@ -234,7 +236,7 @@ class SortReader final : public ViewReader {
 
   int SetAt(std::string_view position) override {
     uint32_t number = PositionRecordNumber(position);
-    if (number == 0) return 35;
+    if (number == 0) return values::kMsgRecordNotFound;
     std::string entry;
     uint64_t after = 0;
     if (position.size() >= 17 && position[0] == 'S' && Be32(position, 5) == generation_) {
@@ -247,7 +249,7 @@ class SortReader final : public ViewReader {
       if (!entries_->Read(at, &entry, &after)) return SystemError();
       if (EntryRecord(entry) == number) return Place(at, after);
     }
-    return 35;
+    return values::kMsgRecordNotFound;
   }
 
   int StartAtValues(std::string_view values, size_t count) override {
