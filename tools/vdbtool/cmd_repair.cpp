@@ -19,6 +19,7 @@
 #include "tools/vdbtool/data_file.h"
 #include "tools/vdbtool/output.h"
 #include "values/error.h"
+#include "values/messages.h"
 #include "values/string_stack.h"
 #include "vdb/driver/driver.h"
 #include "vdb/records/repair.h"
@@ -65,6 +66,21 @@ size_t KeyProblems(const Target& target, const std::vector<std::string>& names) 
   return problems.key_problems;
 }
 
+// The driver's table of `stored`, declared as vdbtool declares it and not open; false
+// with `error` set when its definition does not decode.
+bool DeclaredTable(const Target& target, const StoredTable& stored, DriverTable* out,
+                   std::string* error) {
+  Declared declared;
+  if (!stored.definition_ok ||
+      !DeclarationFor(stored.definition, target.WithTable(stored.name).name, &declared, error)) {
+    *error = "table " + stored.name + ": " +
+             (error->empty() ? "the definition does not decode" : *error);
+    return false;
+  }
+  out->declared = std::move(declared);
+  return true;
+}
+
 void SendOption(access::FileDecl* file, const std::string& option) {
   const size_t depth = values::StringStackDepth();
   values::PushCopy(option);
@@ -93,13 +109,8 @@ CommandResult RunRebuild(const CommandArgs& args) {
   Progress progress("rebuild", "keys", key_total);
   size_t keys_done = 0, records_total = 0, counters_fixed = 0;
   for (const StoredTable* stored : tables) {
-    const Target t = target.WithTable(stored->name);
-    Declared declared;
-    if (!stored->definition_ok || !DeclarationFor(stored->definition, t.name, &declared, &error))
-      return Failure("table " + stored->name + ": " +
-                     (error.empty() ? "the definition does not decode" : error));
     DriverTable table;
-    table.declared = std::move(declared);
+    if (!DeclaredTable(target, *stored, &table, &error)) return Failure(error);
     access::FileDecl* file = table.file();
     for (access::KeyDecl* key : table.declared.decl->key_list) {
       if (key->attributes & vdb::kKeyIndex) {
@@ -113,7 +124,7 @@ CommandResult RunRebuild(const CommandArgs& args) {
         std::string label = key->name.text ? std::string(key->name.text, key->name.length) : "?";
         return Failure("table " + stored->name + ", key " + label +
                        ": the rebuild failed: " + PostedError() +
-                       (values::GetErrorCode() == 40
+                       (values::GetErrorCode() == values::kMsgDuplicateKey
                             ? ""
                             : " (no other program may have the file open during a rebuild)"));
       }
@@ -155,13 +166,8 @@ CommandResult RunPack(const CommandArgs& args) {
   Progress progress("pack", "tables", tables.size());
   size_t done = 0;
   for (const StoredTable* stored : tables) {
-    Declared declared;
-    if (!stored->definition_ok ||
-        !DeclarationFor(stored->definition, target.WithTable(stored->name).name, &declared, &error))
-      return Failure("table " + stored->name + ": " +
-                     (error.empty() ? "the definition does not decode" : error));
     DriverTable table;
-    table.declared = std::move(declared);
+    if (!DeclaredTable(target, *stored, &table, &error)) return Failure(error);
     access::CallFile(vdb::kOpPackFile, table.file());
     if (values::GetErrorCode() != 0)
       return Failure("table " + stored->name + ": packing failed: " + PostedError() +
