@@ -1,5 +1,6 @@
 // The window handling every catalogue procedure shares: the start-up key-code check, the
-// refresh step and the standard answers to open-window, gain-focus and rejected events.
+// refresh step and the standard answers to open-window, gain-focus, sized and rejected
+// events.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "vdb/storage/status.h"
 
 #include "values/fatal.h"
+#include "values/messages.h"
 
 namespace cantaro::vdb {
 
@@ -27,7 +28,7 @@ int PostedSystemError(int number) {
     case 8:
     case 32:
     case 33: return number;
-    default: return 300 + number;
+    default: return values::kMsgSystemErrorBase + number;
   }
 }
 
