@@ -98,7 +98,7 @@ vdb::Status OpenRaw(const std::string& path, unsigned mode, RawFile* out) {
   // failed leaves one), and is not made into one by reading it.
   struct stat st;
   if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
-    return vdb::Status::Error(36);
+    return vdb::Status::Error(values::kMsgInvalidDataFile);
   auto opened = vdb::VdbFile::Open(path, mode);
   if (!opened.ok()) return opened.status();
   out->file = std::move(*opened);

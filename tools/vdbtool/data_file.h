@@ -54,7 +54,7 @@ struct RawFile {
 
 // Opens the physical file (completing or abandoning an interrupted write when `mode`
 // allows writing) and reads its table names and definitions from the tree. An empty
-// (0-byte) file is refused with 36.
+// (0-byte) file is refused with kMsgInvalidDataFile.
 vdb::Status OpenRaw(const std::string& path, unsigned mode, RawFile* out);
 
 // "error 36, Invalid Data File" and the like; an internal error as the engine words it.
