@@ -85,7 +85,9 @@ def main():
             # least not stay on another control.
             time.sleep(1.0)
             if not has_state(date, pyatspi.STATE_FOCUSED):
-                check(focused(p, root=form) is None,
+                node = focused(p, root=form)  # the form's own frame counts as the form
+                on_form = node is None or (node.getRoleName() == "frame" and node.name == FORM)
+                check(on_form,
                       f"after Tab the focus went on to {where_focus(p, form)} from the unreadable"
                       f" date {typed!r}")
         else:
