@@ -116,6 +116,7 @@ CommandResult RunExport(const CommandArgs& args) {
   out.Write(row);
   uint64_t rows = 0;
   int read_error = 0;
+  ColumnScratch scratch;
   {
     // The records are read as one access of the file, taken again every few hundred
     // reads so that a writer elsewhere never waits long.
@@ -123,13 +124,18 @@ CommandResult RunExport(const CommandArgs& args) {
     for (;;) {
       read_error = reading.ReadNext();
       if (read_error != 0) break;
-      row.clear();
+      // Each field is written straight into the output's buffer.
       for (size_t c = 0; c < columns.size(); ++c) {
-        if (c) row += ',';
-        AppendCsvField(row, ColumnText(*t, columns[c], file->record, dates));
+        const std::string_view text = ColumnView(*t, columns[c], file->record, dates, &scratch);
+        char* at = out.Room(CsvFieldRoom(text.size()) + 2);
+        if (c) *at++ = ',';
+        at = PutCsvField(at, text);
+        if (c + 1 == columns.size()) {
+          *at++ = '\r';
+          *at++ = '\n';
+        }
+        out.Advance(at);
       }
-      row += "\r\n";
-      out.Write(row);
       progress.Update(++rows);
     }
   }
