@@ -187,6 +187,7 @@ void ReportEngine::BeginPage(int page) {
     page_recording_ =
         std::make_unique<gui::MetafileRecorder>(gui::Size{caps_.dpi_x, caps_.dpi_y}, sheet);
     page_recording_->SetWindow({-caps_.left_offset, -caps_.top_offset}, sheet);
+    page_recording_->SetTextExtentTracked(false);  // the page file's box is the sheet's
     page_target_ = page_recording_.get();
     return;
   }
