@@ -13,6 +13,7 @@
 #include "tools/vdbtool/data_file.h"
 #include "tools/vdbtool/fields.h"
 #include "tools/vdbtool/output.h"
+#include "tools/vdbtool/row_writer.h"
 #include "values/error.h"
 #include "vdb/driver/access_bracket.h"
 #include "vdb/driver/driver.h"
@@ -118,26 +119,20 @@ CommandResult RunExport(const CommandArgs& args) {
   int read_error = 0;
   ColumnScratch scratch;
   {
+    // The rows become CSV on a thread of their own while the next records are read.
+    RowWriter writer(out, columns.size());
     // The records are read as one access of the file, taken again every few hundred
     // reads so that a writer elsewhere never waits long.
     vdb::AccessBracket bracket(file);
     for (;;) {
       read_error = reading.ReadNext();
       if (read_error != 0) break;
-      // Each field is written straight into the output's buffer.
-      for (size_t c = 0; c < columns.size(); ++c) {
-        const std::string_view text = ColumnView(*t, columns[c], file->record, dates, &scratch);
-        char* at = out.Room(CsvFieldRoom(text.size()) + 2);
-        if (c) *at++ = ',';
-        at = PutCsvField(at, text);
-        if (c + 1 == columns.size()) {
-          *at++ = '\r';
-          *at++ = '\n';
-        }
-        out.Advance(at);
-      }
+      for (const Column& column : columns)
+        writer.Field(ColumnView(*t, column, file->record, dates, &scratch));
+      writer.EndRow();
       progress.Update(++rows);
     }
+    writer.Finish();
   }
   progress.Finish();
   if (read_error != 33) {
