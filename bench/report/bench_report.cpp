@@ -348,18 +348,22 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Folder();
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::string runtime_dir;
   if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    // Qt wants a runtime folder of the user's own.
-    const std::string dir = "/tmp/cantaro-bench-report-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    // Qt wants a runtime folder of the user's own: one for the run, removed after it.
+    runtime_dir = "/tmp/cantaro-bench-report-" + std::to_string(getpid());
+    std::filesystem::create_directories(runtime_dir);
+    std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
   }
   cantaro::resources::RegisterProgramResources();
   cantaro::values::RegisterMessageTexts();
-  return w::RunProgram(argc, argv, [] {
+  const int status = w::RunProgram(argc, argv, [] {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
   });
+  std::error_code ignored;
+  if (!runtime_dir.empty()) std::filesystem::remove_all(runtime_dir, ignored);
+  return status;
 }
