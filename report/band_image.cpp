@@ -34,6 +34,18 @@ void DrawString(gui::DrawContext& target, const ControlLayout& control, const gu
   target.DrawTextInRect(area, text, control.align | gui::kTextSingleLine);
 }
 
+bool ShowsNoValue(const ReportLayout& layout, const BandLayout& band) {
+  for (const ControlLayout& c : band.controls) {
+    const window::Record& r = *c.record;
+    if (r.type == f::kTextString && c.variable) return false;
+    if (r.type == f::kVariableString &&
+        !(c.total >= 0 && static_cast<size_t>(c.total) < layout.totals.size() &&
+          layout.totals[static_cast<size_t>(c.total)].PageBound()))
+      return false;
+  }
+  return true;
+}
+
 RecordedBand RecordBand(const ReportLayout& layout, const BandLayout& band,
                         const DeviceResolution& device) {
   gui::MetafileRecorder recorder({device.dpi_x, device.dpi_y}, {band.rect.width, band.rect.height});

@@ -29,6 +29,11 @@ struct RecordedBand {
   int height = 0;
 };
 
+// True when `band` draws nothing that depends on the moment it is recorded: texts, lines
+// and boxes only, and page-bound strings (drawn when the picture is played). Its
+// recordings are then all alike.
+bool ShowsNoValue(const ReportLayout& layout, const BandLayout& band);
+
 // Records `band` with the current values.
 RecordedBand RecordBand(const ReportLayout& layout, const BandLayout& band,
                         const DeviceResolution& device);

@@ -93,6 +93,7 @@ bool ReportEngine::Open() {
   job_started_ = false;
   form_picture_.reset();
   form_recorded_ = false;
+  unchanging_.clear();
   return true;
 }
 
@@ -100,6 +101,16 @@ PicturePtr ReportEngine::Record(int band) const {
   if (band < 0) return nullptr;
   return RecordBand(*layout_, layout_->bands[static_cast<size_t>(band)], {caps_.dpi_x, caps_.dpi_y})
       .picture;
+}
+
+PicturePtr ReportEngine::RecordPageBand(int band) {
+  if (band < 0) return nullptr;
+  const BandLayout& b = layout_->bands[static_cast<size_t>(band)];
+  if (!ShowsNoValue(*layout_, b)) return Record(band);
+  if (static_cast<size_t>(band) >= unchanging_.size()) unchanging_.resize(layout_->bands.size());
+  PicturePtr& picture = unchanging_[static_cast<size_t>(band)];
+  if (!picture) picture = Record(band);
+  return picture;
 }
 
 double ReportEngine::Snapshot(const Total& total) const {
@@ -123,7 +134,7 @@ void ReportEngine::Print(int32_t field) {
   }
   BandImage image;
   image.band = band;
-  image.header = Record(layout_->header);
+  image.header = RecordPageBand(layout_->header);
   for (size_t i = 0; i < layout_->totals.size(); ++i) {
     Total& t = layout_->totals[i];
     if (!feeds(t)) continue;
@@ -134,7 +145,7 @@ void ReportEngine::Print(int32_t field) {
   image.picture = std::move(recorded.picture);
   image.width = recorded.width;
   image.height = recorded.height;
-  image.footer = Record(layout_->footer);
+  image.footer = RecordPageBand(layout_->footer);
   image.with_prior = band->with_prior;
   image.with_next = band->with_next;
   image.page_before = band->page_before;
@@ -176,6 +187,7 @@ void ReportEngine::BeginPage(int page) {
     page_recording_ =
         std::make_unique<gui::MetafileRecorder>(gui::Size{caps_.dpi_x, caps_.dpi_y}, sheet);
     page_recording_->SetWindow({-caps_.left_offset, -caps_.top_offset}, sheet);
+    page_recording_->SetTextExtentTracked(false);  // the page file's box is the sheet's
     page_target_ = page_recording_.get();
     return;
   }
@@ -293,6 +305,7 @@ void ReportEngine::Release() {
   page_recording_.reset();
   page_target_ = nullptr;
   form_picture_.reset();
+  unchanging_.clear();
   paginator_.reset();
   layout_.reset();
   if (!device_given_) device_.reset();
@@ -310,6 +323,7 @@ void ReportEngine::SetProperty(int property, std::string_view value, int32_t fie
     return;
   }
   if (property < kPropTotalFirst || property > kPropTotalLast || !layout_) return;
+  unchanging_.clear();  // a string may now show a value, or no longer
   const auto kind = static_cast<Computed>(property - (kPropTotalFirst - 1));
   for (size_t b = 0; b < layout_->bands.size(); ++b) {
     auto& controls = layout_->bands[b].controls;

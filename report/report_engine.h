@@ -53,6 +53,9 @@ class ReportEngine final : private PageSink {
   void FinishPage(int page) override;
 
   PicturePtr Record(int band) const;
+  // The page header or footer recorded for a PRINT. A band that shows no value records
+  // the same picture every time: it is recorded once and shared by every image.
+  PicturePtr RecordPageBand(int band);
   double Snapshot(const Total& total) const;
   bool StartJob();
   void PlayOn(platform::gui::DrawContext& target, const platform::gui::ParsedMetafile& picture,
@@ -76,6 +79,7 @@ class ReportEngine final : private PageSink {
   bool job_started_ = false;
   PicturePtr form_picture_;
   bool form_recorded_ = false;
+  std::vector<PicturePtr> unchanging_;  // by band: the pictures RecordPageBand shares
   std::unique_ptr<platform::gui::MetafileRecorder> page_recording_;
   platform::gui::DrawContext* page_target_ = nullptr;
   std::vector<std::string> page_files_;

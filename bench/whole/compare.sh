@@ -4,7 +4,8 @@
 #
 #   bench/whole/compare.sh [SONGS]      SONGS defaults to 100000; 1000000 for the large run
 #
-# Builds vdbtool and whole_songs (release, in build-bench/ or BUILD=DIR), then runs each workload RUNS times
+# Builds vdbtool and whole_songs (release, in build-bench/ or BUILD=DIR, JOBS=N parallel
+# jobs, default 5), then runs each workload RUNS times
 # (default 3), the two sides in turn, and prints for each the median wall seconds of either
 # side, the median of the pairs' ratios ours/SQLite (below 1: we are faster) and the peak
 # resident memory of either side's process. SQLite gets four NOCASE indexes like the song
@@ -22,6 +23,11 @@
 #   durable single add             whole_songs durable (200 adds, each written back on its
 #                                  own, seconds per add) vs four write + fdatasync of a page
 #
+# Each line ends with the goal of its ratio. After them come the lines the ratios do not
+# give: ours in transactions of 1000 against SQLite in one (the like of a user's default
+# at 1M), our import time per song (to set against a run at another size), and the peak
+# memory of our imports against its goal.
+#
 # /usr/bin/time gives the wall time and the peak memory of each process. TMPDIR chooses
 # where the files go (the disk under test); they are removed at the end. VDBTOOL=PATH and
 # HELPER=PATH (both) run programs built elsewhere instead, e.g. of an earlier commit.
@@ -35,7 +41,7 @@ if [ -n "${VDBTOOL:-}" ] && [ -n "${HELPER:-}" ]; then
   helper=$HELPER
 else
   cantaro_configure "$build" Release -DCANTARO_TESTS=OFF -DCANTARO_BENCH=ON
-  cmake --build "$CANTARO_TOP/$build" -j 6 --target vdbtool whole_songs >/dev/null
+  cmake --build "$CANTARO_TOP/$build" -j "${JOBS:-5}" --target vdbtool whole_songs >/dev/null
   vdbtool=$CANTARO_TOP/$build/tools/vdbtool/vdbtool
   helper=$CANTARO_TOP/$build/bench/whole/whole_songs
 fi
@@ -61,41 +67,71 @@ ours=$work/ours/songs  # the engine adds the extension .VDB
 theirs=$work/songs.sqlite
 mkdir -p "$work/ours"
 
-# timed OUT CMD...: runs CMD with its output to OUT; sets secs and kib.
+# timed OUT CMD...: runs CMD with its output to OUT; sets secs and kib. A command that
+# fails is noted in run_failed (the comparison goes on with the other workloads).
 timed() {
   local out=$1
   shift
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$out"
-  read -r secs kib <"$work/time"
+  if /usr/bin/time -f '%e %M' -o "$work/time" "$@" >"$out"; then
+    read -r secs kib <"$work/time"
+  else
+    local status=$?
+    run_failed="$(basename "$1") ${2:-} exited with status $status"
+    read -r secs kib < <(tail -n 1 "$work/time")
+  fi
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 results=()
-# pair NAME PREP_OURS RUN_OURS PREP_THEIRS RUN_THEIRS: each a function name; RUN_* run
-# through `timed`, or print their own seconds when the name ends in _self.
+# pair NAME GOAL PREP_OURS RUN_OURS PREP_THEIRS RUN_THEIRS: each a function name; RUN_* run
+# through `timed`, or print their own seconds when the name ends in _self. Leaves either
+# side's median seconds in mid_a and mid_b and our peak memory (KiB) in peak_kib_a.
 pair() {
-  local name=$1 prep_a=$2 run_a=$3 prep_b=$4 run_b=$5 i a b
+  local name=$1 goal=$2 prep_a=$3 run_a=$4 prep_b=$5 run_b=$6 i a b
   local -a ta=() tb=() tr=() ma=() mb=()
+  run_failed=
   for ((i = 0; i < runs; i++)); do
     $prep_a
-    if [[ $run_a == *_self ]]; then a=$($run_a); else $run_a; a=$secs; ma+=("$kib"); fi
+    if [[ $run_a == *_self ]]; then
+      a=$($run_a) || run_failed="$run_a exited with status $?"
+    else
+      $run_a
+      a=$secs
+      ma+=("$kib")
+    fi
     $prep_b
-    if [[ $run_b == *_self ]]; then b=$($run_b); else $run_b; b=$secs; mb+=("$kib"); fi
+    if [[ $run_b == *_self ]]; then
+      b=$($run_b) || run_failed="$run_b exited with status $?"
+    else
+      $run_b
+      b=$secs
+      mb+=("$kib")
+    fi
+    if [ -n "$run_failed" ]; then
+      mid_a=0 mid_b=0 peak_kib_a=0
+      results+=("$(printf '%-34s %s' "$name" "FAILED: $run_failed")")
+      echo "${results[-1]}"
+      return 0
+    fi
     ta+=("$a")
     tb+=("$b")
     tr+=("$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')")
   done
-  local mid_a mid_b mid_r peak_a peak_b
+  local mid_r peak_a peak_b
   mid_a=$(printf '%s\n' "${ta[@]}" | median)
   mid_b=$(printf '%s\n' "${tb[@]}" | median)
   mid_r=$(printf '%s\n' "${tr[@]}" | median)
   peak_a=-
   peak_b=-
-  if ((${#ma[@]})); then peak_a=$(($(printf '%s\n' "${ma[@]}" | sort -g | tail -1) / 1024))M; fi
+  peak_kib_a=0
+  if ((${#ma[@]})); then
+    peak_kib_a=$(printf '%s\n' "${ma[@]}" | sort -g | tail -1)
+    peak_a=$((peak_kib_a / 1024))M
+  fi
   if ((${#mb[@]})); then peak_b=$(($(printf '%s\n' "${mb[@]}" | sort -g | tail -1) / 1024))M; fi
-  results+=("$(printf '%-34s %10.4g %10.4g %8s %9s %9s' "$name" "$mid_a" "$mid_b" "$mid_r" \
-    "$peak_a" "$peak_b")  ratios ${tr[*]}")
+  results+=("$(printf '%-34s %10.4g %10.4g %8s %9s %9s %8s' "$name" "$mid_a" "$mid_b" "$mid_r" \
+    "$peak_a" "$peak_b" "$goal")  ratios ${tr[*]}")
   echo "${results[-1]}"
 }
 
@@ -124,16 +160,33 @@ small_file() {
 durable_self() { "$helper" durable "$work/durable/songs" 200; }
 pagesync_self() { "$helper" pagesync "$work/pages" 200; }
 
-printf '%-34s %10s %10s %8s %9s %9s\n' workload "ours s" "SQLite s" ratio "ours RSS" "SQLite RSS"
-pair "import, one transaction" fresh_ours import_ours_one fresh_theirs import_theirs_one
-pair "import, transactions of 1000" fresh_ours import_ours_1000 fresh_theirs import_theirs_1000
-pair "import, default vs one" fresh_ours import_ours_default fresh_theirs import_theirs_one
+printf '%-34s %10s %10s %8s %9s %9s %8s\n' workload "ours s" "SQLite s" ratio "ours RSS" "SQLite RSS" \
+  goal
+per_song() { awk -v s="$1" -v n="$songs" 'BEGIN { printf "%.2f", s / n * 1e6 }'; }
+pair "import, one transaction" "<= 1.0" fresh_ours import_ours_one fresh_theirs import_theirs_one
+one_ours=$mid_a one_theirs=$mid_b import_peak=$peak_kib_a
+pair "import, transactions of 1000" "<= 1.0" fresh_ours import_ours_1000 fresh_theirs \
+  import_theirs_1000
+thousand_ours=$mid_a
+if ((peak_kib_a > import_peak)); then import_peak=$peak_kib_a; fi
+pair "import, default vs one" "<= 1.0" fresh_ours import_ours_default fresh_theirs \
+  import_theirs_one
+default_ours=$mid_a
+if ((peak_kib_a > import_peak)); then import_peak=$peak_kib_a; fi
 echo "files: ours $(du -b "$ours.VDB" | cut -f1) bytes, SQLite $(du -b "$theirs" | cut -f1) bytes"
-pair "export in artist order" nothing export_ours nothing export_theirs
+pair "export in artist order" "<= 0.5" nothing export_ours nothing export_theirs
 if ! cmp -s <(tail -n +2 "$work/out_ours.csv" | cut -d, -f1 | tr -d '"') \
   <(tail -n +2 "$work/out_theirs.csv" | cut -d, -f1 | tr -d '"'); then
   echo "note: the two exports list the artists in different orders"
 fi
-pair "rebuild of all keys vs REINDEX" nothing rebuild_ours nothing rebuild_theirs
-pair "pack vs VACUUM" nothing pack_ours nothing pack_theirs
-pair "durable single add vs 4 page syncs" small_file durable_self nothing pagesync_self
+pair "rebuild of all keys vs REINDEX" "<= 1.0" nothing rebuild_ours nothing rebuild_theirs
+pair "pack vs VACUUM" "<= 1.5" nothing pack_ours nothing pack_theirs
+pair "durable single add vs 4 page syncs" "<= 1.1" small_file durable_self nothing pagesync_self
+echo
+printf '%-34s %10.4g %10.4g %8.3f %9s %9s %8s\n' "import, transactions of 1000 vs one" \
+  "$thousand_ours" "$one_theirs" "$(awk -v a="$thousand_ours" -v b="$one_theirs" \
+  'BEGIN { print (b > 0 ? a / b : 0) }')" - - "<= 1.0"
+echo "our import per song: one transaction $(per_song "$one_ours") us," \
+  "transactions of 1000 $(per_song "$thousand_ours") us, default $(per_song "$default_ours") us" \
+  "(at 1M within 1.3 x of the same at 100k)"
+echo "peak memory of our imports: $((import_peak / 1024)) MiB (goal at 1M: <= 64 MiB)"

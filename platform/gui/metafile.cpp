@@ -366,15 +366,19 @@ void MetafileRecorder::Text(int x, int y, std::string_view text, const std::opti
 }
 
 void MetafileRecorder::DrawText(Point at, std::string_view text) {
-  const Size size = MeasureText(text);
   const int x = at.x + origin_.x, y = at.y + origin_.y;
   Text(x, y, text, std::nullopt);
+  if (!text_extent_tracked_) return;
+  const Size size = MeasureText(text);
   Grow(x, y, x + size.width, y + size.height);
 }
 
 void MetafileRecorder::DrawTextInRect(const Rect& rect, std::string_view text,
                                       std::uint32_t align) {
-  const Size size = MeasureText(text);
+  // Measured only when the size places the text or bounds it: text clipped to its box at
+  // the box's top left needs none (a report's fields, measuring being most of their cost).
+  const bool placed = (align & (kAlignRight | kAlignHCenter | kAlignBottom | kAlignVCenter)) != 0;
+  const Size size = placed || (align & kTextNoClip) ? MeasureText(text) : Size{};
   const Rect box{rect.x + origin_.x, rect.y + origin_.y, rect.width, rect.height};
   int x = box.x, y = box.y;
   if (align & kAlignRight) x = box.Right() - size.width;

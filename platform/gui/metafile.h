@@ -120,6 +120,10 @@ class MetafileRecorder final : public DrawContext {
   // The bounding box of everything drawn so far (markers included), in the recording's
   // coordinates; empty when nothing was drawn.
   Rect Extent() const;
+  // Whether the box takes in the texts drawn at a point (DrawText), which are measured for
+  // it; on at first. A recording whose box nobody reads (a whole page) turns it off and
+  // spares the measuring.
+  void SetTextExtentTracked(bool tracked) { text_extent_tracked_ = tracked; }
 
   // The finished bits: header, records, end record. The recorder may go on recording
   // and be finished again.
@@ -158,6 +162,7 @@ class MetafileRecorder final : public DrawContext {
   Size dpi_;
   Size size_;
   Point origin_;
+  bool text_extent_tracked_ = true;
   std::unique_ptr<State> state_;
   std::vector<std::uint16_t> records_;
   std::uint32_t largest_ = 3;

@@ -84,6 +84,41 @@ TEST(MetafileTest, RecordFileParsePlayRoundTrip) {
   EXPECT_NEAR(scaled.texts[1].font.points, 4, 0.1);
 }
 
+// A text is measured where its size places it (right, centred) or bounds it; a text at a
+// point grows the box unless the recording does not track texts (a whole page).
+TEST(MetafileTest, TextsAreMeasuredWhereTheirSizePlacesOrBoundsThem) {
+  MetafileRecorder band({600, 600}, {2000, 1000});
+  band.SetFont(FontSpec{"Arial", 10, 400});
+  const Size size = band.MeasureText("Bj\xf6rk");
+  ASSERT_GT(size.width, 0);
+  band.DrawTextInRect({0, 0, 1000, 200}, "Bj\xf6rk", kAlignRight | kTextSingleLine);
+  band.DrawTextInRect({0, 300, 1000, 200}, "Bj\xf6rk", kTextSingleLine);
+  band.DrawTextInRect({0, 600, 1000, 200}, "Bj\xf6rk", kAlignHCenter | kTextSingleLine);
+  band.DrawText({1500, 800}, "Sigur R\xf3s");
+  EXPECT_EQ(band.Extent().Right(), 1500 + band.MeasureText("Sigur R\xf3s").width);
+  ParsedMetafile picture;
+  std::vector<uint8_t> bits = band.Finish();
+  ASSERT_TRUE(ParseMetafile(bits, picture).Ok());
+  Collector played;
+  ASSERT_TRUE(PlayMetafile(picture, played, {}).Ok());
+  ASSERT_EQ(played.texts.size(), 4u);
+  EXPECT_EQ(played.texts[0].at.x, 1000 - size.width);
+  EXPECT_EQ(played.texts[1].at.x, 0);
+  EXPECT_EQ(played.texts[2].at.x, (1000 - size.width) / 2);
+
+  MetafileRecorder page({600, 600}, {2000, 1000});
+  page.SetTextExtentTracked(false);
+  page.SetFont(FontSpec{"Arial", 10, 400});
+  page.DrawText({1500, 800}, "Sigur R\xf3s");
+  EXPECT_TRUE(page.Extent().Empty());
+  bits = page.Finish();
+  ASSERT_TRUE(ParseMetafile(bits, picture).Ok());
+  Collector on_page;
+  ASSERT_TRUE(PlayMetafile(picture, on_page, {}).Ok());
+  ASSERT_EQ(on_page.texts.size(), 1u);
+  EXPECT_EQ(on_page.texts[0].at, (Point{1500, 800}));
+}
+
 TEST(MetafileTest, PageFilesLoadAsPicturesOfTheirNaturalSize) {
   const std::vector<uint8_t> file = MakePlaceableFile({0, 0, 1220, 640, 600}, Recorded());
   const DecodedPicture shown = RenderPlaceableFile(file, Size{60, 60});

@@ -13,6 +13,7 @@
 #include "tools/vdbtool/data_file.h"
 #include "tools/vdbtool/fields.h"
 #include "tools/vdbtool/output.h"
+#include "tools/vdbtool/row_writer.h"
 #include "values/error.h"
 #include "vdb/driver/access_bracket.h"
 #include "vdb/driver/driver.h"
@@ -116,22 +117,22 @@ CommandResult RunExport(const CommandArgs& args) {
   out.Write(row);
   uint64_t rows = 0;
   int read_error = 0;
+  ColumnScratch scratch;
   {
+    // The rows become CSV on a thread of their own while the next records are read.
+    RowWriter writer(out, columns.size());
     // The records are read as one access of the file, taken again every few hundred
     // reads so that a writer elsewhere never waits long.
     vdb::AccessBracket bracket(file);
     for (;;) {
       read_error = reading.ReadNext();
       if (read_error != 0) break;
-      row.clear();
-      for (size_t c = 0; c < columns.size(); ++c) {
-        if (c) row += ',';
-        AppendCsvField(row, ColumnText(*t, columns[c], file->record, dates));
-      }
-      row += "\r\n";
-      out.Write(row);
+      for (const Column& column : columns)
+        writer.Field(ColumnView(*t, column, file->record, dates, &scratch));
+      writer.EndRow();
       progress.Update(++rows);
     }
+    writer.Finish();
   }
   progress.Finish();
   if (read_error != 33) {

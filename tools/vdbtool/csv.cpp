@@ -1,6 +1,9 @@
 #include "tools/vdbtool/csv.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/charset.h"
@@ -115,28 +118,103 @@ std::string CsvField(std::string_view utf8) {
   return out + "\"";
 }
 
-void AppendCsvField(std::string& row, std::string_view ansi) {
-  // The UTF-8 form of each character from 0x80 up, made once.
-  static const std::vector<std::string> upper = [] {
-    std::vector<std::string> forms(128);
+namespace {
+
+// How each ANSI byte is written inside a CSV field: its UTF-8 form, a quote doubled. Four
+// bytes are always stored and `length` of them kept, so that no byte takes a branch.
+struct CsvForms {
+  struct Form {
+    char bytes[4] = {};
+    uint8_t length = 1;
+  };
+  Form form[256];
+  CsvForms() {
+    for (int c = 0; c < 0x80; ++c) form[c].bytes[0] = static_cast<char>(c);
+    form[static_cast<unsigned char>('"')] = {{'"', '"'}, 2};
     for (int c = 0x80; c <= 0xFF; ++c) {
       const char one = static_cast<char>(c);
-      forms[c - 0x80] = platform::AnsiToUtf8(std::string_view(&one, 1));
+      const std::string utf8 = platform::AnsiToUtf8(std::string_view(&one, 1));
+      form[c].length = static_cast<uint8_t>(std::min<size_t>(utf8.size(), 4));
+      std::memcpy(form[c].bytes, utf8.data(), form[c].length);
     }
-    return forms;
-  }();
-  const bool quote = ansi.find_first_of(",\"\r\n") != std::string_view::npos;
-  if (quote) row += '"';
-  for (char c : ansi) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 0x80) {
-      row += upper[u - 0x80];
-      continue;
-    }
-    if (c == '"') row += '"';
-    row += c;
   }
-  if (quote) row += '"';
+};
+
+// Eight bytes at a time: a word with the high bit set in the bytes that are `c` (bits
+// are set only where some byte is `c`, so the word is 0 exactly when none is).
+constexpr uint64_t kLow = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+inline uint64_t BytesEqual(uint64_t word, unsigned char c) {
+  const uint64_t x = word ^ (kLow * c);
+  return (x - kLow) & ~x & kHigh;
+}
+inline uint64_t Load8(const unsigned char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+// Bytes that change when written: a quote (doubled) and those from 0x80 up (UTF-8).
+inline uint64_t Changing(uint64_t w) { return (w & kHigh) | BytesEqual(w, '"'); }
+// Bytes that make the field quoted: a comma, a quote, CR, LF.
+inline uint64_t Quoting(uint64_t w) {
+  return BytesEqual(w, ',') | BytesEqual(w, '"') | BytesEqual(w, '\r') | BytesEqual(w, '\n');
+}
+inline bool IsChanging(unsigned char c) { return c >= 0x80 || c == '"'; }
+inline bool IsQuoting(unsigned char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; }
+
+}  // namespace
+
+char* PutCsvField(char* out, std::string_view ansi) {
+  static const CsvForms forms;
+  const auto* p = reinterpret_cast<const unsigned char*>(ansi.data());
+  const size_t n = ansi.size();
+  // One pass, eight bytes at a time, tells whether the field is quoted and whether it is
+  // written as it is (the common case) ...
+  uint64_t quoting = 0, changing = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint64_t w = Load8(p + i);
+    quoting |= Quoting(w);
+    changing |= Changing(w);
+  }
+  for (; i < n; ++i) {
+    quoting |= IsQuoting(p[i]);
+    changing |= IsChanging(p[i]);
+  }
+  if (quoting) *out++ = '"';
+  if (changing == 0) {
+    if (n) std::memcpy(out, p, n);
+    out += n;
+  } else {
+    // ... otherwise words without a byte that changes are copied whole, the others byte
+    // by byte through the table.
+    i = 0;
+    for (; i + 8 <= n; i += 8) {
+      const uint64_t w = Load8(p + i);
+      if (Changing(w) == 0) {
+        std::memcpy(out, &w, 8);
+        out += 8;
+        continue;
+      }
+      for (size_t k = i; k < i + 8; ++k) {
+        const CsvForms::Form& f = forms.form[p[k]];
+        std::memcpy(out, f.bytes, 4);
+        out += f.length;
+      }
+    }
+    for (; i < n; ++i) {
+      const CsvForms::Form& f = forms.form[p[i]];
+      std::memcpy(out, f.bytes, 4);
+      out += f.length;
+    }
+  }
+  if (quoting) *out++ = '"';
+  return out;
+}
+
+void AppendCsvField(std::string& row, std::string_view ansi) {
+  const size_t old = row.size();
+  row.resize(old + CsvFieldRoom(ansi.size()));
+  row.resize(static_cast<size_t>(PutCsvField(row.data() + old, ansi) - row.data()));
 }
 
 }  // namespace cantaro::tools

@@ -51,8 +51,13 @@ class CsvReader {
 
 // One CSV field: quoted when it holds a comma, a quote, CR or LF.
 std::string CsvField(std::string_view utf8);
-// Appends the ANSI text `ansi` to `row` as one CSV field in UTF-8 (as CsvField of its
-// UTF-8 form), without a conversion of its own for the common all-ASCII text.
+// Writes the ANSI text `ansi` at `out` as one CSV field in UTF-8 (as CsvField of its
+// UTF-8 form) and answers the end of what it wrote; `out` must have room for
+// CsvFieldRoom(ansi.size()) bytes (a character takes at most 3, and a little more is
+// written than kept).
+constexpr size_t CsvFieldRoom(size_t ansi_size) { return 4 * ansi_size + 8; }
+char* PutCsvField(char* out, std::string_view ansi);
+// The same appended to `row`.
 void AppendCsvField(std::string& row, std::string_view ansi);
 
 // The set a table's texts are stored in, and the conversion of a field's text that

@@ -20,11 +20,21 @@ constexpr int32_t kFirstDay = 4;        // 1 January 1801
 constexpr int32_t kLastDay = 109211;    // 31 December 2099
 constexpr size_t kSongReleaseDate = 5;  // the song table's sixth field
 
-std::string Clip(std::string_view s) {
-  size_t n = s.size();
-  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\0')) --n;
-  return std::string(s.substr(0, n));
+// The length of `text` without its trailing blanks and NULs. A blank tail (a string
+// field's padding, the rest of a memo's buffer) goes 256 bytes, then 8 at a time.
+size_t TrimmedLength(const char* text, size_t n) {
+  static const std::string kBlankBlock(256, ' ');
+  while (n >= 256 && std::memcmp(text + n - 256, kBlankBlock.data(), 256) == 0) n -= 256;
+  constexpr uint64_t kBlanks = 0x2020202020202020ull;
+  for (uint64_t w; n >= 8; n -= 8) {
+    std::memcpy(&w, text + n - 8, 8);
+    if (w != kBlanks) break;
+  }
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
+  return n;
 }
+
+std::string_view Clip(std::string_view s) { return s.substr(0, TrimmedLength(s.data(), s.size())); }
 
 // Upper case, blanks dropped, the prefix (up to the first ':') dropped.
 std::string Normalized(const std::string& name) {
@@ -80,47 +90,77 @@ std::string PackedText(const uint8_t* p, uint32_t size, uint8_t places, bool tra
   return (negative ? "-" : "") + digits;
 }
 
-std::string FieldText(const vdb::VdbField& f, uint32_t element, const uint8_t* record) {
+template <typename T>
+std::string_view Decimal(T v, ColumnScratch* scratch) {
+  auto [end, ec] = std::to_chars(scratch->number, scratch->number + sizeof scratch->number, v);
+  return std::string_view(scratch->number, ec == std::errc() ? end - scratch->number : 0);
+}
+
+std::string_view Made(std::string text, ColumnScratch* scratch) {
+  scratch->text = std::move(text);
+  return scratch->text;
+}
+
+std::string_view FieldView(const vdb::VdbField& f, uint32_t element, const uint8_t* record,
+                           ColumnScratch* scratch) {
   uint32_t size = ElementSize(f);
   const uint8_t* p = record + f.offset + element * size;
+  const char* text = reinterpret_cast<const char*>(p);
   switch (f.type) {
-    case ft::kByte: return std::to_string(p[0]);
-    case ft::kShort: return std::to_string(Load<int16_t>(p));
-    case ft::kUShort: return std::to_string(Load<uint16_t>(p));
-    case ft::kLong: return std::to_string(Load<int32_t>(p));
-    case ft::kULong: return std::to_string(Load<uint32_t>(p));
+    case ft::kByte: return Decimal(static_cast<unsigned>(p[0]), scratch);
+    case ft::kShort: return Decimal(Load<int16_t>(p), scratch);
+    case ft::kUShort: return Decimal(Load<uint16_t>(p), scratch);
+    case ft::kLong: return Decimal(Load<int32_t>(p), scratch);
+    case ft::kULong: return Decimal(Load<uint32_t>(p), scratch);
     case ft::kSReal: {
-      char buffer[32];
-      std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(Load<float>(p)));
-      return buffer;
+      int n = std::snprintf(scratch->number, sizeof scratch->number, "%.9g",
+                            static_cast<double>(Load<float>(p)));
+      return std::string_view(scratch->number, n > 0 ? n : 0);
     }
     case ft::kReal: {
-      char buffer[40];
-      std::snprintf(buffer, sizeof buffer, "%.17g", Load<double>(p));
-      return buffer;
+      int n = std::snprintf(scratch->number, sizeof scratch->number, "%.17g", Load<double>(p));
+      return std::string_view(scratch->number, n > 0 ? n : 0);
     }
-    case ft::kDecimal: return PackedText(p, size, f.decimal_places, false);
-    case ft::kPDecimal: return PackedText(p, size, f.decimal_places, true);
-    case ft::kString: return Clip(std::string_view(reinterpret_cast<const char*>(p), size));
+    case ft::kDecimal: return Made(PackedText(p, size, f.decimal_places, false), scratch);
+    case ft::kPDecimal: return Made(PackedText(p, size, f.decimal_places, true), scratch);
+    case ft::kString: return Clip(std::string_view(text, size));
     case ft::kCString: {
       const void* end = std::memchr(p, 0, size);
       size_t n = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - p) : size;
-      return Clip(std::string_view(reinterpret_cast<const char*>(p), n));
+      return Clip(std::string_view(text, n));
     }
     case ft::kPString: {
       size_t n = size ? std::min<size_t>(p[0], size - 1) : 0;
-      return Clip(std::string_view(reinterpret_cast<const char*>(p + 1), n));
+      return Clip(std::string_view(text + 1, n));
     }
     default: {
-      std::string hex;
-      char two[3];
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      scratch->text.clear();
       for (uint32_t i = 0; i < size; ++i) {
-        std::snprintf(two, sizeof two, "%02X", p[i]);
-        hex += two;
+        scratch->text += kHex[p[i] >> 4];
+        scratch->text += kHex[p[i] & 0x0F];
       }
-      return hex;
+      return scratch->text;
     }
   }
+}
+
+// YYYY-MM-DD of a valid day number, written into `out` (10 characters); false when the
+// number is no date.
+bool IsoDigits(int32_t day, char* out) {
+  auto date = values::DayToDate(day);
+  if (!date || date->year < 0 || date->year > 9999) return false;
+  auto two = [](int v, char* at) {
+    at[0] = static_cast<char>('0' + v / 10 % 10);
+    at[1] = static_cast<char>('0' + v % 10);
+  };
+  two(date->year / 100, out);
+  two(date->year % 100, out + 2);
+  out[4] = '-';
+  two(date->month, out + 5);
+  out[7] = '-';
+  two(date->day, out + 8);
+  return true;
 }
 
 bool SetField(const vdb::VdbField& f, uint32_t element, uint8_t* record, const std::string& text,
@@ -259,32 +299,29 @@ int ColumnNamed(const std::vector<Column>& columns, const std::string& name) {
   return -1;
 }
 
-std::string ColumnText(const vdb::VdbTable& table, const Column& column, const uint8_t* record,
-                       DateForm dates) {
+std::string_view ColumnView(const vdb::VdbTable& table, const Column& column, const uint8_t* record,
+                            DateForm dates, ColumnScratch* scratch) {
   if (column.memo >= 0) {
     const vdb::VdbMemo& m = table.memos[column.memo];
-    if (m.Blob()) return std::string(m.buffer.data(), m.length);
+    if (m.Blob()) return std::string_view(m.buffer.data(), m.length);
     // A memo is blank-padded: its text ends at the last character that is not a blank.
-    // Eight bytes are compared at a time over the (usually long) blank tail.
-    constexpr uint64_t kBlanks = 0x2020202020202020ull;
-    const char* b = m.buffer.data();
-    size_t n = m.buffer.size();
-    while (n >= 8) {
-      uint64_t word;
-      std::memcpy(&word, b + n - 8, 8);
-      if (word != kBlanks) break;
-      n -= 8;
-    }
-    while (n > 0 && (b[n - 1] == ' ' || b[n - 1] == '\0')) --n;
-    return std::string(b, n);
+    return Clip(std::string_view(m.buffer.data(), m.buffer.size()));
   }
   const vdb::VdbField& f = table.fields[column.field];
   if (column.date && dates == DateForm::kIso) {
     int32_t day = 0;
     std::memcpy(&day, record + f.offset, 4);
-    return IsoDate(day);
+    if (day == 0) return {};
+    if (IsoDigits(day, scratch->number)) return std::string_view(scratch->number, 10);
+    return Decimal(day, scratch);
   }
-  return FieldText(f, column.element, record);
+  return FieldView(f, column.element, record, scratch);
+}
+
+std::string ColumnText(const vdb::VdbTable& table, const Column& column, const uint8_t* record,
+                       DateForm dates) {
+  ColumnScratch scratch;
+  return std::string(ColumnView(table, column, record, dates, &scratch));
 }
 
 bool SetColumn(vdb::VdbTable& table, const Column& column, uint8_t* record, const std::string& text,
@@ -350,11 +387,9 @@ bool ReadDate(const std::string& input, int32_t* day) {
 
 std::string IsoDate(int32_t day) {
   if (day == 0) return "";
-  auto date = values::DayToDate(day);
-  if (!date) return std::to_string(day);
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", date->year, date->month, date->day);
-  return buffer;
+  char digits[10];
+  if (!IsoDigits(day, digits)) return std::to_string(day);
+  return std::string(digits, sizeof digits);
 }
 
 }  // namespace cantaro::tools

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vdb/records/table.h"
@@ -37,6 +38,16 @@ enum class DateForm { kIso, kDay };
 // The text of a column of the record `record` (memos from the table's memo buffers).
 std::string ColumnText(const vdb::VdbTable& table, const Column& column, const uint8_t* record,
                        DateForm dates);
+
+// Room for the text of a number, a date or a field shown in hex, reused from row to row.
+struct ColumnScratch {
+  char number[48];
+  std::string text;
+};
+// ColumnText without a copy: a view of the text in the record or the memo buffer, or in
+// `scratch` for the values that are made; valid until either changes.
+std::string_view ColumnView(const vdb::VdbTable& table, const Column& column, const uint8_t* record,
+                            DateForm dates, ColumnScratch* scratch);
 
 // Stores `text` (ANSI) into a column of `record`; false with `why` when it does not fit
 // or does not read.

@@ -89,15 +89,28 @@ bool Output::Open(const std::string& path, std::string* error) {
 }
 
 void Output::Flush() {
-  if (buffer_.empty()) return;
-  if (error_ == 0 && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size())
+  if (used_ == 0) return;
+  if (error_ == 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_)
     error_ = errno ? errno : EIO;
-  buffer_.clear();
+  used_ = 0;
+}
+
+char* Output::Room(size_t n) {
+  if (capacity_ - used_ < n) {
+    Flush();
+    if (capacity_ < n) {
+      capacity_ = std::max(n, kBufferSize);
+      buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    }
+  }
+  return buffer_.get() + used_;
 }
 
 void Output::Write(std::string_view bytes) {
-  buffer_.append(bytes);
-  if (buffer_.size() >= kBufferSize) Flush();
+  char* at = Room(bytes.size());
+  if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
+  Advance(at + bytes.size());
+  if (used_ >= kBufferSize) Flush();
 }
 
 bool Output::Commit(std::string* error) {

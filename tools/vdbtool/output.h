@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,11 @@ class Output {
   // cannot be made.
   bool Open(const std::string& path, std::string* error);
   void Write(std::string_view bytes);
+  // Room for `n` bytes at the end of what is written, valid until the next call: the
+  // caller writes at most `n` bytes there and hands the end of what it wrote to Advance.
+  // (Text is made in place instead of in a string of its own first.)
+  char* Room(size_t n);
+  void Advance(char* end) { used_ = static_cast<size_t>(end - buffer_.get()); }
   // Flushes (and for a file: syncs, closes and renames it). False with `error` when any
   // write failed; the temporary file is then removed.
   bool Commit(std::string* error);
@@ -31,7 +37,8 @@ class Output {
   std::FILE* file_ = nullptr;
   std::string path_, temp_;
   bool direct_ = false;  // written in place: a device or a pipe, never renamed over
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0, capacity_ = 0;
   int error_ = 0;  // the first errno of a failed write
   void Flush();
 };
