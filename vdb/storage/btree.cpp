@@ -41,51 +41,44 @@ Status BTree::EnsureRoot() {
   return Status::Ok();
 }
 
-Result<const Record*> BTree::FindInPlace(std::string_view header) {
+Result<const Record*> BTree::FindInPlace(std::string_view header, TreeCursor* cursor) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot() || header.empty()) return nullptr;
-  KnownLeaf* known = nullptr;
-  // With the leaf list at hand, the list (and the leaves it answered from lately) finds
-  // the leaf: the remembered leaves, which need their ends and catch fewer lookups of
-  // records lying apart, are then left to the steps of scans.
-  Page* p = FlatLeavesValid() ? nullptr : KnownLeafAround(header, &known);
-  if (!p) {
-    if (Page* leaf = FlatLeafFor(header)) {
-      Page::Node n = leaf->Find(header);
-      if (n != Page::kNil) {
-        if (KnownLeaf* remembered = RememberLeaf(leaf)) remembered->answered = n;
-        return &leaf->RecordAt(n);
-      }
-      StartSearch();  // not there: the descent decides
-    }
+  Page* p = nullptr;
+  Page::Node n = Page::kNil;
+  if (Page* leaf = FlatLeafFor(header)) {
+    n = leaf->Find(header);
+    if (n != Page::kNil) p = leaf;
+    else StartSearch();  // not there: the descent decides
+  }
+  if (p == nullptr) {
     auto leaf = Descend(header, 0);
     if (!leaf.ok()) return leaf.status();
     p = *leaf;
-    known = RememberLeaf(p);
+    n = p->Find(header);
+    if (n == Page::kNil) return nullptr;
   }
-  Page::Node n = p->Find(header);
-  if (n == Page::kNil) return nullptr;
-  if (known) known->answered = n;
+  if (cursor) Place(cursor, p, n);
   return &p->RecordAt(n);
 }
 
-Result<bool> BTree::Find(std::string_view header, Record* out) {
-  Result<const Record*> found = FindInPlace(header);
+Result<bool> BTree::Find(std::string_view header, Record* out, TreeCursor* cursor) {
+  Result<const Record*> found = FindInPlace(header, cursor);
   if (!found.ok()) return found.status();
   if (*found == nullptr) return false;
   *out = **found;
   return true;
 }
 
-BTree::Packed BTree::Pack(std::string_view header) {
-  static_assert(std::endian::native == std::endian::little, "Pack reads words as little-endian");
+BTree::FlatKey BTree::KeyOf(std::string_view header) {
+  static_assert(std::endian::native == std::endian::little, "KeyOf reads words as little-endian");
   const size_t n = header.size();
   uint64_t high, low;
   if (n >= 16) {
     std::memcpy(&high, header.data(), 8);
     std::memcpy(&low, header.data() + 8, 8);
-    return Packed{__builtin_bswap64(high), __builtin_bswap64(low)};
+    return static_cast<FlatKey>(__builtin_bswap64(high)) << 64 | __builtin_bswap64(low);
   }
   if (n > 8) {
     // The second word is read ending at the header's end (overlapping the first) and
@@ -93,12 +86,13 @@ BTree::Packed BTree::Pack(std::string_view header) {
     // and memo segment headers are of this size.
     std::memcpy(&high, header.data(), 8);
     std::memcpy(&low, header.data() + n - 8, 8);
-    return Packed{__builtin_bswap64(high), __builtin_bswap64(low) << ((16 - n) * 8)};
+    return static_cast<FlatKey>(__builtin_bswap64(high)) << 64 | __builtin_bswap64(low)
+                                                                     << ((16 - n) * 8);
   }
   unsigned char bytes[8] = {};
   if (n > 0) std::memcpy(bytes, header.data(), n);
   std::memcpy(&high, bytes, 8);
-  return Packed{__builtin_bswap64(high), 0};
+  return static_cast<FlatKey>(__builtin_bswap64(high)) << 64;
 }
 
 Page* BTree::FlatLeafFor(std::string_view header) {
@@ -163,7 +157,7 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
     for (FlatFinger& finger : fingers) {
       if (keys[finger.leaf] < key[i] && key[i] < keys[finger.leaf + 1]) {
         positions[i] = finger.leaf;
-        finger.used = ++known_clock_;
+        finger.used = ++finger_clock_;
         break;
       }
     }
@@ -175,7 +169,7 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
         const size_t next = finger.leaf + ahead;
         if (next < count && key[i] < keys[next + 1] && starts(next, key[i], headers[i])) {
           positions[i] = finger.leaf = next;
-          finger.used = ++known_clock_;
+          finger.used = ++finger_clock_;
           break;
         }
       }
@@ -210,7 +204,7 @@ void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positio
     FlatFinger* oldest = &fingers.front();
     for (FlatFinger& finger : fingers)
       if (finger.used < oldest->used) oldest = &finger;
-    *oldest = FlatFinger{at, ++known_clock_};
+    *oldest = FlatFinger{at, ++finger_clock_};
   }
 }
 
@@ -299,53 +293,6 @@ Status BTree::CollectLeaves(Page* page, std::string_view bound) {
   return Status::Ok();
 }
 
-Page* BTree::KnownLeafAround(std::string_view header, KnownLeaf** which) {
-  const Packed packed = Pack(header);
-  for (KnownLeaf& known : known_) {
-    if (known.version == 0 || known.first == Page::kNil) continue;
-    if (packed < known.first_packed || packed > known.last_packed) continue;
-    Page* p = store_->PeekPage(known.page);
-    if (!p || p->version() != known.version || p->IsIndex()) continue;
-    if ((packed == known.first_packed && CompareHeaders(p->HeaderAt(known.first), header) > 0) ||
-        (packed == known.last_packed && CompareHeaders(p->HeaderAt(known.last), header) < 0))
-      continue;
-    known.used = ++known_clock_;
-    if (which) *which = &known;
-    return p;
-  }
-  return nullptr;
-}
-
-BTree::KnownLeaf* BTree::RememberLeaf(const Page* page) {
-  if (page->Empty()) return nullptr;
-  for (KnownLeaf& known : known_) {
-    if (known.page == page->number() && known.version == page->version()) {
-      // Reached again: worth the ends now, or again when insertions may have widened them.
-      if (known.first == Page::kNil || known.modification != page->modification()) {
-        const Page::Node first = page->First(), last = page->Last();
-        if (known.first != first) known.first_packed = Pack(page->HeaderAt(first));
-        if (known.last != last) known.last_packed = Pack(page->HeaderAt(last));
-        known.first = first;
-        known.last = last;
-        known.modification = page->modification();
-      }
-      known.used = ++known_clock_;
-      return &known;
-    }
-  }
-  // A leaf reached once may never be asked again (the record a key entry names); taking
-  // its ends would read two records lying anywhere in memory, so that waits until the
-  // leaf is reached a second time. The entry used least lately gives way.
-  KnownLeaf* victim = &known_[0];
-  for (KnownLeaf& known : known_)
-    if (known.used < victim->used) victim = &known;
-  *victim = KnownLeaf{};
-  victim->page = page->number();
-  victim->version = page->version();
-  victim->used = ++known_clock_;
-  return victim;
-}
-
 Result<bool> BTree::FirstIn(Page* page, Reached* out) {
   PagePin pin(page);
   if (!page->IsIndex()) {
@@ -390,21 +337,41 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, Reached* out) {
   return false;
 }
 
-size_t BTree::Following(std::string_view header, const Record** out, size_t count) {
+Page* BTree::CursorLeaf(const TreeCursor& cursor, std::string_view header) {
+  if (!cursor.placed()) return nullptr;
+  Page* p = store_->PeekPage(cursor.page_);
+  if (p == nullptr || p->version() != cursor.version_ || p->IsIndex() ||
+      p->HeaderAt(cursor.node_) != header)
+    return nullptr;
+  return p;
+}
+
+void BTree::Place(TreeCursor* cursor, const Page* leaf, Page::Node node, size_t listed) {
+  cursor->page_ = leaf->number();
+  cursor->version_ = leaf->version();
+  cursor->node_ = node;
+  cursor->listed_ = listed;
+  // The caller copies this record next, and a scan asks for its successor at the
+  // following step: both are brought into the processor's cache while the caller works
+  // (the successor's during the whole step, its record and memo lookups).
+  leaf->PrefetchRecord(node);
+  const Page::Node after = leaf->Next(node);
+  if (after != Page::kNil) leaf->PrefetchRecord(after);
+  cursor->next_ = after;
+  cursor->modification_ = leaf->modification();
+}
+
+size_t BTree::Following(const TreeCursor& cursor, std::string_view header, const Record** out,
+                        size_t count) {
   CANTARO_ASSERT(out != nullptr || count == 0);
-  if (last_step_ >= kKnownLeaves) return 0;
-  const KnownLeaf& last = known_[last_step_];
-  if (last.answered == Page::kNil) return 0;
-  const Page* p = store_->PeekPage(last.page);
-  if (p == nullptr || p->version() != last.version || p->IsIndex() ||
-      p->HeaderAt(last.answered) != header)
-    return 0;
+  const Page* p = CursorLeaf(cursor, header);
+  if (p == nullptr) return 0;
   // The nodes first, then every record's bytes on their way (Page::LoadLines), and only
   // then are they taken apart.
   constexpr size_t kMost = 32;
   Page::Node nodes[kMost];
   size_t n = 0;
-  for (Page::Node at = p->Next(last.answered); at != Page::kNil && n < std::min(count, kMost);
+  for (Page::Node at = p->Next(cursor.node_); at != Page::kNil && n < std::min(count, kMost);
        at = p->Next(at))
     nodes[n++] = at;
   for (size_t i = 0; i < n; ++i) Page::LoadLines(p->RecordAt(nodes[i]).bytes);
@@ -463,89 +430,52 @@ void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool pa
   store_->PrefetchFinds(numbers, headers, count);
 }
 
-Page* BTree::NextListedLeaf(const Page& leaf, std::string_view last_header, size_t* listed) {
+Page* BTree::ListedNeighbour(const Page& leaf, std::string_view edge_header, bool forwards,
+                             size_t* listed) {
   if (!FlatLeavesValid()) return nullptr;
   size_t from = *listed;
   if (from >= flat_.size() || flat_[from].page != leaf.number()) {
-    const std::string_view headers[1] = {last_header};
+    const std::string_view headers[1] = {edge_header};
     size_t position[1];
     // The fingers are left to the lookups of records, which follow streams of their own.
     FlatPositions(headers, position, Fingers::kNone);
     from = position[0];
     if (flat_[from].page != leaf.number()) return nullptr;
   }
-  for (size_t at = from + 1; at < flat_.size(); ++at) {
+  for (size_t at = from; forwards ? at + 1 < flat_.size() : at > 0;) {
+    at = forwards ? at + 1 : at - 1;
     auto page = store_->GetPage(flat_[at].page);
     if (!page.ok() || (*page)->IsIndex()) return nullptr;  // the descent decides
     if ((*page)->Empty()) continue;
-    // The list's order is the tree's; a first record not past `last_header` would mean
-    // a damaged index, which the descent reports.
-    if (CompareHeaders((*page)->HeaderAt((*page)->First()), last_header) <= 0) return nullptr;
+    // The list's order is the tree's; a neighbour's edge record not beyond `edge_header`
+    // would mean a damaged index, which the descent reports.
+    const Page::Node edge = forwards ? (*page)->First() : (*page)->Last();
+    const int c = CompareHeaders((*page)->HeaderAt(edge), edge_header);
+    if (forwards ? c <= 0 : c >= 0) return nullptr;
     *listed = at;
     return *page;
   }
   return nullptr;
 }
 
-void BTree::AnsweredStep(Page* leaf, KnownLeaf* known, Page::Node node) {
-  known->answered = node;
-  last_step_ = static_cast<size_t>(known - known_);
-  // The caller copies this record next, and a scan asks for its successor at the
-  // following step: both are brought into the processor's cache while the caller works
-  // (the successor's during the whole step, its record and memo lookups).
-  leaf->PrefetchRecord(node);
-  const Page::Node after = leaf->Next(node);
-  if (after != Page::kNil) leaf->PrefetchRecord(after);
-  known->next_of = node;
-  known->next = after;
-  known->next_modification = leaf->modification();
-}
-
-Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
+Result<const Record*> BTree::NextAfterInPlace(std::string_view header, TreeCursor* cursor) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return nullptr;
-  // The usual step of a scan goes on from the record this tree gave last: when `header`
-  // is that record's, in its leaf as it was then, the leaf's next record is the answer.
-  KnownLeaf* known = nullptr;
-  Page* leaf = nullptr;
-  Page::Node n = Page::kNil;
-  if (last_step_ < kKnownLeaves) {
-    KnownLeaf& last = known_[last_step_];
-    Page* p = last.answered != Page::kNil ? store_->PeekPage(last.page) : nullptr;
-    if (p && p->version() == last.version && !p->IsIndex() &&
-        p->HeaderAt(last.answered) == header) {
-      leaf = p;
-      known = &last;
-      known->used = ++known_clock_;
-      n = last.next_of == last.answered && last.next_modification == p->modification()
-              ? last.next
-              : p->Next(last.answered);
-      // Past the leaf's last record the scan goes on in the next leaf of the list.
-      if (n == Page::kNil) {
-        size_t listed = last.listed;
-        if (Page* next = NextListedLeaf(*p, header, &listed)) {
-          KnownLeaf* remembered = RememberLeaf(next);
-          if (remembered) {
-            remembered->listed = listed;
-            AnsweredStep(next, remembered, next->First());
-            return &next->RecordAt(next->First());
-          }
-        }
-      }
+  // The usual step of a scan goes on from the record its cursor stands at: the leaf's next
+  // record is the answer, or past the leaf's last one the first of the next leaf.
+  if (Page* p = cursor ? CursorLeaf(*cursor, header) : nullptr) {
+    const Page::Node n =
+        cursor->modification_ == p->modification() ? cursor->next_ : p->Next(cursor->node_);
+    if (n != Page::kNil) {
+      Place(cursor, p, n, cursor->listed_);
+      return &p->RecordAt(n);
     }
-  }
-  // Else a remembered leaf that holds a record not greater than `header` and one greater:
-  // the first greater one there is the answer.
-  if (n == Page::kNil && (leaf = KnownLeafAround(header, &known)) != nullptr) {
-    // Stepping on from the record answered last needs no search at all.
-    n = known->answered != Page::kNil && leaf->HeaderAt(known->answered) == header
-            ? leaf->Next(known->answered)
-            : leaf->FirstGreater(header);
-  }
-  if (n != Page::kNil) {
-    AnsweredStep(leaf, known, n);
-    return &leaf->RecordAt(n);
+    size_t listed = cursor->listed_;
+    if (Page* next = ListedNeighbour(*p, header, true, &listed)) {
+      Place(cursor, next, next->First(), listed);
+      return &next->RecordAt(next->First());
+    }
   }
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok()) return root.status();
@@ -556,28 +486,24 @@ Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
   const Record* record = &reached.leaf->RecordAt(reached.node);
   if (CompareHeaders(record->Header(), header) <= 0)
     return Status::Internal(kCheckRecordOrder);  // damaged separators
-  // The scan goes on from here, most often in a leaf it has just entered: the next step
-  // takes this record's successor without a search.
-  if (KnownLeaf* remembered = RememberLeaf(reached.leaf))
-    AnsweredStep(reached.leaf, remembered, reached.node);
+  if (cursor) Place(cursor, reached.leaf, reached.node);
   return record;
 }
 
-Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
-  Result<const Record*> found = NextAfterInPlace(header);
+Result<bool> BTree::NextAfter(std::string_view header, Record* out, TreeCursor* cursor) {
+  Result<const Record*> found = NextAfterInPlace(header, cursor);
   if (!found.ok()) return found.status();
   if (*found == nullptr) return false;
   *out = **found;
   return true;
 }
 
-Result<bool> BTree::PrevIn(Page* page, std::string_view header, Record* out) {
+Result<bool> BTree::PrevIn(Page* page, std::string_view header, Reached* out) {
   PagePin pin(page);
   if (!page->IsIndex()) {
     Page::Node n = page->LastLess(header);
     if (n == Page::kNil) return false;
-    *out = page->RecordAt(n);
-    RememberLeaf(page);
+    *out = Reached{page, n};
     return true;
   }
   for (Page::Node e = page->LastLess(header); e != Page::kNil; e = page->Prev(e)) {
@@ -589,24 +515,33 @@ Result<bool> BTree::PrevIn(Page* page, std::string_view header, Record* out) {
   return false;
 }
 
-Result<bool> BTree::PreviousBefore(std::string_view header, Record* out) {
+Result<bool> BTree::PreviousBefore(std::string_view header, Record* out, TreeCursor* cursor) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return false;
-  // A leaf holding a record smaller than `header` and one not smaller: the last smaller
-  // one there is the answer.
-  if (Page* leaf = KnownLeafAround(header)) {
-    Page::Node n = leaf->LastLess(header);
-    if (n != Page::kNil) {
-      *out = leaf->RecordAt(n);
+  Reached reached;
+  // A backward scan's step goes on from the record its cursor stands at: the one before
+  // it in the leaf, or before the leaf's first one the last of the leaf before.
+  if (Page* p = cursor ? CursorLeaf(*cursor, header) : nullptr) {
+    size_t listed = cursor->listed_;
+    if (const Page::Node n = p->Prev(cursor->node_); n != Page::kNil) {
+      reached = Reached{p, n};
+    } else if (Page* before = ListedNeighbour(*p, header, false, &listed)) {
+      reached = Reached{before, before->Last()};
+    }
+    if (reached.leaf) {
+      Place(cursor, reached.leaf, reached.node, listed);
+      *out = reached.leaf->RecordAt(reached.node);
       return out->header_length != 0;
     }
   }
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok()) return root.status();
-  auto found = PrevIn(*root, header, out);
+  auto found = PrevIn(*root, header, &reached);
   if (!found.ok() || !*found) return found;
+  *out = reached.leaf->RecordAt(reached.node);
   if (CompareHeaders(out->Header(), header) >= 0) return Status::Internal(kCheckRecordOrder);
+  if (cursor) Place(cursor, reached.leaf, reached.node);
   return out->header_length != 0;
 }
 

@@ -21,6 +21,7 @@
 #include "vdb/storage/page_store.h"
 #include "vdb/storage/record.h"
 #include "vdb/storage/status.h"
+#include "vdb/storage/tree_cursor.h"
 
 namespace cantaro::vdb {
 
@@ -38,15 +39,22 @@ class BTree {
  public:
   explicit BTree(PageStore* store) : store_(store) {}
 
+  // The plain searches take an optional cursor (tree_cursor.h), the scan state of the
+  // caller that steps through the records: a step whose header is the cursor's record
+  // goes on from there without a search, and every search that answers places the
+  // cursor on its answer. Without a cursor nothing is remembered between calls.
+
   // The record with exactly `header` (false when there is none). The empty header finds
   // nothing.
-  Result<bool> Find(std::string_view header, Record* out);
+  Result<bool> Find(std::string_view header, Record* out, TreeCursor* cursor = nullptr);
   // The first record whose header is greater than `header`.
-  Result<bool> NextAfter(std::string_view header, Record* out);
+  Result<bool> NextAfter(std::string_view header, Record* out, TreeCursor* cursor = nullptr);
+  // The last record whose header is smaller than `header`, the empty record excepted.
+  Result<bool> PreviousBefore(std::string_view header, Record* out, TreeCursor* cursor = nullptr);
   // Find and NextAfter without the copy: the record where the tree holds it (nullptr when
   // there is none), valid until the next call on this tree or a change of its pages.
-  Result<const Record*> FindInPlace(std::string_view header);
-  Result<const Record*> NextAfterInPlace(std::string_view header);
+  Result<const Record*> FindInPlace(std::string_view header, TreeCursor* cursor = nullptr);
+  Result<const Record*> NextAfterInPlace(std::string_view header, TreeCursor* cursor = nullptr);
   // Two records at once (a record and its memo lie in leaves of their own), found through
   // the leaf list with the two searches run side by side, so that each waits for memory
   // while the other does. True when both are found so: they stay where the tree holds
@@ -56,12 +64,12 @@ class BTree {
   // with FindInPlace what it was not given.
   Result<bool> FindBothInPlace(std::string_view a, std::string_view b, const Record** found_a,
                                const Record** found_b);
-  // A scan's look-ahead. Following gives the records after `header` in its leaf, at most
-  // `count` of them, where the tree holds them (valid as FindInPlace's), when `header` is
-  // the record the last step of a scan answered with; fewer at the leaf's end, none when
-  // it is not. Their bytes have been read (Page::LoadLines), so they are in the processor's
-  // cache.
-  size_t Following(std::string_view header, const Record** out, size_t count);
+  // A scan's look-ahead: the records after the cursor's record, which must be `header`'s,
+  // in its leaf, at most `count` of them, where the tree holds them (valid as
+  // FindInPlace's); fewer at the leaf's end, none when the cursor is stale. Their bytes have been
+  // read (Page::LoadLines), so they are in the processor's cache.
+  size_t Following(const TreeCursor& cursor, std::string_view header, const Record** out,
+                   size_t count);
   // A hint that exact lookups of `headers` come soon (FindBothInPlace's pairs, a record's
   // header and its memo's, when `paired`): starts bringing what they will read into the
   // processor's cache, all of them together, and keeps the leaves found for the pairs for
@@ -69,8 +77,6 @@ class BTree {
   // kMostAhead headers are looked at.
   static constexpr size_t kMostAhead = 32;
   void PrefetchFinds(const std::string_view* headers, size_t count, bool paired);
-  // The last record whose header is smaller than `header`, the empty record excepted.
-  Result<bool> PreviousBefore(std::string_view header, Record* out);
 
   // Adds a record whose header is not present (kCheckDuplicateInsert otherwise). Needs
   // write mode (kCheckReadOnlyChange); records of 15094 bytes or more are refused
@@ -111,71 +117,26 @@ class BTree {
     Page::Node node = Page::kNil;
   };
   Result<bool> NextIn(Page* page, std::string_view header, Reached* out);
-  Result<bool> PrevIn(Page* page, std::string_view header, Record* out);
+  Result<bool> PrevIn(Page* page, std::string_view header, Reached* out);
   Result<bool> FirstIn(Page* page, Reached* out);
   Page* HintPage(const Hint& hint);
   Status VerifyPage(Page* page, std::string* last, bool* have_last, uint64_t* count,
                     std::unordered_set<int32_t>* seen);
 
-  // Leaves lately answered from, so that a step next to a record of a cached leaf is
-  // answered without a descent. A scan in key order interleaves key entries, data records
-  // and memo segments, each in leaves of their own, so a few are remembered, the one used
-  // least lately giving way (the key's leaf, used at every step, outlives the leaves
-  // of data records and memos met once each). A leaf counts only while its version is the one
-  // remembered (the stamp is unique to the page's present content, so a page dropped, reloaded,
-  // split or changed by an erase since is never taken for the one remembered; an insertion keeps
-  // it, and the leaf then still holds one contiguous range of headers). The leaf's first and last
-  // records, taken when it is reached a second time, are kept as node indices (an entry without
-  // them yet answers nothing): they stay valid while the version does, and since only an insertion
-  // keeps the version, the range they span lies within the leaf's present range. The first 16 bytes
-  // of those two headers, packed big-endian with zeros past the end, let a search that lies outside
-  // every remembered range (the usual case for the record a key entry names) find so without
-  // touching a page: packed bytes that differ order two headers as their whole bytes would. Only a
-  // tie needs the page's headers.
-  struct Packed {
-    uint64_t high = 0, low = 0;
-    friend auto operator<=>(const Packed&, const Packed&) = default;
-  };
-  static Packed Pack(std::string_view header);
-  struct KnownLeaf {
-    int32_t page = 0;
-    uint64_t version = 0;
-    Page::Node first = Page::kNil;
-    Page::Node last = Page::kNil;
-    Packed first_packed;
-    Packed last_packed;
-    // The page's modification when the ends were taken: unchanged, they still hold.
-    uint64_t modification = 0;
-    // The node of the record last answered from this leaf: the next step of a scan
-    // searches from the record it just returned, whose successor is its next node.
-    Page::Node answered = Page::kNil;
-    // The successor in the leaf of the node `next_of`, taken when a scan's step answered
-    // with that node, good while the page's modification is still `next_modification`
-    // (the scan's next step needs it again).
-    Page::Node next_of = Page::kNil;
-    Page::Node next = Page::kNil;
-    uint64_t next_modification = 0;
-    // The leaf's position in the leaf list when a scan reached it through the list.
-    size_t listed = ~size_t{0};
-    // When it was last reached (from known_clock_): the entry used least lately gives way.
-    uint64_t used = 0;
-  };
-  static constexpr int kKnownLeaves = 4;
-  // The first non-empty leaf after `leaf` in the list when the list holds and places
-  // `last_header`, the last record of `leaf`, there; else nullptr (the descent decides).
-  // `listed`: the position of `leaf` in the list if known (it is checked), and on return
-  // that of the leaf returned.
-  Page* NextListedLeaf(const Page& leaf, std::string_view last_header, size_t* listed);
-  // Makes `node` of `leaf` the record a scan's next step goes on from, and starts
-  // bringing it and its successor into the processor's cache.
-  void AnsweredStep(Page* leaf, KnownLeaf* known, Page::Node node);
-  // A remembered leaf, cached and unchanged, whose first header is not greater and whose
-  // last header is not smaller than `header`: the neighbours of `header`, if the leaf
-  // holds them, are those of the whole tree. nullptr when there is none.
-  // `which`, when given, receives the remembered entry of the leaf returned.
-  Page* KnownLeafAround(std::string_view header, KnownLeaf** which = nullptr);
-  // The entry now remembering `page` (nullptr for an empty page).
-  KnownLeaf* RememberLeaf(const Page* page);
+  // The leaf and node of the cursor's record when the cursor is fresh for a step from
+  // `header` (see tree_cursor.h), else nullptr.
+  Page* CursorLeaf(const TreeCursor& cursor, std::string_view header);
+  // Places `cursor` on `node` of `leaf` (`listed`: the leaf's position in the list, if
+  // known), and starts bringing the record and its successor into the processor's cache:
+  // the caller copies the record next, and a forward scan asks for the successor.
+  static void Place(TreeCursor* cursor, const Page* leaf, Page::Node node,
+                    size_t listed = ~size_t{0});
+  // The first non-empty leaf after `leaf` (before it, when not `forwards`) in the list when
+  // the list holds and places `edge_header`, the last (first) record of `leaf`, there; else
+  // nullptr (the descent decides). `listed`: the position of `leaf` in the list if known
+  // (it is checked), and on return that of the leaf returned.
+  Page* ListedNeighbour(const Page& leaf, std::string_view edge_header, bool forwards,
+                        size_t* listed);
 
   // The leaves in order, each with the least header a descent takes to it: a lookup of a
   // record anywhere in the file (the data record or memo a key entry names) then costs a
@@ -193,14 +154,12 @@ class BTree {
     uint32_t offset = 0;  // of the bound in flat_bounds_
     uint32_t length = 0;
   };
-  // The first 16 bytes of a header as Pack gives them, in one integer: the searches over
-  // the list compare keys with one instruction pair and read them from an array of their
+  // The first 16 bytes of a header, big-endian in one integer with zeros past the end:
+  // keys that differ order two headers as their whole bytes would. The searches over the
+  // list compare keys with one instruction pair and read them from an array of their
   // own, a quarter of a cache line each.
   using FlatKey = unsigned __int128;
-  static FlatKey KeyOf(std::string_view header) {
-    const Packed p = Pack(header);
-    return (static_cast<FlatKey>(p.high) << 64) | p.low;
-  }
+  static FlatKey KeyOf(std::string_view header);
   // The leaf the list proposes for `header`, nullptr when there is no list (yet).
   Page* FlatLeafFor(std::string_view header);
   // Which fingers a search over the list tries and moves: those of the lookups, those of
@@ -267,10 +226,7 @@ class BTree {
   int32_t wait_root_ = 0;
   uint32_t flat_wait_ = 0;
   static constexpr uint32_t kFlatWait = 64;
-  KnownLeaf known_[kKnownLeaves];
-  // The entry NextAfterInPlace answered from last (kKnownLeaves: none yet).
-  size_t last_step_ = kKnownLeaves;
-  uint64_t known_clock_ = 0;
+  uint64_t finger_clock_ = 0;  // stamps the fingers' uses
   // Page visits left for the current search: a damaged file whose index pages share
   // children cannot make a search run away.
   uint64_t visits_left_ = 0;
