@@ -427,6 +427,7 @@ TEST(FlatLeavesAhead, ForeseenLookupsAnswerAsAMapAfterTheTreeChanged) {
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(tree.FindInPlace(data(rng() % 8000)).ok());
   };
   settle();
+  LookupsAhead ahead;
   for (int round = 0; round < 300; ++round) {
     const uint32_t start = rng() % 8000;
     std::string headers[16];
@@ -436,7 +437,7 @@ TEST(FlatLeavesAhead, ForeseenLookupsAnswerAsAMapAfterTheTreeChanged) {
       headers[2 * i + 1] = memo(start + 3 * i);
     }
     for (int i = 0; i < 16; ++i) views[i] = headers[i];
-    tree.PrefetchFinds(views, 16, true);
+    tree.PrefetchFinds(views, 16, true, &ahead);
     if (round % 3 == 1) {
       for (uint32_t n = start; n < start + 40; ++n) (n % 5 == 0) ? drop(n) : put(n);
       settle();
@@ -447,7 +448,8 @@ TEST(FlatLeavesAhead, ForeseenLookupsAnswerAsAMapAfterTheTreeChanged) {
     }
     for (uint32_t i = 0; i < 8; ++i) {
       const Record* found[2] = {nullptr, nullptr};
-      auto both = tree.FindBothInPlace(headers[2 * i], headers[2 * i + 1], &found[0], &found[1]);
+      auto both =
+          tree.FindBothInPlace(headers[2 * i], headers[2 * i + 1], &found[0], &found[1], &ahead);
       ASSERT_TRUE(both.ok());
       ASSERT_EQ(*both, found[0] && found[1]) << round;
       // What was found together is checked before anything else asks the tree.

@@ -35,6 +35,7 @@ void MoveTo(VdbTable& table, int mode, int key, std::string_view position) {
 void SetPosition(VdbTable& table, int mode, int key, std::string_view position) {
   MoveTo(table, mode, key, position);
   table.sequence.cursor.Reset();
+  table.sequence.ahead.Reset();
   table.sequence.ahead_left = 0;
 }
 
@@ -203,7 +204,7 @@ void LookAhead(VdbTable& table, const VdbKey& key, const Record& entry) {
       ++count;
     }
   }
-  TreeOf(table).PrefetchFinds(views, count, paired);
+  TreeOf(table).PrefetchFinds(views, count, paired, &seq.ahead);
 }
 
 // The set of records the reads fetch, while it holds for the file as it is now (its

@@ -47,7 +47,7 @@ Result<const Record*> BTree::FindInPlace(std::string_view header, TreeCursor* cu
   if (!store_->HasRoot() || header.empty()) return nullptr;
   Page* p = nullptr;
   Page::Node n = Page::kNil;
-  if (Page* leaf = FlatLeafFor(header)) {
+  if (Page* leaf = ListedLeafFor(header)) {
     n = leaf->Find(header);
     if (n != Page::kNil) p = leaf;
     else StartSearch();  // not there: the descent decides
@@ -71,154 +71,32 @@ Result<bool> BTree::Find(std::string_view header, Record* out, TreeCursor* curso
   return true;
 }
 
-BTree::FlatKey BTree::KeyOf(std::string_view header) {
-  static_assert(std::endian::native == std::endian::little, "KeyOf reads words as little-endian");
-  const size_t n = header.size();
-  uint64_t high, low;
-  if (n >= 16) {
-    std::memcpy(&high, header.data(), 8);
-    std::memcpy(&low, header.data() + 8, 8);
-    return static_cast<FlatKey>(__builtin_bswap64(high)) << 64 | __builtin_bswap64(low);
-  }
-  if (n > 8) {
-    // The second word is read ending at the header's end (overlapping the first) and
-    // shifted past the bytes both hold: no copy of a length known only now. Data record
-    // and memo segment headers are of this size.
-    std::memcpy(&high, header.data(), 8);
-    std::memcpy(&low, header.data() + n - 8, 8);
-    return static_cast<FlatKey>(__builtin_bswap64(high)) << 64 | __builtin_bswap64(low)
-                                                                     << ((16 - n) * 8);
-  }
-  unsigned char bytes[8] = {};
-  if (n > 0) std::memcpy(bytes, header.data(), n);
-  std::memcpy(&high, bytes, 8);
-  return static_cast<FlatKey>(__builtin_bswap64(high)) << 64;
-}
-
-Page* BTree::FlatLeafFor(std::string_view header) {
-  if (!FlatLeavesValid()) {
-    const uint64_t epoch = store_->Epoch();
-    const int32_t root = store_->RootNumber();
-    // Not while the index keeps changing (a batch of insertions): only once it has stayed
-    // as it is for a while is the list worth making, and it is tried once for each state.
-    if (wait_structure_ != structure_ || wait_epoch_ != epoch || wait_root_ != root) {
-      wait_structure_ = structure_;
-      wait_epoch_ = epoch;
-      wait_root_ = root;
-      flat_wait_ = 0;
-    }
-    if (flat_wait_ < kFlatWait) {
-      ++flat_wait_;
-      return nullptr;
-    }
-    if (flat_wait_ > kFlatWait) return nullptr;
-    ++flat_wait_;
-    if (!BuildFlatLeaves()) return nullptr;
+Page* BTree::ListedLeafFor(std::string_view header) {
+  LeafList* list = CurrentList();
+  if (list == nullptr) {
+    if (!leaves_.WorthMaking(Shape()) || !MakeLeafList()) return nullptr;
+    list = &leaves_;
   }
   const std::string_view headers[1] = {header};
   size_t position[1];
-  FlatPositions(headers, position);
-  auto page = store_->GetPage(flat_[position[0]].page);
+  list->Locate(headers, position, &list->lookups());
+  auto page = store_->GetPage(list->PageAt(position[0]));
   if (!page.ok() || (*page)->IsIndex()) return nullptr;
   return *page;
 }
 
-template <size_t N>
-void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N],
-                          Fingers which) {
-  const bool use_fingers = which != Fingers::kNone;
-  const size_t count = flat_.size();
-  const FlatKey* keys = flat_keys_.data();
-  FlatKey key[N];
-  // Lookups near one another (the records of a scan in an order close to theirs, each
-  // record's data and memo in their own ranges) land in the leaves answered lately:
-  // tried first, each with two comparisons of keys. Keys that differ order two headers
-  // as their whole bytes would, so a key strictly between a leaf's and the next one's
-  // settles it.
-  size_t open[N];
-  size_t searches = 0;
-  auto bound = [&](size_t n) {
-    return std::string_view(flat_bounds_).substr(flat_[n].offset, flat_[n].length);
-  };
-  // Whether leaf `n`'s bound is not greater than the header with key `k`. A key equal to
-  // the bound's is settled by the whole bound: a leaf's first record has its bound's
-  // header, so a scan meets such a tie at every leaf it enters.
-  auto starts = [&](size_t n, FlatKey k, std::string_view header) {
-    return keys[n] < k || (keys[n] == k && CompareHeaders(bound(n), header) <= 0);
-  };
-  for (size_t i = 0; i < N; ++i) {
-    key[i] = KeyOf(headers[i]);
-    positions[i] = count;
-    if (!use_fingers) {
-      open[searches++] = i;
-      continue;
-    }
-    const std::span<FlatFinger> fingers = FingersOf<N>(which, i);
-    for (FlatFinger& finger : fingers) {
-      if (keys[finger.leaf] < key[i] && key[i] < keys[finger.leaf + 1]) {
-        positions[i] = finger.leaf;
-        finger.used = ++finger_clock_;
-        break;
-      }
-    }
-    // A scan moves on through its records' leaves: a key past a finger's leaf is most
-    // often in the next one or the one after (a leaf the scan's records skip), where the
-    // finger then moves.
-    for (size_t ahead = 1; ahead <= 2 && positions[i] == count; ++ahead) {
-      for (FlatFinger& finger : fingers) {
-        const size_t next = finger.leaf + ahead;
-        if (next < count && key[i] < keys[next + 1] && starts(next, key[i], headers[i])) {
-          positions[i] = finger.leaf = next;
-          finger.used = ++finger_clock_;
-          break;
-        }
-      }
-    }
-    if (positions[i] == count) open[searches++] = i;
-  }
-  if (searches == 0) return;
-  // The last leaf whose bound is not greater than the header; the first bound is the
-  // empty header, which every header reaches. The search runs over the keys (the
-  // searches of several headers step by step together, each one's reads under way while
-  // the others wait for theirs), and only a bound whose key equals the header's is
-  // compared whole. (The bounds of one key's entries can share their first 16 bytes over
-  // many leaves: a search that walked over those would take as many steps.)
-  size_t lo[N] = {};
-  for (size_t n = count; n > 1;) {
-    const size_t half = n / 2;
-    for (size_t j = 0; j < searches; ++j) {
-      const size_t i = open[j];
-      const size_t mid = lo[j] + half;
-      const bool up = keys[mid] < key[i] ||
-                      (keys[mid] == key[i] && CompareHeaders(bound(mid), headers[i]) <= 0);
-      lo[j] = up ? mid : lo[j];
-    }
-    n -= half;
-  }
-  for (size_t j = 0; j < searches; ++j) {
-    const size_t i = open[j];
-    const size_t at = lo[j];
-    positions[i] = at;
-    if (!use_fingers) continue;
-    const std::span<FlatFinger> fingers = FingersOf<N>(which, i);
-    FlatFinger* oldest = &fingers.front();
-    for (FlatFinger& finger : fingers)
-      if (finger.used < oldest->used) oldest = &finger;
-    *oldest = FlatFinger{at, ++finger_clock_};
-  }
-}
-
 Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b, const Record** found_a,
-                                    const Record** found_b) {
+                                    const Record** found_b, LookupsAhead* ahead) {
   CANTARO_ASSERT(found_a != nullptr && found_b != nullptr);
   *found_a = *found_b = nullptr;
   VDB_RETURN_IF_ERROR(store_->BeginUse());
-  if (!store_->HasRoot() || a.empty() || b.empty() || !FlatLeavesValid()) return false;
+  LeafList* list = store_->HasRoot() ? CurrentList() : nullptr;
+  if (list == nullptr || a.empty() || b.empty()) return false;
   const std::string_view headers[2] = {a, b};
   size_t positions[2];
-  const bool foreseen = TakeForeseen(headers, positions);
-  if (!foreseen) FlatPositions(headers, positions);
-  const int32_t numbers[2] = {flat_[positions[0]].page, flat_[positions[1]].page};
+  const bool foreseen = ahead && TakeForeseen(ahead, *list, headers, positions);
+  if (!foreseen) list->Locate(headers, positions, &list->lookups());
+  const int32_t numbers[2] = {list->PageAt(positions[0]), list->PageAt(positions[1])};
   if (!foreseen) store_->Prefetch(numbers, 2);
   auto first = store_->GetPage(numbers[0]);
   if (!first.ok() || (*first)->IsIndex()) return false;
@@ -229,35 +107,21 @@ Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b, cons
   const Page* pages[2] = {*first, *second};
   Page::Node nodes[2];
   Page::FindEach(pages, headers, nodes);
-  // The leaves are not remembered: lookups take the list while it holds, and the
-  // remembered leaves are kept for the steps of scans (a key's leaf would give way to
-  // two leaves at every record).
   if (nodes[0] != Page::kNil) *found_a = &pages[0]->RecordAt(nodes[0]);
   if (nodes[1] != Page::kNil) *found_b = &pages[1]->RecordAt(nodes[1]);
   return *found_a != nullptr && *found_b != nullptr;
 }
 
-bool BTree::BuildFlatLeaves() {
-  flat_.clear();
-  flat_keys_.clear();
-  flat_bounds_.clear();
+bool BTree::MakeLeafList() {
+  leaves_.Clear();
   StartSearch();
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok() || !(*root)->IsIndex()) return false;
-  if (!CollectLeaves(*root, std::string_view()).ok() || flat_.empty()) {
-    flat_.clear();
-    flat_keys_.clear();
-    flat_bounds_.clear();
+  if (!CollectLeaves(*root, std::string_view()).ok() || leaves_.size() == 0) {
+    leaves_.Clear();
     return false;
   }
-  flat_keys_.push_back(~FlatKey{0});
-  flat_structure_ = structure_;
-  flat_epoch_ = store_->Epoch();
-  flat_root_ = store_->RootNumber();
-  // Positions in the list made before mean nothing in this one.
-  for (FlatFinger& finger : fingers_) finger = FlatFinger{};
-  for (FlatFinger& finger : ahead_fingers_) finger = FlatFinger{};
-  foreseen_count_ = foreseen_next_ = 0;
+  leaves_.Finish(Shape());
   return true;
 }
 
@@ -270,19 +134,7 @@ Status BTree::CollectLeaves(Page* page, std::string_view bound) {
   for (Page::Node e = page->First(); e != Page::kNil; e = page->Next(e)) {
     std::string_view child_bound = e == page->First() ? bound : page->HeaderAt(e);
     if (page->level() == 1) {
-      if (!flat_.empty()) {
-        const FlatLeaf& last = flat_.back();
-        if (CompareHeaders(std::string_view(flat_bounds_).substr(last.offset, last.length),
-                           child_bound) >= 0)
-          return Status::Internal(kCheckTreeShape);
-      }
-      FlatLeaf leaf;
-      flat_keys_.push_back(KeyOf(child_bound));
-      leaf.page = page->ChildAt(e);
-      leaf.offset = static_cast<uint32_t>(flat_bounds_.size());
-      leaf.length = static_cast<uint32_t>(child_bound.size());
-      flat_bounds_.append(child_bound);
-      flat_.push_back(leaf);
+      if (!leaves_.Add(page->ChildAt(e), child_bound)) return Status::Internal(kCheckTreeShape);
       continue;
     }
     // The bound lives in this page, which stays pinned while its children are read.
@@ -379,27 +231,31 @@ size_t BTree::Following(const TreeCursor& cursor, std::string_view header, const
   return n;
 }
 
-bool BTree::TakeForeseen(const std::string_view (&headers)[2], size_t (&positions)[2]) {
-  if (foreseen_next_ >= foreseen_count_) return false;
-  const Foreseen& f = foreseen_[foreseen_next_];
+bool BTree::TakeForeseen(LookupsAhead* ahead, const LeafList& list,
+                         const std::string_view (&headers)[2], size_t (&positions)[2]) {
+  if (ahead->next_ >= ahead->count_) return false;
+  const LookupsAhead::Foreseen& f = ahead->foreseen_[ahead->next_];
   for (size_t i = 0; i < 2; ++i) {
     if (f.length[i] != headers[i].size() ||
         std::memcmp(f.header[i], headers[i].data(), headers[i].size()) != 0 ||
-        f.position[i] >= flat_.size())
+        f.position[i] >= list.size())
       return false;
   }
-  ++foreseen_next_;
+  ++ahead->next_;
   positions[0] = f.position[0];
   positions[1] = f.position[1];
   return true;
 }
 
-void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool paired) {
+void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool paired,
+                          LookupsAhead* ahead) {
+  CANTARO_ASSERT(ahead != nullptr);
   // Lookups foreseen before and still to come (the one due at this very step) stay.
-  std::copy(foreseen_ + foreseen_next_, foreseen_ + foreseen_count_, foreseen_);
-  foreseen_count_ -= foreseen_next_;
-  foreseen_next_ = 0;
-  if (!store_->HasRoot() || !FlatLeavesValid()) return;
+  std::copy(ahead->foreseen_ + ahead->next_, ahead->foreseen_ + ahead->count_, ahead->foreseen_);
+  ahead->count_ -= ahead->next_;
+  ahead->next_ = 0;
+  LeafList* list = store_->HasRoot() ? CurrentList() : nullptr;
+  if (list == nullptr) return;
   count = std::min(count, kMostAhead);
   int32_t numbers[kMostAhead];
   if (paired) {
@@ -407,12 +263,12 @@ void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool pa
     for (size_t i = 0; i < count; i += 2) {
       const std::string_view pair[2] = {headers[i], headers[i + 1]};
       size_t positions[2];
-      FlatPositions(pair, positions, Fingers::kAhead);
-      numbers[i] = flat_[positions[0]].page;
-      numbers[i + 1] = flat_[positions[1]].page;
+      list->Locate(pair, positions, &ahead->fingers_);
+      numbers[i] = list->PageAt(positions[0]);
+      numbers[i + 1] = list->PageAt(positions[1]);
       if (pair[0].size() > 16 || pair[1].size() > 16) continue;
-      if (foreseen_count_ == std::size(foreseen_)) continue;
-      Foreseen& f = foreseen_[foreseen_count_++];
+      if (ahead->count_ == LookupsAhead::kMost) continue;
+      LookupsAhead::Foreseen& f = ahead->foreseen_[ahead->count_++];
       for (size_t j = 0; j < 2; ++j) {
         std::memcpy(f.header[j], pair[j].data(), pair[j].size());
         f.length[j] = pair[j].size();
@@ -423,8 +279,8 @@ void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool pa
     for (size_t i = 0; i < count; ++i) {
       const std::string_view one[1] = {headers[i]};
       size_t position[1];
-      FlatPositions(one, position, Fingers::kAhead);
-      numbers[i] = flat_[position[0]].page;
+      list->Locate(one, position, &ahead->fingers_);
+      numbers[i] = list->PageAt(position[0]);
     }
   }
   store_->PrefetchFinds(numbers, headers, count);
@@ -432,19 +288,20 @@ void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool pa
 
 Page* BTree::ListedNeighbour(const Page& leaf, std::string_view edge_header, bool forwards,
                              size_t* listed) {
-  if (!FlatLeavesValid()) return nullptr;
+  LeafList* list = CurrentList();
+  if (list == nullptr) return nullptr;
   size_t from = *listed;
-  if (from >= flat_.size() || flat_[from].page != leaf.number()) {
+  if (from >= list->size() || list->PageAt(from) != leaf.number()) {
     const std::string_view headers[1] = {edge_header};
     size_t position[1];
     // The fingers are left to the lookups of records, which follow streams of their own.
-    FlatPositions(headers, position, Fingers::kNone);
+    list->Locate(headers, position, nullptr);
     from = position[0];
-    if (flat_[from].page != leaf.number()) return nullptr;
+    if (list->PageAt(from) != leaf.number()) return nullptr;
   }
-  for (size_t at = from; forwards ? at + 1 < flat_.size() : at > 0;) {
+  for (size_t at = from; forwards ? at + 1 < list->size() : at > 0;) {
     at = forwards ? at + 1 : at - 1;
-    auto page = store_->GetPage(flat_[at].page);
+    auto page = store_->GetPage(list->PageAt(at));
     if (!page.ok() || (*page)->IsIndex()) return nullptr;  // the descent decides
     if ((*page)->Empty()) continue;
     // The list's order is the tree's; a neighbour's edge record not beyond `edge_header`

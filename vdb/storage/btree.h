@@ -12,12 +12,12 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
+#include "vdb/storage/leaf_list.h"
 #include "vdb/storage/page_store.h"
 #include "vdb/storage/record.h"
 #include "vdb/storage/status.h"
@@ -62,8 +62,9 @@ class BTree {
   // False when either is not (no leaf list, a record absent, a page not read): the one
   // found so, if any, is given all the same (the other nullptr), and the caller looks up
   // with FindInPlace what it was not given.
+  // `ahead`, when given, holds the lookups a look-ahead foresaw (see PrefetchFinds).
   Result<bool> FindBothInPlace(std::string_view a, std::string_view b, const Record** found_a,
-                               const Record** found_b);
+                               const Record** found_b, LookupsAhead* ahead = nullptr);
   // A scan's look-ahead: the records after the cursor's record, which must be `header`'s,
   // in its leaf, at most `count` of them, where the tree holds them (valid as
   // FindInPlace's); fewer at the leaf's end, none when the cursor is stale. Their bytes have been
@@ -72,11 +73,12 @@ class BTree {
                    size_t count);
   // A hint that exact lookups of `headers` come soon (FindBothInPlace's pairs, a record's
   // header and its memo's, when `paired`): starts bringing what they will read into the
-  // processor's cache, all of them together, and keeps the leaves found for the pairs for
-  // their lookups (see TakeForeseen). Changes nothing a lookup answers. At most
-  // kMostAhead headers are looked at.
-  static constexpr size_t kMostAhead = 32;
-  void PrefetchFinds(const std::string_view* headers, size_t count, bool paired);
+  // processor's cache, all of them together, and keeps the leaves found for the pairs in
+  // `ahead` for their lookups. Changes nothing a lookup answers. At most kMostAhead
+  // headers are looked at.
+  static constexpr size_t kMostAhead = 2 * LookupsAhead::kMost;
+  void PrefetchFinds(const std::string_view* headers, size_t count, bool paired,
+                     LookupsAhead* ahead);
 
   // Adds a record whose header is not present (kCheckDuplicateInsert otherwise). Needs
   // write mode (kCheckReadOnlyChange); records of 15094 bytes or more are refused
@@ -138,95 +140,25 @@ class BTree {
   Page* ListedNeighbour(const Page& leaf, std::string_view edge_header, bool forwards,
                         size_t* listed);
 
-  // The leaves in order, each with the least header a descent takes to it: a lookup of a
-  // record anywhere in the file (the data record or memo a key entry names) then costs a
-  // binary search over one array instead of a search in every index page on the way
-  // down. Made from the index pages once the tree's index has stayed unchanged for a few
-  // lookups, and dropped whenever an index page changes, the root moves or the store
-  // reads its pages afresh. It only ever proposes a leaf: a record is answered from it
-  // when that leaf holds it, so a leaf list that is out of date costs a descent, never a
-  // wrong answer (a page got by its number is that page of the present tree). A scan's
-  // step past the last record of a leaf takes the next leaf from it only while it is up
-  // to date: it then holds every leaf in order, so the first record of the next leaf
-  // that is not empty is the successor.
-  struct FlatLeaf {
-    int32_t page = 0;
-    uint32_t offset = 0;  // of the bound in flat_bounds_
-    uint32_t length = 0;
-  };
-  // The first 16 bytes of a header, big-endian in one integer with zeros past the end:
-  // keys that differ order two headers as their whole bytes would. The searches over the
-  // list compare keys with one instruction pair and read them from an array of their
-  // own, a quarter of a cache line each.
-  using FlatKey = unsigned __int128;
-  static FlatKey KeyOf(std::string_view header);
+  // The tree's leaves in order (leaf_list.h), made once the index has kept its shape for
+  // a while; CurrentList gives it while it is fresh, else nullptr.
+  TreeShape Shape() const { return TreeShape{structure_, store_->Epoch(), store_->RootNumber()}; }
+  LeafList* CurrentList() { return leaves_.FreshFor(Shape()) ? &leaves_ : nullptr; }
   // The leaf the list proposes for `header`, nullptr when there is no list (yet).
-  Page* FlatLeafFor(std::string_view header);
-  // Which fingers a search over the list tries and moves: those of the lookups, those of
-  // a scan's look-ahead (which runs some records before the lookups, in the same
-  // streams), or none.
-  enum class Fingers { kLookups, kAhead, kNone };
-  // The positions in the (valid) list of the leaves proposed for `headers`.
-  template <size_t N>
-  void FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N],
-                     Fingers which = Fingers::kLookups);
-  bool FlatLeavesValid() const {
-    return flat_structure_ == structure_ && flat_epoch_ == store_->Epoch() &&
-           flat_root_ == store_->RootNumber();
-  }
-  // Positions in the list answered from lately, the one used least lately (among those
-  // of its slot, see FingersOf) giving way.
-  struct FlatFinger {
-    size_t leaf = 0;
-    uint64_t used = 0;
-  };
-  FlatFinger fingers_[4];
-  FlatFinger ahead_fingers_[4];
-  // The leaves the look-ahead found for the paired lookups it ran ahead of, in their
-  // order: a lookup that comes as foreseen takes its positions from here instead of
-  // searching the list again, and its pages' lines are in the processor's cache already.
-  // A position is only ever a proposal (see above), so one that the list has moved on
-  // from since costs a search, never a wrong answer.
-  struct Foreseen {
-    char header[2][16];  // headers of up to 16 bytes (a record's and a memo segment's)
-    size_t length[2];
-    size_t position[2];
-  };
-  Foreseen foreseen_[kMostAhead / 2];
-  size_t foreseen_count_ = 0, foreseen_next_ = 0;
-  // The positions foreseen for the lookup of `headers`, if it is the next one foreseen.
-  bool TakeForeseen(const std::string_view (&headers)[2], size_t (&positions)[2]);
-  // The fingers slot `slot` of a search of N headers tries and moves: a paired search's
-  // slots (a record and its memo, each following a scan of its own) have two each, a
-  // single search all four.
-  template <size_t N>
-  std::span<FlatFinger> FingersOf(Fingers which, size_t slot) {
-    static_assert(N == 1 || N == 2);
-    FlatFinger* set = which == Fingers::kAhead ? ahead_fingers_ : fingers_;
-    return N == 2 ? std::span<FlatFinger>(set + 2 * slot, 2) : std::span<FlatFinger>(set, 4);
-  }
-  // Makes the list; false when the index cannot be flattened (bounds out of order, a
+  Page* ListedLeafFor(std::string_view header);
+  // Makes the list; false when the index cannot be listed (bounds out of order, a
   // damaged index page) or is too small to be worth it.
-  bool BuildFlatLeaves();
+  bool MakeLeafList();
   Status CollectLeaves(Page* page, std::string_view bound);
+  // The positions foreseen in `ahead` for the lookup of `headers`, if it is the next one
+  // foreseen.
+  static bool TakeForeseen(LookupsAhead* ahead, const LeafList& list,
+                           const std::string_view (&headers)[2], size_t (&positions)[2]);
   void IndexChanged() { ++structure_; }
 
   PageStore* store_;
-  std::vector<FlatLeaf> flat_;
-  // The key of each leaf's bound, and one more above every key (so that each position
-  // has a next key to compare with).
-  std::vector<FlatKey> flat_keys_;
-  std::string flat_bounds_;
-  uint64_t structure_ = 1;       // changes with every change of an index page
-  uint64_t flat_structure_ = 0;  // what the list was made for (0: none)
-  uint64_t flat_epoch_ = 0;
-  int32_t flat_root_ = 0;
-  // The state of the index lookups have waited in, and how many did.
-  uint64_t wait_structure_ = 0, wait_epoch_ = 0;
-  int32_t wait_root_ = 0;
-  uint32_t flat_wait_ = 0;
-  static constexpr uint32_t kFlatWait = 64;
-  uint64_t finger_clock_ = 0;  // stamps the fingers' uses
+  LeafList leaves_;
+  uint64_t structure_ = 1;  // changes with every change of an index page
   // Page visits left for the current search: a damaged file whose index pages share
   // children cannot make a search run away.
   uint64_t visits_left_ = 0;

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "vdb/storage/leaf_list.h"
 #include "vdb/storage/page.h"
 
 namespace cantaro::vdb {
@@ -37,6 +38,31 @@ class TreeCursor {
   // The leaf's position in the tree's leaf list, when the scan reached it through the
   // list (checked before use).
   size_t listed_ = ~size_t{0};
+};
+
+// The exact lookups a scan's look-ahead ran ahead of (BTree::PrefetchFinds), in their
+// order, with the leaves the leaf list proposed for them: a lookup that comes as foreseen
+// (BTree::FindBothInPlace) takes its leaves from here instead of searching the list
+// again, and its pages' lines are in the processor's cache already. The scan that looks
+// ahead owns it, beside its cursor. A leaf is only ever a proposal (leaf_list.h), so one
+// that the list has moved on from since costs a search, never a wrong answer.
+class LookupsAhead {
+ public:
+  static constexpr size_t kMost = 16;  // pairs
+  void Reset() { *this = LookupsAhead(); }
+
+ private:
+  friend class BTree;
+  struct Foreseen {
+    char header[2][16];  // headers of up to 16 bytes (a record's and a memo segment's)
+    size_t length[2];
+    size_t position[2];
+  };
+  Foreseen foreseen_[kMost];
+  size_t count_ = 0, next_ = 0;
+  // The look-ahead's fingers in the leaf list (it runs some records before the lookups,
+  // in the same streams, so the lookups' own fingers stay theirs).
+  LeafList::Fingers fingers_;
 };
 
 }  // namespace cantaro::vdb
