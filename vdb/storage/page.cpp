@@ -593,6 +593,74 @@ void Page::Load(std::vector<Record> records, std::vector<int32_t> children) {
   Touch();
 }
 
+Page::Node Page::Link(Node lo, Node hi, Node parent) {
+  if (lo >= hi) return kNil;
+  const Node mid = lo + (hi - lo) / 2;
+  NodeData& x = nodes_[mid];
+  x.parent = static_cast<uint16_t>(parent);
+  x.head = Pack(x.record.Header(), prefix_.size());
+  Rebase(mid);
+  x.left = static_cast<uint16_t>(Link(lo, mid, mid));
+  x.right = static_cast<uint16_t>(Link(mid + 1, hi, mid));
+  x.count = static_cast<uint16_t>(hi - lo);
+  return mid;
+}
+
+void Page::LoadFrom(std::vector<Record>* records, const std::vector<uint32_t>& children) {
+  const size_t count = records->size();
+  DropStream();
+  slots_.assign(count, StreamSlot{});
+  free_.clear();
+  // Node i + 1 takes record i; the nodes already there keep their buffers, which the
+  // records' swap hands on to `records`.
+  nodes_.resize(count + 1);
+  nodes_[kNil] = NodeData{};
+  accounted_ = kAccountedBase;
+  for (size_t i = 0; i < count; ++i) {
+    Record& from = (*records)[i];
+    NodeData& x = nodes_[i + 1];
+    x.record.bytes.swap(from.bytes);
+    x.record.header_length = from.header_length;
+    x.child = i < children.size() ? static_cast<int32_t>(children[i]) : 0;
+    x.shared = 0;
+    accounted_ += Share(x.record);
+  }
+  if (count > 0) {
+    std::string_view first = nodes_[1].record.Header();
+    prefix_.assign(first.substr(0, CommonLength(first, nodes_[count].record.Header())));
+  } else {
+    prefix_.clear();
+  }
+  root_ = Link(1, static_cast<Node>(count + 1), kNil);
+  FindEnds();
+  Touch();
+}
+
+void Page::Reset(int32_t number, uint8_t level) {
+  number_ = number;
+  level_ = level;
+  cache = CacheEntry();
+  encoded.clear();
+  encoded_modification = ~uint64_t{0};
+  root_ = first_ = last_ = kNil;
+  free_.clear();
+  accounted_ = kAccountedBase;
+  DropStream();
+  slots_.clear();
+  // The nodes are free, keeping their records' buffers for LoadFrom.
+  for (size_t n = nodes_.size(); n-- > 1;) {
+    NodeData& x = nodes_[n];
+    x.record.bytes.clear();
+    x.record.header_length = 0;
+    x.count = 0;
+    x.left = x.right = x.parent = kNil;
+    free_.push_back(static_cast<Node>(n));
+  }
+  nodes_[kNil] = NodeData{};
+  prefix_.clear();
+  Touch();
+}
+
 Page::Node Page::CopySubtree(Page* to, Node from, Node parent) {
   if (from == kNil) return kNil;
   Node n = to->Alloc(std::move(nodes_[from].record), nodes_[from].child);

@@ -193,6 +193,13 @@ class alignas(128) Page {
   // Replaces the content by `records` (increasing order) and their children, perfectly
   // balanced; the accounted size is recomputed.
   void Load(std::vector<Record> records, std::vector<int32_t> children);
+  // The same for a page read from the file, without allocating where the page has room
+  // from its content before: each record's bytes are swapped with those of a node of
+  // the page (`records` keeps the nodes' old buffers, to be decoded into again).
+  void LoadFrom(std::vector<Record>* records, const std::vector<uint32_t>& children);
+  // Makes a page the cache no longer needs a new, empty page with `number` and `level`,
+  // as the constructor would, keeping the memory it holds for its next content.
+  void Reset(int32_t number, uint8_t level);
   // Splits at the record at the root of the tree: the right subtree moves to `right`
   // (an empty page of the same level), and the dividing record joins the side with fewer
   // records (the left when it has fewer). Requires at least two records.
@@ -232,13 +239,20 @@ class alignas(128) Page {
   mutable uint8_t exact_bits_ = 0;
 
  public:
-  // Cache bookkeeping (owned by the page cache; see page_cache.h).
-  bool dirty = false;
-  bool reserved = false;  // dropped by the trim, kept in the cache's reserve
-  int pins = 0;
-  uint64_t last_use = 0;
-  Page* ring_prev = nullptr;
-  Page* ring_next = nullptr;
+  // The page cache's bookkeeping of the page (page_cache.h), all in one place; what a
+  // lookup's stamp reads and writes (last use, ring links) lies in the page's first
+  // lines. Nothing but the cache and PagePin touches it.
+  struct CacheEntry {
+    Page* ring_prev = nullptr;
+    Page* ring_next = nullptr;
+    uint64_t last_use = 0;
+    uint64_t load_stamp = 0;
+    uint32_t reserve_share = 0;  // what the reserve counts for it while it is there
+    int16_t pins = 0;
+    bool dirty = false;
+    bool reserved = false;  // dropped by the trim, kept in the cache's reserve
+  };
+  CacheEntry cache;
 
  private:
   std::string prefix_;               // common to every header of the page; meaningless when empty
@@ -254,8 +268,6 @@ class alignas(128) Page {
   alignas(64) mutable uint16_t exact_inline_[size_t{1} << kExactInlineBits];
 
  public:
-  uint64_t load_stamp = 0;
-  size_t reserve_share = 0;  // what the reserve counts for it while it is there
   // Encoded image kept by write-back for the modification it was made from.
   std::string encoded;
   uint64_t encoded_modification = ~uint64_t{0};
@@ -362,6 +374,8 @@ class alignas(128) Page {
   Node Balance(Node x);
   Node Build(std::vector<Record>& records, std::vector<int32_t>& children, size_t lo, size_t hi,
              Node parent);
+  // Links nodes lo to hi - 1 (records in order) into a perfectly balanced subtree.
+  Node Link(Node lo, Node hi, Node parent);
   Node CopySubtree(Page* to, Node from, Node parent);
   void FreeSubtree(Node n);
   void Touch();
@@ -394,12 +408,12 @@ class alignas(128) Page {
 class PagePin {
  public:
   explicit PagePin(Page* page) : page_(page) {
-    if (page_) ++page_->pins;
+    if (page_) ++page_->cache.pins;
   }
   ~PagePin() {
     if (page_) {
-      CANTARO_ASSERT(page_->pins > 0);
-      --page_->pins;
+      CANTARO_ASSERT(page_->cache.pins > 0);
+      --page_->cache.pins;
     }
   }
   PagePin(const PagePin&) = delete;
