@@ -612,7 +612,8 @@ void Page::LoadFrom(std::vector<Record>* records, const std::vector<uint32_t>& c
   slots_.assign(count, StreamSlot{});
   free_.clear();
   // Node i + 1 takes record i; the nodes already there keep their buffers, which the
-  // records' swap hands on to `records`.
+  // records' swap hands on to `records`. A page Reset has its nodes put aside.
+  if (spare_nodes_.size() > nodes_.size()) std::swap(nodes_, spare_nodes_);
   nodes_.resize(count + 1);
   nodes_[kNil] = NodeData{};
   accounted_ = kAccountedBase;
@@ -645,19 +646,14 @@ void Page::Reset(int32_t number, uint8_t level) {
   root_ = first_ = last_ = kNil;
   free_.clear();
   accounted_ = kAccountedBase;
-  DropStream();
   slots_.clear();
-  // The nodes are free, keeping their records' buffers for LoadFrom.
-  for (size_t n = nodes_.size(); n-- > 1;) {
-    NodeData& x = nodes_[n];
-    x.record.bytes.clear();
-    x.record.header_length = 0;
-    x.count = 0;
-    x.left = x.right = x.parent = kNil;
-    free_.push_back(static_cast<Node>(n));
-  }
-  nodes_[kNil] = NodeData{};
+  DropStream();
   prefix_.clear();
+  // The nodes, with their records' buffers, are put aside for LoadFrom without being
+  // touched (they are cold by now, and LoadFrom reads them anyway).
+  std::swap(nodes_, spare_nodes_);
+  nodes_.clear();
+  nodes_.emplace_back();  // the sentinel
   Touch();
 }
 

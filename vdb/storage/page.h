@@ -399,6 +399,8 @@ class alignas(128) Page {
   void FitStream();
 
   std::vector<Node> free_;
+  // The nodes of the page's content before Reset, kept for LoadFrom's records.
+  std::vector<NodeData> spare_nodes_;
   std::string stream_;             // the record stream made last
   std::vector<StreamSlot> slots_;  // one per record, in order
   bool stream_current_ = false;    // `stream_` is the stream of the records as they are

@@ -211,6 +211,23 @@ void EncodeRecordStream(const std::vector<const Record*>& records, std::string* 
   }
 }
 
+namespace {
+
+// Whether `next`'s header sorts after `previous`'s (as CompareHeaders orders them), when
+// their first `shared` bytes are the same: only the bytes from there on are compared,
+// most often one.
+bool SortsAfter(const Record& previous, const Record& next, size_t shared) {
+  const size_t n = std::min(previous.header_length, next.header_length);
+  const char* a = previous.bytes.data();
+  const char* b = next.bytes.data();
+  size_t i = std::min(shared, n);
+  while (i < n && a[i] == b[i]) ++i;
+  if (i < n) return static_cast<uint8_t>(b[i]) > static_cast<uint8_t>(a[i]);
+  return next.header_length > previous.header_length;
+}
+
+}  // namespace
+
 Status DecodeRecordStream(std::string_view stream, size_t count, std::vector<Record>* out) {
   // The records `out` holds already are decoded into, so that their buffers are used
   // again (a page read after another reuses what the one before allocated).
@@ -245,8 +262,7 @@ Status DecodeRecordStream(std::string_view stream, size_t count, std::vector<Rec
     else r.bytes.clear();
     r.bytes.append(stream.substr(pos, length - shared));
     pos += length - shared;
-    if (i > 0 && CompareHeaders((*out)[i - 1].Header(), r.Header()) >= 0)
-      return Status::Internal(kCheckRecordOrder);
+    if (i > 0 && !SortsAfter((*out)[i - 1], r, shared)) return Status::Internal(kCheckRecordOrder);
   }
   if (pos != stream.size()) return Status::Internal(kCheckPageFill);
   return Status::Ok();
