@@ -8,7 +8,11 @@
 // never merged; a page disappears only with its last record.
 //
 // BTree holds no pages itself: it works through a PageStore and keeps no page pointers
-// between calls (hints keep a page number and a version stamp and are re-checked).
+// between calls (hints and cursors keep a page number and a version stamp and are
+// re-checked). What it keeps between calls is its leaf list (leaf_list.h), which it makes
+// once the index has kept its shape for a while; the state of a scan is the scan's own,
+// a TreeCursor (tree_cursor.h) handed to each step, and that of a look-ahead a
+// LookupsAhead.
 #pragma once
 
 #include <cstdint>
