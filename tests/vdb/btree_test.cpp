@@ -362,7 +362,7 @@ TEST_P(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
       ASSERT_NE(*found, nullptr) << i;
       ASSERT_EQ((*found)->Data(), it->second) << i;
       if (expect_straight) {
-        ASSERT_LE(store.gets, 1) << i;  // none when a remembered leaf answers
+        ASSERT_LE(store.gets, 1) << i;
       }
     }
   };
@@ -427,6 +427,7 @@ TEST(FlatLeavesAhead, ForeseenLookupsAnswerAsAMapAfterTheTreeChanged) {
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(tree.FindInPlace(data(rng() % 8000)).ok());
   };
   settle();
+  LookupsAhead ahead;
   for (int round = 0; round < 300; ++round) {
     const uint32_t start = rng() % 8000;
     std::string headers[16];
@@ -436,7 +437,7 @@ TEST(FlatLeavesAhead, ForeseenLookupsAnswerAsAMapAfterTheTreeChanged) {
       headers[2 * i + 1] = memo(start + 3 * i);
     }
     for (int i = 0; i < 16; ++i) views[i] = headers[i];
-    tree.PrefetchFinds(views, 16, true);
+    tree.PrefetchFinds(views, 16, true, &ahead);
     if (round % 3 == 1) {
       for (uint32_t n = start; n < start + 40; ++n) (n % 5 == 0) ? drop(n) : put(n);
       settle();
@@ -447,7 +448,8 @@ TEST(FlatLeavesAhead, ForeseenLookupsAnswerAsAMapAfterTheTreeChanged) {
     }
     for (uint32_t i = 0; i < 8; ++i) {
       const Record* found[2] = {nullptr, nullptr};
-      auto both = tree.FindBothInPlace(headers[2 * i], headers[2 * i + 1], &found[0], &found[1]);
+      auto both =
+          tree.FindBothInPlace(headers[2 * i], headers[2 * i + 1], &found[0], &found[1], &ahead);
       ASSERT_TRUE(both.ok());
       ASSERT_EQ(*both, found[0] && found[1]) << round;
       // What was found together is checked before anything else asks the tree.
@@ -485,20 +487,20 @@ TEST(FlatLeavesScan, CrossesLeavesThroughTheListAndAnswersAsAMap) {
     model[header(2 * i)] = std::string(120, 'd');
   }
   std::mt19937 rng(11);
-  // Lookups past the last record make the list (no remembered leaf answers them) and
-  // remember only the last leaf, so the scan's remembered leaf stays.
+  // Lookups enough for the list to be made for the tree as it is.
   auto make_list = [&] {
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(tree.FindInPlace(header(99999)).ok());
   };
   make_list();
   std::string at = header(0);
+  TreeCursor cursor;
   bool changed = true;  // the first step searches
   int steps = 0, crossings = 0;
   size_t looked_ahead = 0;
   for (auto next = model.upper_bound(at); next != model.end(); next = model.upper_bound(at)) {
     store.gets = 0;
     Record r;
-    auto found = tree.NextAfter(at, &r);
+    auto found = tree.NextAfter(at, &r, &cursor);
     ASSERT_TRUE(found.ok());
     ASSERT_TRUE(*found) << steps;
     ASSERT_EQ(r.Header(), next->first) << steps;
@@ -510,7 +512,7 @@ TEST(FlatLeavesScan, CrossesLeavesThroughTheListAndAnswersAsAMap) {
     at = std::string(r.Header());
     // The look-ahead gives the records that follow in the leaf, as the map has them.
     const Record* ahead[8];
-    const size_t n_ahead = tree.Following(at, ahead, 8);
+    const size_t n_ahead = tree.Following(cursor, at, ahead, 8);
     auto expected = model.upper_bound(at);
     for (size_t i = 0; i < n_ahead; ++i, ++expected) {
       ASSERT_NE(expected, model.end()) << steps;
@@ -518,7 +520,7 @@ TEST(FlatLeavesScan, CrossesLeavesThroughTheListAndAnswersAsAMap) {
       ASSERT_EQ(ahead[i]->Data(), expected->second) << steps;
     }
     looked_ahead += n_ahead;
-    ASSERT_EQ(tree.Following(header(0), ahead, 8), 0u) << "not the record answered last";
+    ASSERT_EQ(tree.Following(cursor, header(0), ahead, 8), 0u) << "not the cursor's record";
     changed = false;
     if (++steps % 700 == 0) {
       uint32_t n = 0;

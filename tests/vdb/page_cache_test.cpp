@@ -42,7 +42,7 @@ TEST(PageCacheReserve, TrimmedPagesComeBackUnchanged) {
   Page* p = cache.Revive(0);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(cache.Peek(0), p);
-  EXPECT_FALSE(p->dirty);
+  EXPECT_FALSE(p->cache.dirty);
   EXPECT_EQ(p->RecordAt(p->First()).Header(), "h0");
   EXPECT_EQ(cache.Revive(0), nullptr);  // it is cached now, no longer reserved
   cache.Clear();

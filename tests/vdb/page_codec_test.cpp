@@ -160,6 +160,46 @@ TEST(RecordStream, SharedPrefixIsCappedAt63) {
   EXPECT_EQ(back[1], b);
 }
 
+// The order of two records is checked from the bytes they share on: a writer shares as
+// much as it can, a damaged or foreign stream less, or bytes past a header into the data.
+TEST(RecordStream, OrderIsCheckedWhateverTheSharedCount) {
+  // A record after `previous` that shares `shared` bytes with it.
+  auto encode = [](const Record& r, size_t shared) {
+    std::string out(1, static_cast<char>(0xC0 | shared));
+    Append16(&out, static_cast<uint16_t>(r.Length()));
+    Append16(&out, r.header_length);
+    out += r.bytes.substr(shared);
+    return out;
+  };
+  struct Case {
+    const char* name;
+    Record previous, next;
+    size_t shared;
+    bool in_order;
+  };
+  const Case cases[] = {
+      {"longer after its prefix", Record("ab", ""), Record("abc", ""), 2, true},
+      {"prefix after the longer", Record("abc", ""), Record("ab", ""), 2, false},
+      {"equal, shared into the data", Record("ab", "zz"), Record("ab", "zz"), 4, false},
+      {"in order, nothing shared", Record("abc", ""), Record("abd", ""), 0, true},
+      {"out of order, less shared", Record("abd", ""), Record("abc", ""), 1, false},
+      {"longer header over the data", Record("a", "bc"), Record("ab", ""), 2, true},
+      {"shorter header over the data", Record("ab", "c"), Record("a", "bc"), 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string stream = encode(c.previous, 0) + encode(c.next, c.shared);
+    std::vector<Record> back;
+    const Status s = DecodeRecordStream(stream, 2, &back);
+    if (c.in_order) {
+      ASSERT_TRUE(s.ok());
+      EXPECT_EQ(back[1], c.next);
+    } else {
+      EXPECT_EQ(s, Status::Internal(kCheckRecordOrder));
+    }
+  }
+}
+
 TEST(RecordStream, OutOfOrderOrOverlongInputIsRefused) {
   Record a("b", "1"), b("a", "2");
   std::string stream;

@@ -260,6 +260,62 @@ Model HeadersOf(const Page& page) {
   return model;
 }
 
+// A page object used again for another page's content (as the cache reuses the pages it
+// gives up) is that page: the same searches, the same dividing record, the same record
+// stream and children as a new page loaded with it, through contents growing and
+// shrinking from one load to the next, and it takes inserts and splits as a new one does.
+TEST(PageReuse, APageLoadedIntoASpareIsThePageLoadedAfresh) {
+  HeaderSource source(8);
+  Page reused(1, 0);
+  std::vector<Record> decoded;  // as the reads' image: its buffers go round
+  for (size_t size : {150u, 3u, 90u, 1u, 200u, 40u}) {
+    SCOPED_TRACE(size);
+    const uint8_t level = size % 2 == 0 ? 1 : 0;
+    Model model;
+    while (model.size() < size) model.insert(source.Next(model));
+    std::vector<Record> records;
+    std::vector<int32_t> children;
+    std::vector<uint32_t> stored_children;
+    decoded.resize(model.size());
+    size_t i = 0;
+    for (const std::string& h : model) {
+      const std::string data = level ? "" : std::string(i % 7 * 9, 'd');
+      records.emplace_back(h, data);
+      decoded[i].bytes.assign(h + data);
+      decoded[i].header_length = static_cast<uint16_t>(h.size());
+      if (level) {
+        children.push_back(static_cast<int32_t>(1000 + i));
+        stored_children.push_back(static_cast<uint32_t>(1000 + i));
+      }
+      ++i;
+    }
+    Page fresh(2, level);
+    fresh.Load(std::move(records), std::move(children));
+    reused.Reset(2, level);
+    EXPECT_TRUE(reused.Empty());
+    reused.LoadFrom(&decoded, stored_children);
+    EXPECT_EQ(reused.level(), level);
+    EXPECT_EQ(reused.accounted_size(), fresh.accounted_size());
+    EXPECT_EQ(reused.HeaderAt(reused.Root()), fresh.HeaderAt(fresh.Root()));
+    EXPECT_EQ(reused.RecordStream(), fresh.RecordStream());
+    std::vector<int32_t> got, want;
+    reused.CollectChildren(&got);
+    fresh.CollectChildren(&want);
+    EXPECT_EQ(got, want);
+    ExpectSearches(reused, model, &source, 100);
+    for (int k = 0; k < 30; ++k)
+      ASSERT_NO_FATAL_FAILURE(Insert(&reused, &model, source.Next(model)));
+    ExpectSearches(reused, model, &source, 50);
+    if (reused.Count() >= 2) {
+      Page right(3, level);
+      reused.SplitInto(&right);
+      Model both = HeadersOf(reused);
+      for (const std::string& h : HeadersOf(right)) both.insert(h);
+      EXPECT_EQ(both, model);
+    }
+  }
+}
+
 // Two pages of headers that mostly end within the 8 bytes after the prefix, as a data
 // record's and a memo segment's do, searched again and again between changes, so that the
 // exact searches answer from a page's table: headers that differ only by trailing zero

@@ -41,9 +41,10 @@ Status FetchRecord(VdbTable& table, uint32_t record_number, const Record* data) 
   // looked up on its own.
   const Record* first_segment = nullptr;
   if (data == nullptr && !table.hold_request && !table.no_memo_request && !table.memos.empty()) {
-    Result<bool> both = TreeOf(table).FindBothInPlace(
-        DataHeader(table.table_id, record_number),
-        MemoSegmentHeader(table.table_id, record_number, 0, 0), &data, &first_segment);
+    Result<bool> both =
+        TreeOf(table).FindBothInPlace(DataHeader(table.table_id, record_number),
+                                      MemoSegmentHeader(table.table_id, record_number, 0, 0), &data,
+                                      &first_segment, &table.sequence.ahead);
     if (!both.ok()) return both.status();
     // A segment found without its record would not outlive the record's own search.
     if (data == nullptr) first_segment = nullptr;

@@ -90,8 +90,9 @@ int ScanRecords(FileDecl* file, uint32_t* next, size_t limit, uint32_t* stamp,
     std::string after =
         *next > 1 ? DataHeader(table->table_id, *next - 1) : KindPrefix(table->table_id, kKindData);
     Scanned record(*table);
+    TreeCursor cursor;
     for (size_t i = 0; i < limit; ++i) {
-      Result<const Record*> found = tree.NextAfterInPlace(after);
+      Result<const Record*> found = tree.NextAfterInPlace(after, &cursor);
       if (!found.ok()) {
         s = found.status();
         break;

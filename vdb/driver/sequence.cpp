@@ -32,9 +32,11 @@ void MoveTo(VdbTable& table, int mode, int key, std::string_view position) {
   table.sequence.position.assign(bytes, bytes + position.size());
 }
 
-// Starts a sequence there: its first step looks ahead at once.
+// Starts a sequence there: its first step searches from the root and looks ahead at once.
 void SetPosition(VdbTable& table, int mode, int key, std::string_view position) {
   MoveTo(table, mode, key, position);
+  table.sequence.cursor.Reset();
+  table.sequence.ahead.Reset();
   table.sequence.ahead_left = 0;
 }
 
@@ -55,7 +57,9 @@ BTree& TreeOfKind(VdbTable& table, uint8_t index_byte) {
 Result<bool> Neighbour(VdbTable& table, uint8_t index_byte, std::string_view header, bool forwards,
                        Record* out) {
   BTree& tree = TreeOfKind(table, index_byte);
-  Result<bool> found = forwards ? tree.NextAfter(header, out) : tree.PreviousBefore(header, out);
+  TreeCursor* cursor = &table.sequence.cursor;
+  Result<bool> found =
+      forwards ? tree.NextAfter(header, out, cursor) : tree.PreviousBefore(header, out, cursor);
   if (!found.ok() || !*found) return found;
   return HasPrefix(out->Header(), table.table_id, index_byte);
 }
@@ -74,7 +78,7 @@ Result<bool> Edge(VdbTable& table, uint8_t index_byte, bool forwards, Record* ou
 Result<bool> EntryAtValue(VdbTable& table, const VdbKey& key, std::string_view search,
                           bool forwards, Record* out) {
   if (!key.Duplicates()) {
-    Result<bool> exact = KeyTree(table, key).Find(search, out);
+    Result<bool> exact = KeyTree(table, key).Find(search, out, &table.sequence.cursor);
     if (!exact.ok() || *exact) return exact;
   }
   std::string bound(search);
@@ -96,7 +100,7 @@ Status FindNext(VdbTable& table, bool forwards, Found& f) {
   switch (seq.mode) {
     case kSeqFileStart: r = Edge(table, kKindData, forwards, &f.record); break;
     case kSeqFileAtPointer: {
-      r = TreeOf(table).Find(position, &f.record);
+      r = TreeOf(table).Find(position, &f.record, &table.sequence.cursor);
       if (r.ok() && !*r) r = Neighbour(table, kKindData, position, forwards, &f.record);
       if (r.ok() && !*r) r = Edge(table, kKindData, false, &f.record);
       break;
@@ -115,7 +119,7 @@ Status FindNext(VdbTable& table, bool forwards, Found& f) {
       break;
     case kSeqKeyAtValuePointer:
       if (!key) return Status::Error(values::kMsgRecordNotAvailable);
-      r = KeyTree(table, *key).Find(position, &f.record);
+      r = KeyTree(table, *key).Find(position, &f.record, &table.sequence.cursor);
       if (r.ok() && !*r) r = Neighbour(table, key->number, position, forwards, &f.record);
       key_entry = true;
       break;
@@ -186,7 +190,7 @@ void LookAhead(VdbTable& table, const VdbKey& key, const Record& entry) {
   }
   constexpr size_t kAhead = 8;
   const Record* next[kAhead];
-  const size_t n = KeyTree(table, key).Following(entry.Header(), next, kAhead);
+  const size_t n = KeyTree(table, key).Following(seq.cursor, entry.Header(), next, kAhead);
   // The next look-ahead is due at the last of these entries (at once when none came).
   seq.ahead_left = n > 0 ? static_cast<uint32_t>(n - 1) : 0;
   if (n == 0) return;
@@ -205,7 +209,7 @@ void LookAhead(VdbTable& table, const VdbKey& key, const Record& entry) {
       ++count;
     }
   }
-  TreeOf(table).PrefetchFinds(views, count, paired);
+  TreeOf(table).PrefetchFinds(views, count, paired, &seq.ahead);
 }
 
 // The set of records the reads fetch, while it holds for the file as it is now (its

@@ -141,6 +141,7 @@ class KeyBuild {
   BTree* target_ = nullptr;
   RuntimeIndex* runtime_ = nullptr;
   std::string cursor_;  // the last data record header examined
+  TreeCursor scan_;     // where the scan of the data records stands in the tree
   uint32_t count_ = 0;
   uint32_t first_duplicate_ = 0;
 };
@@ -211,7 +212,7 @@ Result<bool> KeyBuild::GatherBatch(BTree& batch, uint32_t* batch_first) {
   for (uint32_t n = 0; n < size; ++n) {
     // Read where the tree holds it: the record is copied into the image before anything
     // else touches the tree.
-    Result<const Record*> found = tree.NextAfterInPlace(cursor_);
+    Result<const Record*> found = tree.NextAfterInPlace(cursor_, &scan_);
     if (!found.ok()) return found.status();
     const Record* data = *found;
     if (!data || !HasPrefix(data->Header(), table_.table_id, kKindData)) return false;

@@ -108,6 +108,11 @@ struct SequenceState {
   int mode = 0;
   int key = -1;                   // 0-based key number, -1 for physical order
   std::vector<uint8_t> position;  // a data-record header or a key entry header
+  // Where the sequence's steps stand in the tree they walk (the key's, or the file's for
+  // record order): each step goes on from there without a search.
+  TreeCursor cursor;
+  // The lookups of data records and memos its look-ahead foresaw (see sequence.cpp).
+  LookupsAhead ahead;
   // Steps of a scan in key order left before it looks ahead again (see sequence.cpp).
   uint32_t ahead_left = 0;
 };

@@ -41,190 +41,62 @@ Status BTree::EnsureRoot() {
   return Status::Ok();
 }
 
-Result<const Record*> BTree::FindInPlace(std::string_view header) {
+Result<const Record*> BTree::FindInPlace(std::string_view header, TreeCursor* cursor) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot() || header.empty()) return nullptr;
-  KnownLeaf* known = nullptr;
-  // With the leaf list at hand, the list (and the leaves it answered from lately) finds
-  // the leaf: the remembered leaves, which need their ends and catch fewer lookups of
-  // records lying apart, are then left to the steps of scans.
-  Page* p = FlatLeavesValid() ? nullptr : KnownLeafAround(header, &known);
-  if (!p) {
-    if (Page* leaf = FlatLeafFor(header)) {
-      Page::Node n = leaf->Find(header);
-      if (n != Page::kNil) {
-        if (KnownLeaf* remembered = RememberLeaf(leaf)) remembered->answered = n;
-        return &leaf->RecordAt(n);
-      }
-      StartSearch();  // not there: the descent decides
-    }
+  Page* p = nullptr;
+  Page::Node n = Page::kNil;
+  if (Page* leaf = ListedLeafFor(header)) {
+    n = leaf->Find(header);
+    if (n != Page::kNil) p = leaf;
+    else StartSearch();  // not there: the descent decides
+  }
+  if (p == nullptr) {
     auto leaf = Descend(header, 0);
     if (!leaf.ok()) return leaf.status();
     p = *leaf;
-    known = RememberLeaf(p);
+    n = p->Find(header);
+    if (n == Page::kNil) return nullptr;
   }
-  Page::Node n = p->Find(header);
-  if (n == Page::kNil) return nullptr;
-  if (known) known->answered = n;
+  if (cursor) Place(cursor, p, n);
   return &p->RecordAt(n);
 }
 
-Result<bool> BTree::Find(std::string_view header, Record* out) {
-  Result<const Record*> found = FindInPlace(header);
+Result<bool> BTree::Find(std::string_view header, Record* out, TreeCursor* cursor) {
+  Result<const Record*> found = FindInPlace(header, cursor);
   if (!found.ok()) return found.status();
   if (*found == nullptr) return false;
   *out = **found;
   return true;
 }
 
-BTree::Packed BTree::Pack(std::string_view header) {
-  static_assert(std::endian::native == std::endian::little, "Pack reads words as little-endian");
-  const size_t n = header.size();
-  uint64_t high, low;
-  if (n >= 16) {
-    std::memcpy(&high, header.data(), 8);
-    std::memcpy(&low, header.data() + 8, 8);
-    return Packed{__builtin_bswap64(high), __builtin_bswap64(low)};
-  }
-  if (n > 8) {
-    // The second word is read ending at the header's end (overlapping the first) and
-    // shifted past the bytes both hold: no copy of a length known only now. Data record
-    // and memo segment headers are of this size.
-    std::memcpy(&high, header.data(), 8);
-    std::memcpy(&low, header.data() + n - 8, 8);
-    return Packed{__builtin_bswap64(high), __builtin_bswap64(low) << ((16 - n) * 8)};
-  }
-  unsigned char bytes[8] = {};
-  if (n > 0) std::memcpy(bytes, header.data(), n);
-  std::memcpy(&high, bytes, 8);
-  return Packed{__builtin_bswap64(high), 0};
-}
-
-Page* BTree::FlatLeafFor(std::string_view header) {
-  if (!FlatLeavesValid()) {
-    const uint64_t epoch = store_->Epoch();
-    const int32_t root = store_->RootNumber();
-    // Not while the index keeps changing (a batch of insertions): only once it has stayed
-    // as it is for a while is the list worth making, and it is tried once for each state.
-    if (wait_structure_ != structure_ || wait_epoch_ != epoch || wait_root_ != root) {
-      wait_structure_ = structure_;
-      wait_epoch_ = epoch;
-      wait_root_ = root;
-      flat_wait_ = 0;
-    }
-    if (flat_wait_ < kFlatWait) {
-      ++flat_wait_;
-      return nullptr;
-    }
-    if (flat_wait_ > kFlatWait) return nullptr;
-    ++flat_wait_;
-    if (!BuildFlatLeaves()) return nullptr;
+Page* BTree::ListedLeafFor(std::string_view header) {
+  LeafList* list = CurrentList();
+  if (list == nullptr) {
+    if (!leaves_.WorthMaking(Shape()) || !MakeLeafList()) return nullptr;
+    list = &leaves_;
   }
   const std::string_view headers[1] = {header};
   size_t position[1];
-  FlatPositions(headers, position);
-  auto page = store_->GetPage(flat_[position[0]].page);
+  list->Locate(headers, position, &list->lookups());
+  auto page = store_->GetPage(list->PageAt(position[0]));
   if (!page.ok() || (*page)->IsIndex()) return nullptr;
   return *page;
 }
 
-template <size_t N>
-void BTree::FlatPositions(const std::string_view (&headers)[N], size_t (&positions)[N],
-                          Fingers which) {
-  const bool use_fingers = which != Fingers::kNone;
-  const size_t count = flat_.size();
-  const FlatKey* keys = flat_keys_.data();
-  FlatKey key[N];
-  // Lookups near one another (the records of a scan in an order close to theirs, each
-  // record's data and memo in their own ranges) land in the leaves answered lately:
-  // tried first, each with two comparisons of keys. Keys that differ order two headers
-  // as their whole bytes would, so a key strictly between a leaf's and the next one's
-  // settles it.
-  size_t open[N];
-  size_t searches = 0;
-  auto bound = [&](size_t n) {
-    return std::string_view(flat_bounds_).substr(flat_[n].offset, flat_[n].length);
-  };
-  // Whether leaf `n`'s bound is not greater than the header with key `k`. A key equal to
-  // the bound's is settled by the whole bound: a leaf's first record has its bound's
-  // header, so a scan meets such a tie at every leaf it enters.
-  auto starts = [&](size_t n, FlatKey k, std::string_view header) {
-    return keys[n] < k || (keys[n] == k && CompareHeaders(bound(n), header) <= 0);
-  };
-  for (size_t i = 0; i < N; ++i) {
-    key[i] = KeyOf(headers[i]);
-    positions[i] = count;
-    if (!use_fingers) {
-      open[searches++] = i;
-      continue;
-    }
-    const std::span<FlatFinger> fingers = FingersOf<N>(which, i);
-    for (FlatFinger& finger : fingers) {
-      if (keys[finger.leaf] < key[i] && key[i] < keys[finger.leaf + 1]) {
-        positions[i] = finger.leaf;
-        finger.used = ++known_clock_;
-        break;
-      }
-    }
-    // A scan moves on through its records' leaves: a key past a finger's leaf is most
-    // often in the next one or the one after (a leaf the scan's records skip), where the
-    // finger then moves.
-    for (size_t ahead = 1; ahead <= 2 && positions[i] == count; ++ahead) {
-      for (FlatFinger& finger : fingers) {
-        const size_t next = finger.leaf + ahead;
-        if (next < count && key[i] < keys[next + 1] && starts(next, key[i], headers[i])) {
-          positions[i] = finger.leaf = next;
-          finger.used = ++known_clock_;
-          break;
-        }
-      }
-    }
-    if (positions[i] == count) open[searches++] = i;
-  }
-  if (searches == 0) return;
-  // The last leaf whose bound is not greater than the header; the first bound is the
-  // empty header, which every header reaches. The search runs over the keys (the
-  // searches of several headers step by step together, each one's reads under way while
-  // the others wait for theirs), and only a bound whose key equals the header's is
-  // compared whole. (The bounds of one key's entries can share their first 16 bytes over
-  // many leaves: a search that walked over those would take as many steps.)
-  size_t lo[N] = {};
-  for (size_t n = count; n > 1;) {
-    const size_t half = n / 2;
-    for (size_t j = 0; j < searches; ++j) {
-      const size_t i = open[j];
-      const size_t mid = lo[j] + half;
-      const bool up = keys[mid] < key[i] ||
-                      (keys[mid] == key[i] && CompareHeaders(bound(mid), headers[i]) <= 0);
-      lo[j] = up ? mid : lo[j];
-    }
-    n -= half;
-  }
-  for (size_t j = 0; j < searches; ++j) {
-    const size_t i = open[j];
-    const size_t at = lo[j];
-    positions[i] = at;
-    if (!use_fingers) continue;
-    const std::span<FlatFinger> fingers = FingersOf<N>(which, i);
-    FlatFinger* oldest = &fingers.front();
-    for (FlatFinger& finger : fingers)
-      if (finger.used < oldest->used) oldest = &finger;
-    *oldest = FlatFinger{at, ++known_clock_};
-  }
-}
-
 Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b, const Record** found_a,
-                                    const Record** found_b) {
+                                    const Record** found_b, LookupsAhead* ahead) {
   CANTARO_ASSERT(found_a != nullptr && found_b != nullptr);
   *found_a = *found_b = nullptr;
   VDB_RETURN_IF_ERROR(store_->BeginUse());
-  if (!store_->HasRoot() || a.empty() || b.empty() || !FlatLeavesValid()) return false;
+  LeafList* list = store_->HasRoot() ? CurrentList() : nullptr;
+  if (list == nullptr || a.empty() || b.empty()) return false;
   const std::string_view headers[2] = {a, b};
   size_t positions[2];
-  const bool foreseen = TakeForeseen(headers, positions);
-  if (!foreseen) FlatPositions(headers, positions);
-  const int32_t numbers[2] = {flat_[positions[0]].page, flat_[positions[1]].page};
+  const bool foreseen = ahead && TakeForeseen(ahead, *list, headers, positions);
+  if (!foreseen) list->Locate(headers, positions, &list->lookups());
+  const int32_t numbers[2] = {list->PageAt(positions[0]), list->PageAt(positions[1])};
   if (!foreseen) store_->Prefetch(numbers, 2);
   auto first = store_->GetPage(numbers[0]);
   if (!first.ok() || (*first)->IsIndex()) return false;
@@ -235,35 +107,21 @@ Result<bool> BTree::FindBothInPlace(std::string_view a, std::string_view b, cons
   const Page* pages[2] = {*first, *second};
   Page::Node nodes[2];
   Page::FindEach(pages, headers, nodes);
-  // The leaves are not remembered: lookups take the list while it holds, and the
-  // remembered leaves are kept for the steps of scans (a key's leaf would give way to
-  // two leaves at every record).
   if (nodes[0] != Page::kNil) *found_a = &pages[0]->RecordAt(nodes[0]);
   if (nodes[1] != Page::kNil) *found_b = &pages[1]->RecordAt(nodes[1]);
   return *found_a != nullptr && *found_b != nullptr;
 }
 
-bool BTree::BuildFlatLeaves() {
-  flat_.clear();
-  flat_keys_.clear();
-  flat_bounds_.clear();
+bool BTree::MakeLeafList() {
+  leaves_.Clear();
   StartSearch();
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok() || !(*root)->IsIndex()) return false;
-  if (!CollectLeaves(*root, std::string_view()).ok() || flat_.empty()) {
-    flat_.clear();
-    flat_keys_.clear();
-    flat_bounds_.clear();
+  if (!CollectLeaves(*root, std::string_view()).ok() || leaves_.size() == 0) {
+    leaves_.Clear();
     return false;
   }
-  flat_keys_.push_back(~FlatKey{0});
-  flat_structure_ = structure_;
-  flat_epoch_ = store_->Epoch();
-  flat_root_ = store_->RootNumber();
-  // Positions in the list made before mean nothing in this one.
-  for (FlatFinger& finger : fingers_) finger = FlatFinger{};
-  for (FlatFinger& finger : ahead_fingers_) finger = FlatFinger{};
-  foreseen_count_ = foreseen_next_ = 0;
+  leaves_.Finish(Shape());
   return true;
 }
 
@@ -276,19 +134,7 @@ Status BTree::CollectLeaves(Page* page, std::string_view bound) {
   for (Page::Node e = page->First(); e != Page::kNil; e = page->Next(e)) {
     std::string_view child_bound = e == page->First() ? bound : page->HeaderAt(e);
     if (page->level() == 1) {
-      if (!flat_.empty()) {
-        const FlatLeaf& last = flat_.back();
-        if (CompareHeaders(std::string_view(flat_bounds_).substr(last.offset, last.length),
-                           child_bound) >= 0)
-          return Status::Internal(kCheckTreeShape);
-      }
-      FlatLeaf leaf;
-      flat_keys_.push_back(KeyOf(child_bound));
-      leaf.page = page->ChildAt(e);
-      leaf.offset = static_cast<uint32_t>(flat_bounds_.size());
-      leaf.length = static_cast<uint32_t>(child_bound.size());
-      flat_bounds_.append(child_bound);
-      flat_.push_back(leaf);
+      if (!leaves_.Add(page->ChildAt(e), child_bound)) return Status::Internal(kCheckTreeShape);
       continue;
     }
     // The bound lives in this page, which stays pinned while its children are read.
@@ -297,53 +143,6 @@ Status BTree::CollectLeaves(Page* page, std::string_view bound) {
     VDB_RETURN_IF_ERROR(CollectLeaves(*child, child_bound));
   }
   return Status::Ok();
-}
-
-Page* BTree::KnownLeafAround(std::string_view header, KnownLeaf** which) {
-  const Packed packed = Pack(header);
-  for (KnownLeaf& known : known_) {
-    if (known.version == 0 || known.first == Page::kNil) continue;
-    if (packed < known.first_packed || packed > known.last_packed) continue;
-    Page* p = store_->PeekPage(known.page);
-    if (!p || p->version() != known.version || p->IsIndex()) continue;
-    if ((packed == known.first_packed && CompareHeaders(p->HeaderAt(known.first), header) > 0) ||
-        (packed == known.last_packed && CompareHeaders(p->HeaderAt(known.last), header) < 0))
-      continue;
-    known.used = ++known_clock_;
-    if (which) *which = &known;
-    return p;
-  }
-  return nullptr;
-}
-
-BTree::KnownLeaf* BTree::RememberLeaf(const Page* page) {
-  if (page->Empty()) return nullptr;
-  for (KnownLeaf& known : known_) {
-    if (known.page == page->number() && known.version == page->version()) {
-      // Reached again: worth the ends now, or again when insertions may have widened them.
-      if (known.first == Page::kNil || known.modification != page->modification()) {
-        const Page::Node first = page->First(), last = page->Last();
-        if (known.first != first) known.first_packed = Pack(page->HeaderAt(first));
-        if (known.last != last) known.last_packed = Pack(page->HeaderAt(last));
-        known.first = first;
-        known.last = last;
-        known.modification = page->modification();
-      }
-      known.used = ++known_clock_;
-      return &known;
-    }
-  }
-  // A leaf reached once may never be asked again (the record a key entry names); taking
-  // its ends would read two records lying anywhere in memory, so that waits until the
-  // leaf is reached a second time. The entry used least lately gives way.
-  KnownLeaf* victim = &known_[0];
-  for (KnownLeaf& known : known_)
-    if (known.used < victim->used) victim = &known;
-  *victim = KnownLeaf{};
-  victim->page = page->number();
-  victim->version = page->version();
-  victim->used = ++known_clock_;
-  return victim;
 }
 
 Result<bool> BTree::FirstIn(Page* page, Reached* out) {
@@ -390,21 +189,41 @@ Result<bool> BTree::NextIn(Page* page, std::string_view header, Reached* out) {
   return false;
 }
 
-size_t BTree::Following(std::string_view header, const Record** out, size_t count) {
+Page* BTree::CursorLeaf(const TreeCursor& cursor, std::string_view header) {
+  if (!cursor.placed()) return nullptr;
+  Page* p = store_->PeekPage(cursor.page_);
+  if (p == nullptr || p->version() != cursor.version_ || p->IsIndex() ||
+      p->HeaderAt(cursor.node_) != header)
+    return nullptr;
+  return p;
+}
+
+void BTree::Place(TreeCursor* cursor, const Page* leaf, Page::Node node, size_t listed) {
+  cursor->page_ = leaf->number();
+  cursor->version_ = leaf->version();
+  cursor->node_ = node;
+  cursor->listed_ = listed;
+  // The caller copies this record next, and a scan asks for its successor at the
+  // following step: both are brought into the processor's cache while the caller works
+  // (the successor's during the whole step, its record and memo lookups).
+  leaf->PrefetchRecord(node);
+  const Page::Node after = leaf->Next(node);
+  if (after != Page::kNil) leaf->PrefetchRecord(after);
+  cursor->next_ = after;
+  cursor->modification_ = leaf->modification();
+}
+
+size_t BTree::Following(const TreeCursor& cursor, std::string_view header, const Record** out,
+                        size_t count) {
   CANTARO_ASSERT(out != nullptr || count == 0);
-  if (last_step_ >= kKnownLeaves) return 0;
-  const KnownLeaf& last = known_[last_step_];
-  if (last.answered == Page::kNil) return 0;
-  const Page* p = store_->PeekPage(last.page);
-  if (p == nullptr || p->version() != last.version || p->IsIndex() ||
-      p->HeaderAt(last.answered) != header)
-    return 0;
+  const Page* p = CursorLeaf(cursor, header);
+  if (p == nullptr) return 0;
   // The nodes first, then every record's bytes on their way (Page::LoadLines), and only
   // then are they taken apart.
   constexpr size_t kMost = 32;
   Page::Node nodes[kMost];
   size_t n = 0;
-  for (Page::Node at = p->Next(last.answered); at != Page::kNil && n < std::min(count, kMost);
+  for (Page::Node at = p->Next(cursor.node_); at != Page::kNil && n < std::min(count, kMost);
        at = p->Next(at))
     nodes[n++] = at;
   for (size_t i = 0; i < n; ++i) Page::LoadLines(p->RecordAt(nodes[i]).bytes);
@@ -412,27 +231,31 @@ size_t BTree::Following(std::string_view header, const Record** out, size_t coun
   return n;
 }
 
-bool BTree::TakeForeseen(const std::string_view (&headers)[2], size_t (&positions)[2]) {
-  if (foreseen_next_ >= foreseen_count_) return false;
-  const Foreseen& f = foreseen_[foreseen_next_];
+bool BTree::TakeForeseen(LookupsAhead* ahead, const LeafList& list,
+                         const std::string_view (&headers)[2], size_t (&positions)[2]) {
+  if (ahead->next_ >= ahead->count_) return false;
+  const LookupsAhead::Foreseen& f = ahead->foreseen_[ahead->next_];
   for (size_t i = 0; i < 2; ++i) {
     if (f.length[i] != headers[i].size() ||
         std::memcmp(f.header[i], headers[i].data(), headers[i].size()) != 0 ||
-        f.position[i] >= flat_.size())
+        f.position[i] >= list.size())
       return false;
   }
-  ++foreseen_next_;
+  ++ahead->next_;
   positions[0] = f.position[0];
   positions[1] = f.position[1];
   return true;
 }
 
-void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool paired) {
+void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool paired,
+                          LookupsAhead* ahead) {
+  CANTARO_ASSERT(ahead != nullptr);
   // Lookups foreseen before and still to come (the one due at this very step) stay.
-  std::copy(foreseen_ + foreseen_next_, foreseen_ + foreseen_count_, foreseen_);
-  foreseen_count_ -= foreseen_next_;
-  foreseen_next_ = 0;
-  if (!store_->HasRoot() || !FlatLeavesValid()) return;
+  std::copy(ahead->foreseen_ + ahead->next_, ahead->foreseen_ + ahead->count_, ahead->foreseen_);
+  ahead->count_ -= ahead->next_;
+  ahead->next_ = 0;
+  LeafList* list = store_->HasRoot() ? CurrentList() : nullptr;
+  if (list == nullptr) return;
   count = std::min(count, kMostAhead);
   int32_t numbers[kMostAhead];
   if (paired) {
@@ -440,12 +263,12 @@ void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool pa
     for (size_t i = 0; i < count; i += 2) {
       const std::string_view pair[2] = {headers[i], headers[i + 1]};
       size_t positions[2];
-      FlatPositions(pair, positions, Fingers::kAhead);
-      numbers[i] = flat_[positions[0]].page;
-      numbers[i + 1] = flat_[positions[1]].page;
+      list->Locate(pair, positions, &ahead->fingers_);
+      numbers[i] = list->PageAt(positions[0]);
+      numbers[i + 1] = list->PageAt(positions[1]);
       if (pair[0].size() > 16 || pair[1].size() > 16) continue;
-      if (foreseen_count_ == std::size(foreseen_)) continue;
-      Foreseen& f = foreseen_[foreseen_count_++];
+      if (ahead->count_ == LookupsAhead::kMost) continue;
+      LookupsAhead::Foreseen& f = ahead->foreseen_[ahead->count_++];
       for (size_t j = 0; j < 2; ++j) {
         std::memcpy(f.header[j], pair[j].data(), pair[j].size());
         f.length[j] = pair[j].size();
@@ -456,96 +279,60 @@ void BTree::PrefetchFinds(const std::string_view* headers, size_t count, bool pa
     for (size_t i = 0; i < count; ++i) {
       const std::string_view one[1] = {headers[i]};
       size_t position[1];
-      FlatPositions(one, position, Fingers::kAhead);
-      numbers[i] = flat_[position[0]].page;
+      list->Locate(one, position, &ahead->fingers_);
+      numbers[i] = list->PageAt(position[0]);
     }
   }
   store_->PrefetchFinds(numbers, headers, count);
 }
 
-Page* BTree::NextListedLeaf(const Page& leaf, std::string_view last_header, size_t* listed) {
-  if (!FlatLeavesValid()) return nullptr;
+Page* BTree::ListedNeighbour(const Page& leaf, std::string_view edge_header, bool forwards,
+                             size_t* listed) {
+  LeafList* list = CurrentList();
+  if (list == nullptr) return nullptr;
   size_t from = *listed;
-  if (from >= flat_.size() || flat_[from].page != leaf.number()) {
-    const std::string_view headers[1] = {last_header};
+  if (from >= list->size() || list->PageAt(from) != leaf.number()) {
+    const std::string_view headers[1] = {edge_header};
     size_t position[1];
     // The fingers are left to the lookups of records, which follow streams of their own.
-    FlatPositions(headers, position, Fingers::kNone);
+    list->Locate(headers, position, nullptr);
     from = position[0];
-    if (flat_[from].page != leaf.number()) return nullptr;
+    if (list->PageAt(from) != leaf.number()) return nullptr;
   }
-  for (size_t at = from + 1; at < flat_.size(); ++at) {
-    auto page = store_->GetPage(flat_[at].page);
+  for (size_t at = from; forwards ? at + 1 < list->size() : at > 0;) {
+    at = forwards ? at + 1 : at - 1;
+    auto page = store_->GetPage(list->PageAt(at));
     if (!page.ok() || (*page)->IsIndex()) return nullptr;  // the descent decides
     if ((*page)->Empty()) continue;
-    // The list's order is the tree's; a first record not past `last_header` would mean
-    // a damaged index, which the descent reports.
-    if (CompareHeaders((*page)->HeaderAt((*page)->First()), last_header) <= 0) return nullptr;
+    // The list's order is the tree's; a neighbour's edge record not beyond `edge_header`
+    // would mean a damaged index, which the descent reports.
+    const Page::Node edge = forwards ? (*page)->First() : (*page)->Last();
+    const int c = CompareHeaders((*page)->HeaderAt(edge), edge_header);
+    if (forwards ? c <= 0 : c >= 0) return nullptr;
     *listed = at;
     return *page;
   }
   return nullptr;
 }
 
-void BTree::AnsweredStep(Page* leaf, KnownLeaf* known, Page::Node node) {
-  known->answered = node;
-  last_step_ = static_cast<size_t>(known - known_);
-  // The caller copies this record next, and a scan asks for its successor at the
-  // following step: both are brought into the processor's cache while the caller works
-  // (the successor's during the whole step, its record and memo lookups).
-  leaf->PrefetchRecord(node);
-  const Page::Node after = leaf->Next(node);
-  if (after != Page::kNil) leaf->PrefetchRecord(after);
-  known->next_of = node;
-  known->next = after;
-  known->next_modification = leaf->modification();
-}
-
-Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
+Result<const Record*> BTree::NextAfterInPlace(std::string_view header, TreeCursor* cursor) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return nullptr;
-  // The usual step of a scan goes on from the record this tree gave last: when `header`
-  // is that record's, in its leaf as it was then, the leaf's next record is the answer.
-  KnownLeaf* known = nullptr;
-  Page* leaf = nullptr;
-  Page::Node n = Page::kNil;
-  if (last_step_ < kKnownLeaves) {
-    KnownLeaf& last = known_[last_step_];
-    Page* p = last.answered != Page::kNil ? store_->PeekPage(last.page) : nullptr;
-    if (p && p->version() == last.version && !p->IsIndex() &&
-        p->HeaderAt(last.answered) == header) {
-      leaf = p;
-      known = &last;
-      known->used = ++known_clock_;
-      n = last.next_of == last.answered && last.next_modification == p->modification()
-              ? last.next
-              : p->Next(last.answered);
-      // Past the leaf's last record the scan goes on in the next leaf of the list.
-      if (n == Page::kNil) {
-        size_t listed = last.listed;
-        if (Page* next = NextListedLeaf(*p, header, &listed)) {
-          KnownLeaf* remembered = RememberLeaf(next);
-          if (remembered) {
-            remembered->listed = listed;
-            AnsweredStep(next, remembered, next->First());
-            return &next->RecordAt(next->First());
-          }
-        }
-      }
+  // The usual step of a scan goes on from the record its cursor stands at: the leaf's next
+  // record is the answer, or past the leaf's last one the first of the next leaf.
+  if (Page* p = cursor ? CursorLeaf(*cursor, header) : nullptr) {
+    const Page::Node n =
+        cursor->modification_ == p->modification() ? cursor->next_ : p->Next(cursor->node_);
+    if (n != Page::kNil) {
+      Place(cursor, p, n, cursor->listed_);
+      return &p->RecordAt(n);
     }
-  }
-  // Else a remembered leaf that holds a record not greater than `header` and one greater:
-  // the first greater one there is the answer.
-  if (n == Page::kNil && (leaf = KnownLeafAround(header, &known)) != nullptr) {
-    // Stepping on from the record answered last needs no search at all.
-    n = known->answered != Page::kNil && leaf->HeaderAt(known->answered) == header
-            ? leaf->Next(known->answered)
-            : leaf->FirstGreater(header);
-  }
-  if (n != Page::kNil) {
-    AnsweredStep(leaf, known, n);
-    return &leaf->RecordAt(n);
+    size_t listed = cursor->listed_;
+    if (Page* next = ListedNeighbour(*p, header, true, &listed)) {
+      Place(cursor, next, next->First(), listed);
+      return &next->RecordAt(next->First());
+    }
   }
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok()) return root.status();
@@ -556,28 +343,24 @@ Result<const Record*> BTree::NextAfterInPlace(std::string_view header) {
   const Record* record = &reached.leaf->RecordAt(reached.node);
   if (CompareHeaders(record->Header(), header) <= 0)
     return Status::Internal(kCheckRecordOrder);  // damaged separators
-  // The scan goes on from here, most often in a leaf it has just entered: the next step
-  // takes this record's successor without a search.
-  if (KnownLeaf* remembered = RememberLeaf(reached.leaf))
-    AnsweredStep(reached.leaf, remembered, reached.node);
+  if (cursor) Place(cursor, reached.leaf, reached.node);
   return record;
 }
 
-Result<bool> BTree::NextAfter(std::string_view header, Record* out) {
-  Result<const Record*> found = NextAfterInPlace(header);
+Result<bool> BTree::NextAfter(std::string_view header, Record* out, TreeCursor* cursor) {
+  Result<const Record*> found = NextAfterInPlace(header, cursor);
   if (!found.ok()) return found.status();
   if (*found == nullptr) return false;
   *out = **found;
   return true;
 }
 
-Result<bool> BTree::PrevIn(Page* page, std::string_view header, Record* out) {
+Result<bool> BTree::PrevIn(Page* page, std::string_view header, Reached* out) {
   PagePin pin(page);
   if (!page->IsIndex()) {
     Page::Node n = page->LastLess(header);
     if (n == Page::kNil) return false;
-    *out = page->RecordAt(n);
-    RememberLeaf(page);
+    *out = Reached{page, n};
     return true;
   }
   for (Page::Node e = page->LastLess(header); e != Page::kNil; e = page->Prev(e)) {
@@ -589,24 +372,33 @@ Result<bool> BTree::PrevIn(Page* page, std::string_view header, Record* out) {
   return false;
 }
 
-Result<bool> BTree::PreviousBefore(std::string_view header, Record* out) {
+Result<bool> BTree::PreviousBefore(std::string_view header, Record* out, TreeCursor* cursor) {
   VDB_RETURN_IF_ERROR(store_->BeginUse());
   StartSearch();
   if (!store_->HasRoot()) return false;
-  // A leaf holding a record smaller than `header` and one not smaller: the last smaller
-  // one there is the answer.
-  if (Page* leaf = KnownLeafAround(header)) {
-    Page::Node n = leaf->LastLess(header);
-    if (n != Page::kNil) {
-      *out = leaf->RecordAt(n);
+  Reached reached;
+  // A backward scan's step goes on from the record its cursor stands at: the one before
+  // it in the leaf, or before the leaf's first one the last of the leaf before.
+  if (Page* p = cursor ? CursorLeaf(*cursor, header) : nullptr) {
+    size_t listed = cursor->listed_;
+    if (const Page::Node n = p->Prev(cursor->node_); n != Page::kNil) {
+      reached = Reached{p, n};
+    } else if (Page* before = ListedNeighbour(*p, header, false, &listed)) {
+      reached = Reached{before, before->Last()};
+    }
+    if (reached.leaf) {
+      Place(cursor, reached.leaf, reached.node, listed);
+      *out = reached.leaf->RecordAt(reached.node);
       return out->header_length != 0;
     }
   }
   auto root = store_->GetPage(store_->RootNumber());
   if (!root.ok()) return root.status();
-  auto found = PrevIn(*root, header, out);
+  auto found = PrevIn(*root, header, &reached);
   if (!found.ok() || !*found) return found;
+  *out = reached.leaf->RecordAt(reached.node);
   if (CompareHeaders(out->Header(), header) >= 0) return Status::Internal(kCheckRecordOrder);
+  if (cursor) Place(cursor, reached.leaf, reached.node);
   return out->header_length != 0;
 }
 

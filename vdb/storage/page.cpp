@@ -63,7 +63,7 @@ void Page::Rebase(Node n, size_t from) {
 void Page::SetPrefix(std::string_view header, size_t length) {
   std::string prefix(header.substr(0, length));  // `header` may be the prefix itself
   prefix_ = std::move(prefix);
-  exact_bits_ = kExactNone;  // the exact table's slots hash the bytes packed before
+  exact_.Drop();  // the exact table's slots hash the bytes packed before
   for (NodeData& d : nodes_) {
     if (d.count != 0) d.head = Pack(d.record.Header(), length);
   }
@@ -161,51 +161,43 @@ void Page::Touch() {
   Modified();
 }
 
-bool Page::ExactTable() const {
-  switch (exact_bits_) {
-    case kExactNone: exact_bits_ = kExactSeen; return false;
-    case kExactSeen: MakeExactTable(); return exact_bits_ >= kExactLeast;
-    case kExactRefused: return false;
-    default: return true;
+bool Page::UseExactTable() const {
+  switch (exact_.Note()) {
+    case ExactTable::Use::kTree: return false;
+    case ExactTable::Use::kMake: MakeExactTable(); return exact_.Ready();
+    case ExactTable::Use::kTable: return true;
   }
+  return false;
 }
 
 void Page::MakeExactTable() const {
   const size_t limit = prefix_.size() + 8;
   for (size_t n = 1; n < nodes_.size(); ++n) {
     if (nodes_[n].count != 0 && nodes_[n].record.header_length > limit) {
-      exact_bits_ = kExactRefused;
+      exact_.Refuse();
       return;
     }
   }
-  uint8_t bits = kExactLeast;
-  while ((size_t{1} << bits) < 2 * Count()) ++bits;
-  const size_t slots = size_t{1} << bits, mask = slots - 1;
-  if (bits > kExactInlineBits && bits > exact_capacity_bits_) {
-    exact_.reset(new uint16_t[slots]);
-    exact_capacity_bits_ = bits;
-  }
-  uint16_t* table = bits <= kExactInlineBits ? exact_inline_ : exact_.get();
-  std::fill_n(table, slots, uint16_t{kNil});
+  uint16_t* table = exact_.Prepare(Count());
+  const size_t mask = exact_.Mask();
   for (size_t n = 1; n < nodes_.size(); ++n) {
     const NodeData& d = nodes_[n];
     if (d.count == 0) continue;  // a free node
-    size_t slot = ExactSlot(d.head, d.record.header_length, bits);
+    size_t slot = exact_.SlotOf(d.head, d.record.header_length);
     while (table[slot] != kNil) slot = (slot + 1) & mask;
     table[slot] = static_cast<uint16_t>(n);
   }
-  exact_bits_ = bits;
 }
 
 Page::Node Page::FindExact(std::string_view header) const {
-  CANTARO_ASSERT(exact_bits_ >= kExactLeast);
+  CANTARO_ASSERT(exact_.Ready());
   const size_t length = header.size(), p = prefix_.size();
   // Every header starts with the prefix and ends within the packed bytes after it.
   if (length < p || length > p + 8) return kNil;
   const uint64_t head = Pack(header, p);
-  const size_t mask = (size_t{1} << exact_bits_) - 1;
-  const uint16_t* table = ExactSlots();
-  for (size_t slot = ExactSlot(head, length, exact_bits_);; slot = (slot + 1) & mask) {
+  const size_t mask = exact_.Mask();
+  const uint16_t* table = exact_.Slots();
+  for (size_t slot = exact_.SlotOf(head, length);; slot = (slot + 1) & mask) {
     const Node n = table[slot];
     if (n == kNil) return kNil;
     const NodeData& x = nodes_[n];
@@ -229,12 +221,12 @@ Page::Node Page::FindExact(std::string_view header) const {
 void Page::AimExact(std::string_view header, Ahead* a) const {
   a->slot = nullptr;
   a->node = kNil;
-  if (exact_bits_ < kExactLeast) return;
+  if (!exact_.Ready()) return;
   const size_t length = header.size(), p = prefix_.size();
   if (length < p || length > p + 8) return;
   a->head = Pack(header, p);
   a->length = length;
-  a->slot = ExactSlots() + ExactSlot(a->head, length, exact_bits_);
+  a->slot = exact_.Slots() + exact_.SlotOf(a->head, length);
   __builtin_prefetch(a->slot);
 }
 
@@ -301,10 +293,10 @@ Page::Node Page::Prev(Node n) const {
 
 Page::Node Page::Find(std::string_view header) const {
   if (root_ == kNil) return kNil;
-  if (exact_bits_ >= kExactLeast) return FindExact(header);
+  if (exact_.Ready()) return FindExact(header);
   Probe probe = MakeProbe(header);
   if (probe.side != 0) return kNil;
-  if (ExactTable()) return FindExact(header);
+  if (UseExactTable()) return FindExact(header);
   Node n = root_;
   while (n != kNil) {
     int c = Step(&probe, n);
@@ -323,7 +315,7 @@ void Page::FindEach(const Page* const (&pages)[N], const std::string_view (&head
   for (size_t i = 0; i < N; ++i) {
     found[i] = kNil;
     if (pages[i]->root_ == kNil) continue;
-    if (pages[i]->exact_bits_ >= kExactLeast) {
+    if (pages[i]->exact_.Ready()) {
       found[i] = pages[i]->FindExact(headers[i]);
       if (found[i] != kNil) pages[i]->PrefetchRecord(found[i]);
     } else {
@@ -341,10 +333,10 @@ void Page::SearchEach(const Page* const (&pages)[N], const std::string_view (&he
   size_t open = 0;
   for (size_t i = 0; i < N; ++i) {
     at[i] = kNil;
-    if (pages[i]->root_ == kNil || pages[i]->exact_bits_ >= kExactLeast) continue;
+    if (pages[i]->root_ == kNil || pages[i]->exact_.Ready()) continue;
     probes[i] = pages[i]->MakeProbe(headers[i]);
     if (probes[i].side != 0) continue;
-    if (pages[i]->ExactTable()) {
+    if (pages[i]->UseExactTable()) {
       found[i] = pages[i]->FindExact(headers[i]);
       if (found[i] != kNil) pages[i]->PrefetchRecord(found[i]);
       continue;
@@ -516,8 +508,7 @@ Page::Node Page::Insert(Record record, int32_t child) {
   nodes_[n].packed = Pack(nodes_[n].record.Header(), probe.shared);
   nodes_[n].head = probe.head;
   // The new record's encoding is to be made, and its successor's now follows it.
-  slots_.insert(slots_.begin() + static_cast<ptrdiff_t>(rank), StreamSlot{});
-  Stale(rank + 1);
+  stream_.Inserted(rank);
   for (Node x = parent; x != kNil;) {
     ++nodes_[x].count;
     x = nodes_[Balance(x)].parent;
@@ -530,8 +521,7 @@ void Page::Erase(Node z) {
   accounted_ -= Share(nodes_[z].record);
   // The successor's record now follows z's predecessor (and takes z's position).
   const size_t rank = RankOf(z);
-  slots_.erase(slots_.begin() + static_cast<ptrdiff_t>(rank));
-  Stale(rank);
+  stream_.Erased(rank);
   // The ends have at most one child, so they are the node freed when they are erased.
   if (z == first_) first_ = Next(z);
   if (z == last_) last_ = Prev(z);
@@ -576,7 +566,6 @@ Page::Node Page::Build(std::vector<Record>& records, std::vector<int32_t>& child
 }
 
 void Page::Load(std::vector<Record> records, std::vector<int32_t> children) {
-  DropStream();
   nodes_.clear();
   nodes_.emplace_back();
   free_.clear();
@@ -587,9 +576,71 @@ void Page::Load(std::vector<Record> records, std::vector<int32_t> children) {
     std::string_view first = records.front().Header();
     prefix_.assign(first.substr(0, CommonLength(first, records.back().Header())));
   }
-  slots_.assign(records.size(), StreamSlot{});
+  stream_.Reset(records.size());
   root_ = Build(records, children, 0, records.size(), kNil);
   FindEnds();
+  Touch();
+}
+
+Page::Node Page::Link(Node lo, Node hi, Node parent) {
+  if (lo >= hi) return kNil;
+  const Node mid = lo + (hi - lo) / 2;
+  NodeData& x = nodes_[mid];
+  x.parent = static_cast<uint16_t>(parent);
+  x.head = Pack(x.record.Header(), prefix_.size());
+  Rebase(mid);
+  x.left = static_cast<uint16_t>(Link(lo, mid, mid));
+  x.right = static_cast<uint16_t>(Link(mid + 1, hi, mid));
+  x.count = static_cast<uint16_t>(hi - lo);
+  return mid;
+}
+
+void Page::LoadFrom(std::vector<Record>* records, const std::vector<uint32_t>& children) {
+  const size_t count = records->size();
+  stream_.Reset(count);
+  free_.clear();
+  // Node i + 1 takes record i; the nodes already there keep their buffers, which the
+  // records' swap hands on to `records`. A page Reset has its nodes put aside.
+  if (spare_nodes_.size() > nodes_.size()) std::swap(nodes_, spare_nodes_);
+  nodes_.resize(count + 1);
+  nodes_[kNil] = NodeData{};
+  accounted_ = kAccountedBase;
+  for (size_t i = 0; i < count; ++i) {
+    Record& from = (*records)[i];
+    NodeData& x = nodes_[i + 1];
+    x.record.bytes.swap(from.bytes);
+    x.record.header_length = from.header_length;
+    x.child = i < children.size() ? static_cast<int32_t>(children[i]) : 0;
+    x.shared = 0;
+    accounted_ += Share(x.record);
+  }
+  if (count > 0) {
+    std::string_view first = nodes_[1].record.Header();
+    prefix_.assign(first.substr(0, CommonLength(first, nodes_[count].record.Header())));
+  } else {
+    prefix_.clear();
+  }
+  root_ = Link(1, static_cast<Node>(count + 1), kNil);
+  FindEnds();
+  Touch();
+}
+
+void Page::Reset(int32_t number, uint8_t level) {
+  number_ = number;
+  level_ = level;
+  cache = CacheEntry();
+  encoded.clear();
+  encoded_modification = ~uint64_t{0};
+  root_ = first_ = last_ = kNil;
+  free_.clear();
+  accounted_ = kAccountedBase;
+  stream_.Reset(0);
+  prefix_.clear();
+  // The nodes, with their records' buffers, are put aside for LoadFrom without being
+  // touched (they are cold by now, and LoadFrom reads them anyway).
+  std::swap(nodes_, spare_nodes_);
+  nodes_.clear();
+  nodes_.emplace_back();  // the sentinel
   Touch();
 }
 
@@ -624,24 +675,7 @@ void Page::SplitInto(Page* right) {
   // Both parts keep their records in order, and so their encodings, but for the first
   // record of the right part, which now begins a page. The right part takes the piece of
   // the stream that holds its valid encodings (they lie in order).
-  {
-    auto from = slots_.begin() + left_count + 1;
-    right->DropStream();
-    right->slots_.assign(from, slots_.end());
-    slots_.resize(left_count);
-    if (!right->slots_.empty()) right->slots_.front().size = 0;
-    size_t begin = SIZE_MAX, end = 0;
-    for (const StreamSlot& slot : right->slots_) {
-      if (slot.size == 0) continue;
-      if (begin == SIZE_MAX) begin = slot.at;
-      end = slot.at + slot.size;
-    }
-    if (begin != SIZE_MAX) {
-      right->stream_.assign(stream_, begin, end - begin);
-      for (StreamSlot& slot : right->slots_) slot.at -= static_cast<uint32_t>(begin);
-    }
-    stream_current_ = false;
-  }
+  stream_.SplitInto(left_count, &right->stream_);
   right->prefix_ = prefix_;
   right->root_ = CopySubtree(right, r, kNil);
   right->Rebase(right->root_);
@@ -678,10 +712,8 @@ void Page::MoveAllInto(Page* other) {
   std::swap(root_, other->root_);
   std::swap(prefix_, other->prefix_);
   // The same records in the same order: the same stream.
-  std::swap(stream_, other->stream_);
-  std::swap(slots_, other->slots_);
-  std::swap(stream_current_, other->stream_current_);
-  DropStream();
+  stream_.Swap(other->stream_);
+  stream_.Reset(0);
   other->first_ = first_;
   other->last_ = last_;
   first_ = last_ = kNil;
@@ -735,109 +767,43 @@ Page::Node Page::NodeAt(size_t rank) const {
   }
 }
 
-void Page::FitStream() {
-  // Half again as much is kept: the room a stream made afresh was given for the worst case
-  // of its records is mostly used, while the left part of a split, which keeps the whole
-  // page's buffer, gives half of it back.
-  if (stream_.capacity() > stream_.size() + stream_.size() / 2 + 256) stream_.shrink_to_fit();
-}
-
-void Page::DropStream() {
-  std::string().swap(stream_);
-  for (StreamSlot& slot : slots_) slot = StreamSlot{};
-  stream_current_ = false;
-}
-
 const std::string& Page::RecordStream() {
-  if (stream_current_) return stream_;
-  // First the stale encodings are made, into `fresh` (their slots marked so), reaching
-  // their records from the one encoded before when they follow it, else from the root.
-  constexpr uint32_t kFresh = 0x80000000u;
-  const size_t count = slots_.size();
-  // The thread's own buffers, used again for every page of a write-back.
-  thread_local std::string fresh;
-  fresh.clear();
-  size_t total = 0;
-  bool any_kept = false;
-  Node node = kNil;
-  size_t node_rank = 0;
-  for (size_t rank = 0; rank < count; ++rank) {
-    StreamSlot& slot = slots_[rank];
-    if (slot.size != 0) {
-      total += slot.size;
-      any_kept = true;
-      continue;
+  // The records to encode are reached from the one encoded before when they follow it,
+  // else from the root.
+  struct Walk final : KeptStream::Encoder {
+    explicit Walk(const Page& page) : page(page) {}
+    void Encode(size_t rank, std::string* out) override {
+      Node previous;
+      if (node != kNil && node_rank + 1 == rank) {
+        previous = node;
+        node = page.Next(node);
+      } else {
+        node = page.NodeAt(rank);
+        previous = rank == 0 ? kNil : page.Prev(node);
+      }
+      node_rank = rank;
+      EncodeRecord(previous == kNil ? nullptr : &page.nodes_[previous].record,
+                   page.nodes_[node].record, out);
     }
-    Node previous;
-    if (node != kNil && node_rank + 1 == rank) {
-      previous = node;
-      node = Next(node);
-    } else {
-      node = NodeAt(rank);
-      previous = rank == 0 ? kNil : Prev(node);
-    }
-    node_rank = rank;
-    const size_t at = fresh.size();
-    EncodeRecord(previous == kNil ? nullptr : &nodes_[previous].record, nodes_[node].record,
-                 &fresh);
-    slot = {kFresh | static_cast<uint32_t>(at), static_cast<uint32_t>(fresh.size() - at)};
-    total += slot.size;
+    const Page& page;
+    Node node = kNil;
+    size_t node_rank = 0;
+  } walk(*this);
+  return stream_.Make(walk);
+}
+
+uint16_t* ExactTable::Prepare(size_t count) {
+  uint8_t bits = kLeast;
+  while ((size_t{1} << bits) < 2 * count) ++bits;
+  const size_t slots = size_t{1} << bits;
+  if (bits > kInlineBits && bits > capacity_bits_) {
+    large_.reset(new uint16_t[slots]);
+    capacity_bits_ = bits;
   }
-  if (!any_kept) {
-    // Every encoding was made now, in order: the stream gets its size and room to grow
-    // by a few records, in one allocation.
-    for (StreamSlot& slot : slots_) slot.at &= ~kFresh;
-    if (stream_.capacity() < fresh.size() ||
-        stream_.capacity() > fresh.size() + fresh.size() / 2 + 256) {
-      std::string().swap(stream_);
-      stream_.reserve(fresh.size() + fresh.size() / 16);
-    }
-    stream_.assign(fresh);
-    stream_current_ = true;
-    return stream_;
-  }
-  // Then the stream is put together in place, one move per run of encodings that lie
-  // back to back in `stream_` or in `fresh`: a write-back then neither allocates nor frees
-  // a page's worth of memory per page. Old and new places of the kept runs both increase
-  // with the position, so a run moving towards the start can only overlap runs before it,
-  // which have moved already when those are moved first to last, and a run moving towards
-  // the end only runs after it, which have moved when those are moved last to first. The
-  // new encodings are copied in once the kept ones are in place.
-  struct Run {
-    uint32_t from;  // as the slots' `at`, with kFresh
-    uint32_t to;
-    uint32_t size;
-  };
-  thread_local std::vector<Run> runs;
-  runs.clear();
-  uint32_t placed = 0;
-  for (StreamSlot& slot : slots_) {
-    if (runs.empty() || slot.at != runs.back().from + runs.back().size) {
-      runs.push_back({slot.at, placed, 0});
-    }
-    runs.back().size += slot.size;
-    slot.at = placed;
-    placed += slot.size;
-  }
-  if (total > stream_.capacity()) stream_.reserve(total + total / 16);  // room for a few more
-  if (total > stream_.size()) stream_.resize(total);
-  char* const base = stream_.data();
-  for (const Run& run : runs) {
-    if (!(run.from & kFresh) && run.to < run.from)
-      std::memmove(base + run.to, base + run.from, run.size);
-  }
-  for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
-    if (!(run->from & kFresh) && run->to > run->from)
-      std::memmove(base + run->to, base + run->from, run->size);
-  }
-  for (const Run& run : runs) {
-    if (run.from & kFresh)
-      std::memcpy(base + run.to, fresh.data() + (run.from & ~kFresh), run.size);
-  }
-  stream_.resize(total);
-  FitStream();
-  stream_current_ = true;
-  return stream_;
+  bits_ = bits;
+  uint16_t* table = bits <= kInlineBits ? inline_ : large_.get();
+  std::fill_n(table, slots, uint16_t{0});
+  return table;
 }
 
 }  // namespace cantaro::vdb

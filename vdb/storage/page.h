@@ -38,20 +38,8 @@
 // every add) never makes one; it has twice as many slots as the page has records, and
 // any change of the page drops it.
 //
-// Write-back encodes every dirty page, and most dirty pages differ from their last image
-// by a record or two. So the page keeps the record stream it produced last and, for each
-// record by its position in the page, where its encoding lies in that stream. A record's
-// encoding depends only on its own bytes and on its predecessor's, so a change marks only
-// the encodings it may alter as stale: an insert, the new record's and its successor's;
-// an erase, its successor's; a split, that of the right part's first record, which begins
-// a page now. Load drops the kept stream; SplitInto gives the right part the piece of it
-// that holds its records; MoveAllInto hands it over with the records. RecordStream then
-// copies each run of encodings still valid in one piece, encodes the others, and walks
-// the tree only to reach the records it encodes. The kept stream is one page's stream
-// (at most 15 KB, with up to half again as room to grow), and it stays with the page
-// while the page is cached or in the cache's reserve: a bulk load makes thousands of pages
-// dirty in every transaction, more than the cache keeps, and finds them again in the
-// reserve in the next one. (A full reserve takes it from its oldest pages first.)
+// The page keeps the record stream it produced last for its next encoding (KeptStream,
+// page_stream.h), with the encodings a change may have altered marked stale.
 #pragma once
 
 #include <algorithm>
@@ -63,6 +51,8 @@
 
 #include "platform/debug_assert.h"
 #include "vdb/storage/format.h"
+#include "vdb/storage/page_exact.h"
+#include "vdb/storage/page_stream.h"
 #include "vdb/storage/record.h"
 
 namespace cantaro::vdb {
@@ -109,16 +99,15 @@ class alignas(128) Page {
   // cache, without reading the page.
   void PrefetchPage() const {
     __builtin_prefetch(this);
-    __builtin_prefetch(exact_inline_);
-    __builtin_prefetch(exact_inline_ + 32);
+    exact_.Prefetch();
   }
   // Then what else a search reads first: the root node when there is no exact table, or
   // a table too large for the page's own.
   void PrefetchSearch() const {
-    if (exact_bits_ < kExactLeast) {
+    if (!exact_.Ready()) {
       __builtin_prefetch(&nodes_[root_]);
-    } else if (exact_bits_ > kExactInlineBits) {
-      __builtin_prefetch(exact_.get());
+    } else {
+      exact_.PrefetchLarge();
     }
   }
   // Starts bringing the bytes of the record at `n` into the processor's cache (a record
@@ -193,6 +182,13 @@ class alignas(128) Page {
   // Replaces the content by `records` (increasing order) and their children, perfectly
   // balanced; the accounted size is recomputed.
   void Load(std::vector<Record> records, std::vector<int32_t> children);
+  // The same for a page read from the file, without allocating where the page has room
+  // from its content before: each record's bytes are swapped with those of a node of
+  // the page (`records` keeps the nodes' old buffers, to be decoded into again).
+  void LoadFrom(std::vector<Record>* records, const std::vector<uint32_t>& children);
+  // Makes a page the cache no longer needs a new, empty page with `number` and `level`,
+  // as the constructor would, keeping the memory it holds for its next content.
+  void Reset(int32_t number, uint8_t level);
   // Splits at the record at the root of the tree: the right subtree moves to `right`
   // (an empty page of the same level), and the dividing record joins the side with fewer
   // records (the left when it has fewer). Requires at least two records.
@@ -211,59 +207,52 @@ class alignas(128) Page {
   // since; it becomes the kept stream. The reference stays valid until the page changes.
   const std::string& RecordStream();
   // Gives back the kept stream's memory (the next encoding makes every record afresh).
-  void DropKeptStream() { DropStream(); }
-  bool HasKeptStream() const { return stream_.capacity() > std::string().capacity(); }
+  void DropKeptStream() { stream_.Drop(); }
+  bool HasKeptStream() const { return stream_.HasStream(); }
   // The memory the kept stream and its slots take.
-  size_t KeptStreamBytes() const {
-    return stream_.capacity() + slots_.capacity() * sizeof(StreamSlot);
-  }
+  size_t KeptStreamBytes() const { return stream_.Bytes(); }
 
   // What a lookup reads of a page, of its own and of the cache's bookkeeping, lies in the
   // page's first two cache lines (the page is aligned to the pair), which the processor
-  // fetches together.
+  // fetches together, and in the lines of the exact table, which begin with its slots and
+  // end with its state and the page's prefix (see PrefetchPage).
  private:
   struct NodeData;
   std::vector<NodeData> nodes_;
   Node root_ = kNil;
   int32_t number_;
-  uint8_t level_;
-  // The exact table's state for the present content (see ExactTable): kExactNone,
-  // kExactSeen, kExactRefused, or the table's size as a power of two.
-  mutable uint8_t exact_bits_ = 0;
-
- public:
-  // Cache bookkeeping (owned by the page cache; see page_cache.h).
-  bool dirty = false;
-  bool reserved = false;  // dropped by the trim, kept in the cache's reserve
-  int pins = 0;
-  uint64_t last_use = 0;
-  Page* ring_prev = nullptr;
-  Page* ring_next = nullptr;
-
- private:
-  std::string prefix_;               // common to every header of the page; meaningless when empty
   Node first_ = kNil, last_ = kNil;  // kept up to date: scans ask for them often
-  // The exact table, when larger: for each slot, the node of a header or kNil.
-  mutable std::unique_ptr<uint16_t[]> exact_;
+  uint8_t level_;
   uint64_t version_ = 0;
   uint64_t modification_ = 0;
-  // The exact table when it has at most 64 slots (a page of up to 32 records), in the
-  // lines after the page's first two: a search's first reads of the page and of the
-  // table then need nothing read before them but the page's address.
-  static constexpr uint8_t kExactInlineBits = 6;
-  alignas(64) mutable uint16_t exact_inline_[size_t{1} << kExactInlineBits];
 
  public:
-  uint64_t load_stamp = 0;
-  size_t reserve_share = 0;  // what the reserve counts for it while it is there
+  // The page cache's bookkeeping of the page (page_cache.h), all in one place; what a
+  // lookup's stamp reads and writes (last use, ring links) lies in the page's first
+  // lines. Nothing but the cache and PagePin touches it.
+  struct CacheEntry {
+    Page* ring_prev = nullptr;
+    Page* ring_next = nullptr;
+    uint64_t last_use = 0;
+    uint64_t load_stamp = 0;
+    uint32_t reserve_share = 0;  // what the reserve counts for it while it is there
+    int16_t pins = 0;
+    bool dirty = false;
+    bool reserved = false;  // dropped by the trim, kept in the cache's reserve
+  };
+  CacheEntry cache;
+
+ private:
+  uint32_t accounted_ = kAccountedBase;
+  mutable ExactTable exact_;
+  std::string prefix_;  // common to every header of the page; meaningless when empty
+
+ public:
   // Encoded image kept by write-back for the modification it was made from.
   std::string encoded;
   uint64_t encoded_modification = ~uint64_t{0};
 
  private:
-  uint32_t accounted_ = kAccountedBase;
-  mutable uint8_t exact_capacity_bits_ = 0;  // of the table's memory, kept for the next
-
   // A node is one cache line, aligned to one: a step down the tree reads a single line,
   // which holds what the search compares (the header's length is the record's own) and
   // the record's place, so that the node found leads to the record bytes without
@@ -302,19 +291,14 @@ class alignas(128) Page {
     }
   };
 
-  // exact_bits_ below kExactLeast: no table (yet) for the present content.
-  static constexpr uint8_t kExactNone = 0;     // not searched exactly since the last change
-  static constexpr uint8_t kExactSeen = 1;     // searched exactly once
-  static constexpr uint8_t kExactRefused = 2;  // a header runs past the packed bytes
-  static constexpr uint8_t kExactLeast = 3;    // 8 slots and more
   // Counts a change of the records or children (and drops the exact table).
   void Modified() {
     ++modification_;
-    exact_bits_ = kExactNone;
+    exact_.Drop();
   }
   // Whether an exact search of the present content answers from the table, which it
   // makes when this is the second.
-  bool ExactTable() const;
+  bool UseExactTable() const;
   void MakeExactTable() const;
   // The exact search through the table (which must be there).
   Node FindExact(std::string_view header) const;
@@ -323,13 +307,6 @@ class alignas(128) Page {
   template <size_t N>
   static void SearchEach(const Page* const (&pages)[N], const std::string_view (&headers)[N],
                          Node (&found)[N]);
-  const uint16_t* ExactSlots() const {
-    return exact_bits_ <= kExactInlineBits ? exact_inline_ : exact_.get();
-  }
-  static size_t ExactSlot(uint64_t head, size_t length, uint8_t bits) {
-    uint64_t h = (head ^ (head >> 29) ^ length) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(h >> (64 - bits));
-  }
 
   uint32_t Share(const Record& r) const {
     return static_cast<uint32_t>(r.Length()) + kAccountedPerRecord +
@@ -362,44 +339,32 @@ class alignas(128) Page {
   Node Balance(Node x);
   Node Build(std::vector<Record>& records, std::vector<int32_t>& children, size_t lo, size_t hi,
              Node parent);
+  // Links nodes lo to hi - 1 (records in order) into a perfectly balanced subtree.
+  Node Link(Node lo, Node hi, Node parent);
   Node CopySubtree(Page* to, Node from, Node parent);
   void FreeSubtree(Node n);
   void Touch();
-  // Where the encoding of a record lies in `stream_`; `size` 0: stale, to be made again.
-  struct StreamSlot {
-    uint32_t at = 0;
-    uint32_t size = 0;
-  };
   // The position of `n` in the page's order (0 for the first record).
   size_t RankOf(Node n) const;
   // The node at position `rank` (below Count()).
   Node NodeAt(size_t rank) const;
-  // Marks the encoding of the record at `rank` stale (beyond the last record: nothing).
-  void Stale(size_t rank) {
-    if (rank < slots_.size()) slots_[rank].size = 0;
-    stream_current_ = false;
-  }
-  // Forgets the kept stream: every record is encoded afresh next time.
-  void DropStream();
-  // Gives back the kept stream's memory beyond some room to grow.
-  void FitStream();
 
   std::vector<Node> free_;
-  std::string stream_;             // the record stream made last
-  std::vector<StreamSlot> slots_;  // one per record, in order
-  bool stream_current_ = false;    // `stream_` is the stream of the records as they are
+  // The nodes of the page's content before Reset, kept for LoadFrom's records.
+  std::vector<NodeData> spare_nodes_;
+  KeptStream stream_;
 };
 
 // Scoped use of a page that must stay cached (the cache never drops a pinned page).
 class PagePin {
  public:
   explicit PagePin(Page* page) : page_(page) {
-    if (page_) ++page_->pins;
+    if (page_) ++page_->cache.pins;
   }
   ~PagePin() {
     if (page_) {
-      CANTARO_ASSERT(page_->pins > 0);
-      --page_->pins;
+      CANTARO_ASSERT(page_->cache.pins > 0);
+      --page_->cache.pins;
     }
   }
   PagePin(const PagePin&) = delete;

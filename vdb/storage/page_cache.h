@@ -1,5 +1,5 @@
-// The page cache of one VdbFile: 100 hash buckets (page number modulo 100), clean pages
-// in a least-recently-used ring, dirty pages in a dirty ring in the order they became
+// The page cache of one VdbFile: the pages by number (see below), clean pages in a
+// least-recently-used ring, dirty pages in a dirty ring in the order they became
 // dirty, and an access counter that stamps every use.
 //
 // Trimming (before every page read): while at least 20 clean pages are cached, look at
@@ -28,16 +28,20 @@
 // only move one page out for every page that comes in (a tenth of the instructions of a
 // scan over a file the reserve holds). Such pages are dropped again by the next trim.
 //
-// The buckets own the pages, each bucket sorted by number with the number stored beside
-// the pointer. Lookups do not search them: a memo of lately found pages answers a scan's
-// repeated lookups, and behind it an index by number (one hash probe however many pages a
-// bucket holds); the buckets are searched only when a page comes in or leaves. The
-// reserved pages stay in the buckets and the index too (marked reserved, in a ring of
-// their own), so that dropping a page to the reserve and reviving it moves no page
-// between structures.
+// One map by number owns every page, cached or reserved (the reserved ones marked so, in
+// a ring of their own), so that dropping a page to the reserve and reviving it moves no
+// page between structures and a lookup is one probe: open addressing with linear probing
+// in one flat array, which usually touches one cache line however many pages the reserve
+// holds. (The file format's 100 hash buckets are a lookup structure only, not stored; the
+// map answers what they would.)
+//
+// A page the cache gives up for good (the reserve's oldest, a page dropped) is not freed
+// but kept among a few spares, and a page read next is decoded into a spare (Spare,
+// Page::Reset, Page::LoadFrom) with the memory its nodes and records held: a scan over a
+// file larger than the reserve reads a page for every page it gives up, and without the
+// spares it would free and allocate every page and every record of it each time.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -85,12 +89,14 @@ class PageCache {
   // page's slot in the index by number, the page's first lines and its neighbours' in its
   // ring (which its stamp relinks), its exact table's slot, the node there and the
   // record's bytes. Each stage runs over all the searches before the next begins, so that
-  // their reads overlap. The memo of lately found pages takes the cached ones found (the
-  // lookups find them there). At most kMostFinds; changes nothing else.
+  // their reads overlap. At most kMostFinds; changes nothing.
   static constexpr size_t kMostFinds = 32;
   void PrefetchFinds(const int32_t* numbers, const std::string_view* headers, size_t count) const;
   // Adds a page (clean unless `dirty`), stamped as loaded and used; returns it.
   Page* Add(std::unique_ptr<Page> page, bool dirty);
+  // An empty page object with `number` and `level` for a page about to be read: a spare
+  // (Page::Reset) when one is at hand, so that its memory is used again, else a new one.
+  std::unique_ptr<Page> Spare(int32_t number, uint8_t level);
   // Takes the page with `number` back from the reserve into the cache as a clean page,
   // stamped as loaded and used; nullptr when the reserve does not hold it.
   Page* Revive(int32_t number);
@@ -115,7 +121,7 @@ class PageCache {
   size_t ReserveBytes() const { return reserve_bytes_; }
   // Dirty pages in dirty-ring order; pages added to the ring while walking are reached too.
   Page* FirstDirty() const { return dirty_.head; }
-  static Page* NextInRing(const Page* page) { return page->ring_next; }
+  static Page* NextInRing(const Page* page) { return page->cache.ring_next; }
   // Every cached page (for tests and checks); the reserve is not included.
   std::vector<Page*> AllPages() const;
 
@@ -127,55 +133,22 @@ class PageCache {
     void PushBack(Page* p);
     void Remove(Page* p);
   };
-  struct Slot {
-    int32_t number;
-    std::unique_ptr<Page> page;
-  };
-  using Bucket = std::vector<Slot>;
-  static size_t BucketOf(int32_t number) {
-    return static_cast<size_t>(((number % kCacheBuckets) + kCacheBuckets) % kCacheBuckets);
-  }
-  // The first slot of `bucket` whose number is not below `number`.
-  static Bucket::iterator LowerBound(Bucket& bucket, int32_t number);
-  static Bucket::const_iterator LowerBound(const Bucket& bucket, int32_t number);
-  void Insert(std::unique_ptr<Page> page);
-  void Stamp(Page* page);
-  std::unique_ptr<Page> Unlink(Page* page);
-  // Moves a clean, unpinned page from the cache to the reserve.
-  void Retire(Page* page);
-  // Destroys a reserved page.
-  void RemoveReserved(Page* page);
-
-  // A direct-mapped memo of lately found cached pages in front of the buckets (a scan
-  // looks up the same few pages again and again): an entry names a page that is cached and
-  // not reserved under that number, or nothing. Forget drops the entry of a page leaving
-  // that state.
-  struct Recent {
-    int32_t number = 0;
-    Page* page = nullptr;
-  };
-  static constexpr size_t kRecentSlots = 256;
-  static size_t RecentOf(int32_t number) {
-    return static_cast<uint32_t>(number) & (kRecentSlots - 1);
-  }
-  void Forget(const Page* page) {
-    Recent& r = recent_[RecentOf(page->number())];
-    if (r.page == page) r = Recent();
-  }
-  mutable std::array<Recent, kRecentSlots> recent_{};
-
-  std::array<Bucket, kCacheBuckets> buckets_;
-  // Every page of the buckets (cached or reserved) by number, so that a lookup costs one
-  // hash probe however many pages a bucket holds (a large file's reserve puts a hundred
-  // and more into each): open addressing with linear probing in one flat array, so that a
-  // probe usually touches one cache line (a node-based map cost a scan a sixth of its
-  // time in the misses of its chains).
-  class NumberIndex {
+  // Every page of the cache and the reserve by number, owning them.
+  class PageMap {
    public:
     Page* Find(int32_t number) const;
-    void Put(int32_t number, Page* page);  // inserts or replaces
-    void Erase(int32_t number);
+    // Inserts `page` under its number; gives back the page it replaces, if any.
+    std::unique_ptr<Page> Put(std::unique_ptr<Page> page);
+    // Takes the page with `number` out (nullptr when there is none).
+    std::unique_ptr<Page> Take(int32_t number);
     void Clear();
+    template <typename Visit>
+    void ForEach(Visit visit) const {
+      for (const Entry& e : slots_)
+        if (e.page) visit(e.page.get());
+    }
+    // Gives up ownership of every page without destroying it.
+    void ReleaseAll();
     void PrefetchSlot(int32_t number) const {
       if (!slots_.empty()) __builtin_prefetch(&slots_[SlotOf(number)]);
     }
@@ -183,7 +156,7 @@ class PageCache {
    private:
     struct Entry {
       int32_t number = 0;
-      Page* page = nullptr;  // nullptr: the slot is free
+      std::unique_ptr<Page> page;  // null: the slot is free
     };
     size_t SlotOf(int32_t number) const {
       return static_cast<size_t>((static_cast<uint32_t>(number) * 0x9E3779B97F4A7C15ull) >> shift_);
@@ -193,7 +166,19 @@ class PageCache {
     size_t size_ = 0;
     int shift_ = 64;
   };
-  NumberIndex by_number_;
+
+  void Stamp(Page* page);
+  // Takes a page out of the map (it must be there) and keeps it as a spare.
+  void GiveUp(Page* page);
+  void KeepSpare(std::unique_ptr<Page> page);
+  // Moves a clean, unpinned page from the cache to the reserve.
+  void Retire(Page* page);
+  // Gives up a reserved page.
+  void RemoveReserved(Page* page);
+
+  PageMap pages_;
+  std::vector<std::unique_ptr<Page>> spares_;
+  static constexpr size_t kSpares = 32;
   Ring clean_;
   Ring dirty_;
   uint64_t counter_ = 0;

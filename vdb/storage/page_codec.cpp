@@ -211,9 +211,28 @@ void EncodeRecordStream(const std::vector<const Record*>& records, std::string* 
   }
 }
 
+namespace {
+
+// Whether `next`'s header sorts after `previous`'s (as CompareHeaders orders them), when
+// their first `shared` bytes are the same: only the bytes from there on are compared,
+// most often one.
+bool SortsAfter(const Record& previous, const Record& next, size_t shared) {
+  const size_t n = std::min(previous.header_length, next.header_length);
+  const char* a = previous.bytes.data();
+  const char* b = next.bytes.data();
+  size_t i = std::min(shared, n);
+  while (i < n && a[i] == b[i]) ++i;
+  if (i < n) return static_cast<uint8_t>(b[i]) > static_cast<uint8_t>(a[i]);
+  return next.header_length > previous.header_length;
+}
+
+}  // namespace
+
 Status DecodeRecordStream(std::string_view stream, size_t count, std::vector<Record>* out) {
-  out->clear();
-  out->reserve(std::min(count, stream.size()));
+  // The records `out` holds already are decoded into, so that their buffers are used
+  // again (a page read after another reuses what the one before allocated).
+  if (count > stream.size()) return Status::Internal(kCheckPageFill);  // 1 byte a record at least
+  out->resize(count);
   size_t pos = 0;
   size_t length = 0, header = 0;
   for (size_t i = 0; i < count; ++i) {
@@ -237,15 +256,13 @@ Status DecodeRecordStream(std::string_view stream, size_t count, std::vector<Rec
     if (header > length || shared > length || shared > prev_length)
       return Status::Internal(kCheckPageFill);
     if (length - shared > stream.size() - pos) return Status::Internal(kCheckPageFill);
-    Record r;
+    Record& r = (*out)[i];
     r.header_length = static_cast<uint16_t>(header);
-    r.bytes.reserve(length);
     if (shared > 0) r.bytes.assign((*out)[i - 1].bytes, 0, shared);
+    else r.bytes.clear();
     r.bytes.append(stream.substr(pos, length - shared));
     pos += length - shared;
-    if (i > 0 && CompareHeaders((*out)[i - 1].Header(), r.Header()) >= 0)
-      return Status::Internal(kCheckRecordOrder);
-    out->push_back(std::move(r));
+    if (i > 0 && !SortsAfter((*out)[i - 1], r, shared)) return Status::Internal(kCheckRecordOrder);
   }
   if (pos != stream.size()) return Status::Internal(kCheckPageFill);
   return Status::Ok();
@@ -329,7 +346,8 @@ Status DecodePage(std::string_view bytes, PageImage* out) {
       out->children.push_back(Get32(p + kPageHeaderSize + kChildSize * i));
   }
   std::string_view body = bytes.substr(fixed, stored - fixed);
-  std::string expanded_stream;
+  // The thread's buffer for the expanded stream, used again for every page it reads.
+  thread_local std::string expanded_stream;
   if (stored < expanded) {
     VDB_RETURN_IF_ERROR(ExpandStream(body, expanded - fixed, &expanded_stream));
     body = expanded_stream;

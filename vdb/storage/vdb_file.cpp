@@ -177,12 +177,13 @@ Result<Page*> VdbFile::GetPage(int32_t number) {
   }
   std::string& bytes = read_buffer_;
   VDB_RETURN_IF_ERROR(ReadAt(at, static_cast<size_t>(cls) * kUnitSize, &bytes, kCheckShortRead));
-  PageImage image;
+  // The thread's image, decoded into again for every page read: its records hold the
+  // buffers the last page read into a spare page gave up (Page::LoadFrom).
+  thread_local PageImage image;
   VDB_RETURN_IF_ERROR(DecodePage(bytes, &image));
   if (image.position != home) return Status::Internal(kCheckPageHeader);
-  auto page = std::make_unique<Page>(number, image.level);
-  std::vector<int32_t> children(image.children.begin(), image.children.end());
-  page->Load(std::move(image.records), std::move(children));
+  std::unique_ptr<Page> page = cache_.Spare(number, image.level);
+  page->LoadFrom(&image.records, image.children);
   if (page->accounted_size() > kSplitHard && page->Count() < 2)
     return Status::Internal(kCheckAccounted);
   return cache_.Add(std::move(page), false);
