@@ -198,6 +198,13 @@ CommandResult RunImport(const CommandArgs& args) {
     if (committed == 0) remove_made(&table);
     return Failure(text);
   };
+  // Every row starts from the cleared record: cleared once, copied for each row (the
+  // clearing walks the field list, and bytes no field covers keep what they hold either
+  // way).
+  if (!access::ClearRecord(file->record, file->record_length,
+                           table.declared.decl->field_list.data()))
+    return refuse("the record cannot be cleared");
+  const std::vector<uint8_t> cleared(file->record, file->record + file->record_length);
   Progress progress("import", "rows", 0);
   std::vector<std::string> fields;
   std::string text, why;
@@ -214,9 +221,7 @@ CommandResult RunImport(const CommandArgs& args) {
     if (fields.size() != header.size())
       return fail_row(std::to_string(fields.size()) + " columns where the header has " +
                       std::to_string(header.size()));
-    if (!access::ClearRecord(file->record, file->record_length,
-                             table.declared.decl->field_list.data()))
-      return fail_row("the record cannot be cleared");
+    std::memcpy(file->record, cleared.data(), cleared.size());
     for (vdb::VdbMemo& m : t->memos) {
       std::fill(m.buffer.begin(), m.buffer.end(), m.Blob() ? '\0' : ' ');
       m.length = 0;
