@@ -118,9 +118,19 @@ std::string Utf8Of(uint32_t cp) {
 bool TextFromUtf8(std::string_view utf8, TextSet set, bool replace, std::string* ansi,
                   std::string* why) {
   ansi->clear();
+  ansi->reserve(utf8.size());
   size_t character = 0;
   for (size_t i = 0; i < utf8.size();) {
     ++character;
+    // Most text is ASCII, which both sets hold as it is: a byte from 0x01 to 0x7F that no
+    // combining accent follows (those begin with 0xCC or 0xCD) is stored unchanged.
+    if (const auto b = static_cast<unsigned char>(utf8[i]); b != 0 && b < 0x80) {
+      if (i + 1 == utf8.size() || (static_cast<unsigned char>(utf8[i + 1]) & 0xFE) != 0xCC) {
+        ansi->push_back(static_cast<char>(b));
+        ++i;
+        continue;
+      }
+    }
     uint32_t cp = 0;
     std::string problem;
     size_t length = DecodeOne(utf8, i, &cp, &problem);

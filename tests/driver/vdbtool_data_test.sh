@@ -21,8 +21,9 @@ echo "$out" | grep -q "row 4" || fail "bad row not named: $out"
 rows=$("$vdbtool" export "$dir/songs" | wc -l)
 [ "$rows" -eq 6 ] || fail "expected header + 5 rows, got $rows lines"
 # Without a transaction size a CSV that fits the memory is one transaction: a bad last row
-# leaves nothing of it behind. With a tiny memory the rows before it go in transactions of
-# their own.
+# leaves nothing of it behind. Changes that outgrow a tiny memory wait in a temporary file;
+# when they keep coming back from it (keys changed at random) the rows before go in
+# transactions of their own.
 out=$("$vdbtool" import "$dir/songs" "$dir/bad.csv" 2>&1) && fail "bad row accepted"
 echo "$out" | grep -q "0 rows committed" || fail "rows committed before the bad row: $out"
 rows=$("$vdbtool" export "$dir/songs" | wc -l)
@@ -36,14 +37,26 @@ for option in --transaction-size --memory; do
     [ "$status" -eq 2 ] || fail "$option '$number' is not a usage error: $status"
   done
 done
-printf 'SNG:TITLE,SNG:MEDIA\r\n' > "$dir/many.csv"
-awk 'BEGIN { for (i = 0; i < 3000; i++) printf "title %d of a song,media %d\r\n", i, i % 7 }' >> "$dir/many.csv"
-printf 'bad,this media text is far too long\r\n' >> "$dir/many.csv"
-out=$("$vdbtool" import "$dir/small" "$dir/many.csv" --songs --memory 4 2>&1) && fail "bad row accepted"
+printf 'SNG:TITLE,SNG:MEDIA,SNG:NOTES\r\n' > "$dir/many.csv"
+awk 'BEGIN { for (i = 0; i < 3000; i++) {
+  printf "title %d of a song,media %d,", (i * 7919) % 3000, i % 7
+  for (k = 0; k < 40; k++) printf "note %d ", (i + k) % 97
+  printf "\r\n" } }' >> "$dir/many.csv"
+"$vdbtool" import "$dir/small" "$dir/many.csv" --songs --memory 4 > /dev/null ||
+  fail "an import larger than its memory failed"
+"$vdbtool" check "$dir/small" > /dev/null || fail "check after an import larger than its memory"
+[ "$("$vdbtool" export "$dir/small" --key SNG:SONGSBYTITLE | wc -l)" -eq 3001 ] ||
+  fail "an import larger than its memory lost rows"
+"$vdbtool" export "$dir/small" --key SNG:SONGSBYTITLE | sed -n 2p | grep -q '^,title 0 of a song,' ||
+  fail "the rows are not in title order: $("$vdbtool" export "$dir/small" --key SNG:SONGSBYTITLE | sed -n 2p)"
+printf 'bad,this media text is far too long,\r\n' >> "$dir/many.csv"
+out=$("$vdbtool" import "$dir/small" "$dir/many.csv" --memory 4 2>&1) && fail "bad row accepted"
 committed=$(echo "$out" | sed -n 's/.*; \([0-9]*\) rows committed.*/\1/p')
 [ "${committed:-0}" -gt 0 ] && [ "$committed" -lt 3000 ] ||
   fail "a small memory did not commit part of the rows: $out"
 "$vdbtool" check "$dir/small" > /dev/null || fail "check after an import in parts"
+[ "$("$vdbtool" export "$dir/small" | wc -l)" -eq $((3001 + committed)) ] ||
+  fail "an import in parts did not keep exactly its committed rows"
 printf 'SNG:TITLE\r\nx\r\n' > "$dir/short.csv"
 printf 'SNG:TITLE,SNG:RELEASEDATE\r\nx,12y\r\n' > "$dir/nan.csv"
 "$vdbtool" import "$dir/songs" "$dir/nan.csv" 2>/dev/null && fail "a number that does not read was accepted"

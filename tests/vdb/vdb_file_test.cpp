@@ -327,6 +327,102 @@ TEST(VdbFileCrash, WriteStoppedAfterAnyByteLeavesOldOrNewState) {
   EXPECT_GT(new_seen, 0);
 }
 
+// Churn with the changed pages but `keep` leaving the cache as images every 50 steps, so
+// that later steps take many of them back, change them and let them go again.
+void ChurnKeepingImages(VdbFile& f, Model& model, std::mt19937& rng, int steps, size_t keep,
+                        uint32_t key_range = 4000) {
+  for (int done = 0; done < steps; done += 50) {
+    Churn(f, model, rng, 50, key_range);
+    ASSERT_TRUE(f.KeepChangesAsImages(keep).ok());
+    ASSERT_LE(f.DirtyPageCount(), keep + 2);  // the root, pinned or empty pages stay
+  }
+}
+
+TEST(VdbFileImages, ChangesKeptAsImagesAreWrittenAndReadAsTheirPages) {
+  TempDir dir;
+  std::string path = dir.File("images.VDB");
+  std::mt19937 rng(8);
+  Model model;
+  {
+    auto f = OpenOrDie(path, kCreate);
+    // New pages (provisional numbers) kept as images, then pages of a file on disk that
+    // change class, move and are freed while kept so.
+    for (int round = 0; round < 6; ++round) {
+      ChurnKeepingImages(*f, model, rng, 800, 2);
+      EXPECT_GT(f->ImagePageCount(), 5u) << round;
+      EXPECT_EQ(Contents(*f), model);  // takes every image back
+      ChurnKeepingImages(*f, model, rng, 400, 1);
+      ASSERT_TRUE(f->WriteBack().ok()) << round;
+      EXPECT_EQ(f->ImagePageCount(), 0u);
+      ASSERT_TRUE(f->CheckAll().ok());
+      EXPECT_EQ(Contents(*f), model);
+    }
+    // Discarded changes take their images with them.
+    Model discarded = model;
+    ChurnKeepingImages(*f, discarded, rng, 600, 2);
+    f->DiscardChanges();
+    EXPECT_EQ(f->ImagePageCount(), 0u);
+    EXPECT_EQ(Contents(*f), model);
+  }
+  auto f = OpenOrDie(path, kReadOnly);
+  ASSERT_TRUE(f->CheckAll().ok());
+  EXPECT_EQ(Contents(*f), model);
+  EXPECT_TRUE(f->header().classes.Valid());
+}
+
+TEST(VdbFileImages, WriteBackOfImagesStoppedAfterAnyByteLeavesOldOrNewState) {
+  TempDir dir;
+  std::string base = dir.File("base.VDB");
+  std::mt19937 rng(22);
+  Model before;
+  {
+    auto f = OpenOrDie(base, kCreate);
+    Churn(*f, before, rng, 1500);
+    ASSERT_TRUE(f->WriteBack().ok());
+  }
+  std::string base_bytes = ReadBytes(base);
+  auto change = [&](VdbFile& f, Model& m) {
+    std::mt19937 r(98);
+    ChurnKeepingImages(f, m, r, 400, 1, 6000);
+    ASSERT_GT(f.ImagePageCount(), 3u);
+  };
+  Model after = before;
+  {
+    std::string path = dir.File("measure.VDB");
+    WriteBytes(path, base_bytes);
+    auto f = OpenOrDie(path, kReadWrite);
+    change(*f, after);
+  }
+  int old_seen = 0, new_seen = 0;
+  std::string path = dir.File("cut.VDB");
+  for (int64_t k = 0;; k += 1499) {
+    WriteBytes(path, base_bytes);
+    bool finished;
+    {
+      auto f = OpenOrDie(path, kReadWrite);
+      Model m = before;
+      change(*f, m);
+      platform::File::SetWriteLimitForTesting(k);
+      finished = f->WriteBack().ok();
+      platform::File::SetWriteLimitForTesting(-1);
+    }
+    auto f = OpenOrDie(path, kReadWrite);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->CheckAll().ok()) << "k=" << k;
+    Model seen = Contents(*f);
+    bool is_old = seen == before, is_new = seen == after;
+    ASSERT_TRUE(is_old || is_new) << "k=" << k;
+    old_seen += is_old;
+    new_seen += is_new;
+    if (finished) {
+      EXPECT_TRUE(is_new);
+      break;
+    }
+  }
+  EXPECT_GT(old_seen, 3);
+  EXPECT_GT(new_seen, 0);
+}
+
 std::string MarkerData(uint32_t id, const std::string& path) {
   std::string d;
   Append32(&d, id);

@@ -34,12 +34,21 @@ CommandResult RunImport(const CommandArgs& args);
 
 namespace {
 
-// The import's memory (--memory): without --transaction-size it commits whenever the
-// changed pages of its transaction reach about five eighths of it, so that a CSV that fits
-// is one transaction and a larger one goes in the largest transactions that fit. A changed
-// page of the song file takes about 10 KiB with its records and bookkeeping (measured:
-// 26,730 pages of 100,000 songs in one transaction, 282 MiB), and the pages are counted,
-// not weighed, so the figure is an estimate.
+// The import's memory (--memory): without --transaction-size the changed pages of its
+// transaction take up to five eighths of it in the cache; beyond that pages leave the
+// cache as their images, written to a temporary file (read from there again when
+// needed; the commit copies them into the song file), until half of it is left: first
+// the full pages of records and notes, which nothing changes again, then the pages used
+// least lately. What stays in memory of a page so kept is its first header and some
+// bookkeeping. The transaction commits when that reaches an eighth of the memory, or
+// when pages have come back from their images more than sixteen times as often as the
+// cache holds changed pages: the keys' pages of a large file change at random, more of
+// them than the cache holds, and each return costs a read, a decoding, an encoding and a
+// write of the temporary file, which then grows dirty faster than the system writes it
+// out (300,000 songs: 145 s without that bound, 39 s with it). A changed page in the
+// cache takes about 10 KiB with its records and bookkeeping (measured: 26,730 pages of
+// 100,000 songs in one transaction, 282 MiB); those pages are counted, not weighed, so
+// the figure is an estimate.
 constexpr long kImportMemoryMib = 44;
 constexpr size_t kChangedPageMemory = 10 << 10;
 
@@ -95,16 +104,18 @@ CommandResult RunImport(const CommandArgs& args) {
   if (!in) return Failure("cannot read " + csv_path + ": " + std::strerror(errno));
   const int64_t csv_size = SizeOf(csv_path);
   // An eighth of the memory keeps pages read again, five eighths hold the changed pages of
-  // a transaction (the rest is the program's own). The larger the transactions, the fewer
-  // pages each commit writes again: 100,000 songs in 48 MiB take 6.1 s, with a quarter
-  // and a half 15.6 s (the reserve saves little re-reading, each commit rewrites much).
+  // a transaction in the cache, an eighth what is kept of those that left it (the rest is
+  // the program's own).
   // Transactions of a given size are not bounded by the memory, so without --memory they
   // keep the usual reserve: small transactions spread over a large file change pages read
   // shortly before (1000 rows a transaction: 1.6 times SQLite's time with an eighth of
   // 44 MiB, 1.1 times with the usual reserve).
   const size_t memory = static_cast<size_t>(memory_mib) << 20;
   if (batch < 0 || memory_given) vdb::PageCache::SetDefaultReserveBytes(memory / 8);
-  const size_t changed_pages = memory * 5 / 8 / kChangedPageMemory;
+  const size_t cached_changes = memory * 5 / 8 / kChangedPageMemory;
+  const size_t cached_after_images = memory / 2 / kChangedPageMemory;
+  const size_t image_memory = memory / 8;
+  const size_t most_taken_back = 16 * cached_changes;
 
   RawFile raw;
   const bool file_existed = platform::FileExists(target.path);
@@ -184,6 +195,13 @@ CommandResult RunImport(const CommandArgs& args) {
     if (committed == 0) remove_made(&table);
     return Failure(text);
   };
+  // Every row starts from the cleared record: cleared once, copied for each row (the
+  // clearing walks the field list, and bytes no field covers keep what they hold either
+  // way).
+  if (!access::ClearRecord(file->record, file->record_length,
+                           table.declared.decl->field_list.data()))
+    return refuse("the record cannot be cleared");
+  const std::vector<uint8_t> cleared(file->record, file->record + file->record_length);
   Progress progress("import", "rows", 0);
   std::vector<std::string> fields;
   std::string text, why;
@@ -200,9 +218,7 @@ CommandResult RunImport(const CommandArgs& args) {
     if (fields.size() != header.size())
       return fail_row(std::to_string(fields.size()) + " columns where the header has " +
                       std::to_string(header.size()));
-    if (!access::ClearRecord(file->record, file->record_length,
-                             table.declared.decl->field_list.data()))
-      return fail_row("the record cannot be cleared");
+    std::memcpy(file->record, cleared.data(), cleared.size());
     for (vdb::VdbMemo& m : t->memos) {
       std::fill(m.buffer.begin(), m.buffer.end(), m.Blob() ? '\0' : ' ');
       m.length = 0;
@@ -225,7 +241,15 @@ CommandResult RunImport(const CommandArgs& args) {
     access::CallFile(vdb::kOpAddRecord, file);
     if (values::GetErrorCode() != 0) return fail_row("adding the record failed: " + PostedError());
     ++in_batch;
-    const bool full = batch > 0 ? in_batch == batch : t->file->DirtyPageCount() >= changed_pages;
+    bool full = batch > 0 && in_batch == batch;
+    if (batch < 0) {
+      vdb::VdbFile* f = t->file;
+      if (f->DirtyPageCount() >= cached_changes) {
+        if (vdb::Status s = f->KeepChangesAsImages(cached_after_images); !s.ok())
+          return fail_row("keeping the changes failed: " + Describe(s));
+      }
+      full = f->ImageBytes() >= image_memory || f->ImagesTakenBack() >= most_taken_back;
+    }
     if (batch == 0 || full) {
       if (batch != 0) access::Commit();
       if (values::GetErrorCode() != 0) return fail_row("commit failed: " + PostedError());

@@ -624,13 +624,25 @@ Status BTree::UpdateReference(Page* page, int32_t old_number) {
   }
   if (page->Empty()) return Status::Internal(kCheckParentMissing);
   PagePin pin(page);
-  std::string first(page->HeaderAt(page->First()));
-  auto parent = Descend(first, page->level() + 1);
+  return UpdateReference(std::string(page->HeaderAt(page->First())), page->level(), old_number,
+                         page->number());
+}
+
+Status BTree::UpdateReference(std::string_view first_header, int level, int32_t old_number,
+                              int32_t new_number) {
+  StartSearch();
+  IndexChanged();
+  if (store_->RootNumber() == old_number) {
+    store_->SetRoot(new_number);
+    return Status::Ok();
+  }
+  std::string first(first_header);
+  auto parent = Descend(first, level + 1);
   if (!parent.ok()) return parent.status();
   Page::Node e = (*parent)->LastNotGreater(first);
   if (e == Page::kNil || (*parent)->ChildAt(e) != old_number)
     return Status::Internal(kCheckParentMissing);
-  (*parent)->SetChild(e, page->number());
+  (*parent)->SetChild(e, new_number);
   store_->MarkDirty(*parent);
   return Status::Ok();
 }

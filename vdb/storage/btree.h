@@ -106,6 +106,10 @@ class BTree {
   // the one reference to it (the root, or its parent's child entry found by searching from
   // the root with the page's first header). kCheckParentMissing when it cannot be found.
   Status UpdateReference(Page* page, int32_t old_number);
+  // The same for a page that is not in the cache, known by its first header and its
+  // level (a changed page kept as its image by the store).
+  Status UpdateReference(std::string_view first_header, int level, int32_t old_number,
+                         int32_t new_number);
 
   // Depth-first check of the whole tree: levels, order within and across pages, and that
   // every separator equals its child's first header. For tests and the check tool.

@@ -160,6 +160,9 @@ Result<Page*> VdbFile::GetPage(int32_t number) {
   // failed halfway (the next key of a build) would build on a broken tree.
   if (!distrusted_.ok()) return distrusted_;
   if (Page* p = cache_.Find(number)) return p;
+  if (!spilled_.empty()) {
+    if (auto it = spilled_.find(number); it != spilled_.end()) return TakeBackImage(it);
+  }
   if (number < 0) return Status::Internal(kCheckPageClass);
   // A page dropped lately and unchanged since comes back from the reserve without a read,
   // and so without the trim that makes room before one: the reserve bounds what the
@@ -212,12 +215,179 @@ Status VdbFile::FreePage(Page* page) {
 }
 
 Status VdbFile::MovePage(uint32_t from_unit, uint32_t to_unit) {
+  const auto from = static_cast<int32_t>(from_unit);
+  // A page kept as its image moves as it is (its image gets its position when written).
+  if (spilled_.count(from)) return RenumberImage(from, static_cast<int32_t>(to_unit));
+  // While changes are kept as images, a page that is not in memory moves as an image too:
+  // a write-back that places many pages moves many, and decoded they would all stay in
+  // memory as changed pages until it ends.
+  if (images_.IsOpen() && !cache_.Peek(from) && !cache_.Revive(from)) {
+    const int cls = header_.classes.ClassOf(from_unit);
+    if (cls == 0) return Status::Internal(kCheckPageClass);
+    uint64_t at = HomeOf(from);
+    if (auto it = shadow_.find(at); it != shadow_.end()) at = it->second;
+    std::string bytes;
+    VDB_RETURN_IF_ERROR(ReadAt(at, static_cast<size_t>(cls) * kUnitSize, &bytes, kCheckShortRead));
+    PageImage image;
+    VDB_RETURN_IF_ERROR(DecodePage(bytes, &image));
+    if (image.position != HomeOf(from) || image.records.empty())
+      return Status::Internal(kCheckPageHeader);
+    VDB_RETURN_IF_ERROR(
+        PutImage(from, bytes, std::string(image.records.front().Header()), image.level));
+    return RenumberImage(from, static_cast<int32_t>(to_unit));
+  }
   auto page = GetPage(static_cast<int32_t>(from_unit));
   if (!page.ok()) return page.status();
   Page* p = *page;
   cache_.Renumber(p, static_cast<int32_t>(to_unit));
   MarkDirty(p);
   return tree_.UpdateReference(p, static_cast<int32_t>(from_unit));
+}
+
+// --- Changed pages kept as images ----------------------------------------------------------
+
+Status VdbFile::KeepChangesAsImages(size_t keep) {
+  if (cache_.DirtyCount() <= keep) return Status::Ok();
+  // Leaves only: index pages are few and every descent reads them. The root stays, and so
+  // do pages in use and empty ones (those go when the operation that emptied them ends).
+  // Pages never taken back go first (the full pages of records added in order, which
+  // nothing changes again), then those used least lately.
+  std::vector<std::pair<uint64_t, Page*>> candidates;
+  for (Page* p = cache_.FirstDirty(); p; p = PageCache::NextInRing(p)) {
+    if (p->IsIndex() || p->pins != 0 || p->Empty() || p->number() == root_) continue;
+    const bool back = taken_back_.count(p->number()) != 0;
+    candidates.emplace_back(p->last_use | (back ? uint64_t{1} << 63 : 0), p);
+  }
+  const size_t excess = cache_.DirtyCount() - keep;
+  if (candidates.size() > excess) {
+    std::nth_element(candidates.begin(), candidates.begin() + static_cast<ptrdiff_t>(excess),
+                     candidates.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    candidates.resize(excess);
+  }
+  for (auto [order, p] : candidates) {
+    VDB_RETURN_IF_ERROR(Encode(p));
+    const int32_t number = p->number();
+    VDB_RETURN_IF_ERROR(
+        PutImage(number, p->encoded, std::string(p->HeaderAt(p->First())), p->level()));
+    cache_.Drop(p);
+  }
+  return Status::Ok();
+}
+
+Status VdbFile::PutImage(int32_t number, std::string_view bytes, std::string first, uint8_t level) {
+  if (!images_.IsOpen()) {
+    if (!images_.OpenTemporary()) return Status::System(platform::LastError());
+    images_free_.assign(kMaxClass + 1, {});
+    images_end_ = 0;
+  }
+  ImagePage kept;
+  kept.size = static_cast<uint32_t>(bytes.size());
+  const size_t cls = kept.size / kUnitSize;
+  if (cls < images_free_.size() && !images_free_[cls].empty()) {
+    kept.at = images_free_[cls].back();
+    images_free_[cls].pop_back();
+  } else {
+    kept.at = images_end_;
+    images_end_ += kept.size;
+  }
+  if (!images_.WriteAt(kept.at, bytes.data(), kept.size)) {
+    int e = platform::LastError();
+    return Status::System(e == 0 ? platform::kErrAccessDenied : e);
+  }
+  kept.first = std::move(first);
+  kept.level = level;
+  spilled_bytes_ += MemoryOf(kept);
+  spilled_.emplace(number, std::move(kept));
+  return Status::Ok();
+}
+
+void VdbFile::DropImages() {
+  spilled_.clear();
+  taken_back_.clear();
+  taken_back_count_ = 0;
+  spilled_bytes_ = 0;
+  if (images_.IsOpen()) images_.Close();  // the file goes with its descriptor
+  images_free_.clear();
+  images_end_ = 0;
+}
+
+Status VdbFile::WriteImages(std::vector<std::pair<uint64_t, int32_t>> targets) {
+  std::sort(targets.begin(), targets.end());
+  constexpr size_t kChunk = size_t{1} << 20;
+  std::string chunk;
+  chunk.reserve(kChunk + kMaxPageSize);
+  std::vector<std::pair<uint64_t, size_t>> placed;  // position, offset in the chunk
+  std::vector<std::pair<uint64_t, std::string_view>> pieces;
+  for (size_t i = 0; i < targets.size();) {
+    chunk.clear();
+    placed.clear();
+    for (; i < targets.size() && chunk.size() < kChunk; ++i) {
+      auto it = spilled_.find(targets[i].second);
+      if (it == spilled_.end()) return Status::Internal(kCheckUnits);
+      const ImagePage& kept = it->second;
+      const size_t offset = chunk.size();
+      chunk.resize(offset + kept.size);
+      int64_t n = images_.ReadAt(kept.at, chunk.data() + offset, kept.size);
+      if (n < 0) return Status::System(platform::LastError());
+      if (static_cast<size_t>(n) != kept.size) return Status::Internal(kCheckShortRead);
+      Put32(chunk.data() + offset, static_cast<uint32_t>(HomeOf(targets[i].second)));
+      placed.emplace_back(targets[i].first, offset);
+    }
+    pieces.clear();
+    for (size_t k = 0; k < placed.size(); ++k) {
+      const size_t end = k + 1 < placed.size() ? placed[k + 1].second : chunk.size();
+      pieces.emplace_back(placed[k].first,
+                          std::string_view(chunk).substr(placed[k].second, end - placed[k].second));
+    }
+    VDB_RETURN_IF_ERROR(WriteAll(pieces));
+  }
+  return Status::Ok();
+}
+
+Result<Page*> VdbFile::TakeBackImage(std::unordered_map<int32_t, ImagePage>::iterator it) {
+  const int32_t number = it->first;
+  std::string bytes(it->second.size, '\0');
+  int64_t n = images_.ReadAt(it->second.at, bytes.data(), bytes.size());
+  if (n < 0 || static_cast<size_t>(n) != bytes.size()) {
+    // The page is lost to this transaction: none of its changes may be written.
+    Status failed =
+        n < 0 ? Status::System(platform::LastError()) : Status::Internal(kCheckShortRead);
+    DistrustChanges(failed);
+    return failed;
+  }
+  PageImage image;
+  VDB_RETURN_IF_ERROR(DecodePage(bytes, &image));
+  auto page = std::make_unique<Page>(number, image.level);
+  std::vector<int32_t> children(image.children.begin(), image.children.end());
+  page->Load(std::move(image.records), std::move(children));
+  // (Its image is not kept: the page is asked for to be changed, and it is encoded again.)
+  if (const size_t cls = it->second.size / kUnitSize; cls < images_free_.size())
+    images_free_[cls].push_back(it->second.at);
+  spilled_bytes_ -= std::min(spilled_bytes_, MemoryOf(it->second));
+  spilled_.erase(it);
+  taken_back_.insert(number);
+  ++taken_back_count_;
+  return cache_.Add(std::move(page), true);
+}
+
+Status VdbFile::RenumberImage(int32_t from, int32_t to) {
+  auto it = spilled_.find(from);
+  if (it == spilled_.end() || spilled_.count(to)) return Status::Internal(kCheckUnits);
+  ImagePage kept = std::move(it->second);
+  spilled_.erase(it);
+  // A page of the reserve under that number is out of date (its units were given back).
+  if (Page* stale = cache_.Revive(to)) cache_.Drop(stale);
+  auto placed = spilled_.emplace(to, std::move(kept)).first;
+  return tree_.UpdateReference(placed->second.first, placed->second.level, from, to);
+}
+
+std::vector<int32_t> VdbFile::ImageNumbers() const {
+  std::vector<int32_t> numbers;
+  numbers.reserve(spilled_.size());
+  for (const auto& [number, kept] : spilled_) numbers.push_back(number);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
 }
 
 // --- Access between stations -------------------------------------------------------------
@@ -323,6 +493,29 @@ Status VdbFile::AssignUnits() {
     cache_.Renumber(p, static_cast<int32_t>(*unit));
     VDB_RETURN_IF_ERROR(tree_.UpdateReference(p, old));
   }
+  // The same for the pages kept as images. Making room moves pages, those kept as images
+  // among them (keeping their class), so the pages are looked at again until none is in
+  // units of another class than its image needs.
+  for (bool again = !spilled_.empty(); again;) {
+    again = false;
+    for (int32_t number : ImageNumbers()) {
+      auto it = spilled_.find(number);
+      if (it == spilled_.end()) continue;
+      int cls = static_cast<int>(it->second.size / kUnitSize);
+      int current = number >= 0 ? header_.classes.ClassOf(static_cast<uint32_t>(number)) : 0;
+      if (cls == current) continue;
+      again = true;
+      if (number >= 0) {
+        int32_t provisional = next_provisional_--;
+        VDB_RETURN_IF_ERROR(RenumberImage(number, provisional));
+        VDB_RETURN_IF_ERROR(units.GiveBack(current, static_cast<uint32_t>(number)));
+        number = provisional;
+      }
+      auto unit = units.Take(cls);
+      if (!unit.ok()) return unit.status();
+      VDB_RETURN_IF_ERROR(RenumberImage(number, static_cast<int32_t>(*unit)));
+    }
+  }
   return units.Compact();
 }
 
@@ -376,6 +569,25 @@ Status VdbFile::WriteBackPhase1() {
         shadow_end += p->encoded.size();
       }
     }
+    std::vector<std::pair<uint64_t, int32_t>> image_writes;
+    if (st.ok() && !spilled_.empty()) {
+      image_writes.reserve(spilled_.size());
+      for (int32_t number : ImageNumbers()) {
+        const uint32_t size = spilled_.find(number)->second.size;
+        if (number < 0 || static_cast<int>(size / kUnitSize) !=
+                              header_.classes.ClassOf(static_cast<uint32_t>(number))) {
+          st = Status::Internal(kCheckUnits);
+          break;
+        }
+        uint64_t home = HomeOf(number);
+        if (home >= old_logical) {
+          image_writes.emplace_back(home, number);
+        } else {
+          image_writes.emplace_back(shadow_end, number);
+          shadow_end += size;
+        }
+      }
+    }
     uint64_t header_at = shadow_end;
     shadow_end += kHeaderSize;
     if (st.ok() && shadow_end > 0xFFFFFFFFu) st = Status::Internal(kCheckUnits);
@@ -384,11 +596,12 @@ Status VdbFile::WriteBackPhase1() {
       header_.shadow_end = static_cast<uint32_t>(shadow_end);
       ++header_.change_counter;
       std::vector<std::pair<uint64_t, std::string_view>> pieces;
-      pieces.reserve(writes.size() + 1);
+      pieces.reserve(writes.size() + image_writes.size() + 1);
       for (auto& [p, at] : writes) pieces.emplace_back(at, p->encoded);
       const std::string header_image = header_.Encode();
       pieces.emplace_back(header_at, header_image);
       st = WriteAll(std::move(pieces));
+      if (st.ok() && !image_writes.empty()) st = WriteImages(std::move(image_writes));
       if (st.ok()) st = Flush();
       if (st.ok()) {
         FileHeader announce = old_header_;
@@ -434,6 +647,12 @@ Status VdbFile::WriteBackPhase2() {
   for (Page* p = cache_.FirstDirty(); p; p = PageCache::NextInRing(p))
     pieces.emplace_back(HomeOf(p->number()), p->encoded);
   st = WriteAll(std::move(pieces));
+  if (st.ok() && !spilled_.empty()) {
+    std::vector<std::pair<uint64_t, int32_t>> homes;
+    homes.reserve(spilled_.size());
+    for (const auto& [number, kept] : spilled_) homes.emplace_back(HomeOf(number), number);
+    st = WriteImages(std::move(homes));
+  }
   if (st.ok()) st = WriteAt(0, header_.Encode());
   if (st.ok()) st = Flush();
   if (st.ok()) {
@@ -449,6 +668,7 @@ Status VdbFile::WriteBackPhase2() {
   }
   disk_header_ = header_;
   while (Page* p = cache_.FirstDirty()) cache_.MarkClean(p);
+  DropImages();
   changed_ = false;
   next_provisional_ = -1;
   // The pages just written are clean now: trim here too, not only before reads, or a run
@@ -473,6 +693,7 @@ Status VdbFile::AbandonPhase1() {
 void VdbFile::DiscardChanges() {
   distrusted_ = Status::Ok();
   cache_.Clear();
+  DropImages();
   header_loaded_ = false;
   header_current_ = false;
   changed_ = false;

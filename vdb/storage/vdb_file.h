@@ -50,6 +50,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -154,8 +156,25 @@ class VdbFile final : public PageStore {
   // top byte would pass 0xFD.
   Result<uint32_t> NextId();
 
-  bool HasChanges() const { return changed_ || cache_.DirtyCount() > 0; }
+  bool HasChanges() const { return changed_ || cache_.DirtyCount() > 0 || !spilled_.empty(); }
+  // Changed pages in the cache (those kept as images, below, not counted).
   size_t DirtyPageCount() const { return cache_.DirtyCount(); }
+
+  // Changes larger than the memory for pages: changed leaf pages used least lately leave
+  // the cache as their encoded images, written to a file without a name in the temporary
+  // directory, until at most `keep` changed pages stay cached; what stays in memory of
+  // each is its first header. A page asked for again is read and decoded from its image
+  // and is a changed page of the cache again; the write-back copies the images into the
+  // file as they are, exactly as it would have written their pages. Nothing reaches the
+  // data file before the write-back, and the images go when it ends (or when the changes
+  // are discarded). Only between operations: no page may be in use (pinned) by a caller.
+  // System(n) when the temporary file cannot be made or written.
+  Status KeepChangesAsImages(size_t keep);
+  // The changed pages kept as images, and the memory their bookkeeping takes.
+  size_t ImagePageCount() const { return spilled_.size(); }
+  size_t ImageBytes() const { return spilled_bytes_; }
+  // How many times pages were taken back from their images since the last write-back.
+  size_t ImagesTakenBack() const { return taken_back_count_; }
   size_t CachedPageCount() const { return cache_.CleanCount() + cache_.DirtyCount(); }
 
   // Both phases of the write-back (nothing to write when there are no changes), then the
@@ -219,6 +238,29 @@ class VdbFile final : public PageStore {
   Status Flush();
   Status Encode(Page* page);
   Status MovePage(uint32_t from_unit, uint32_t to_unit);
+  // A changed page kept as its image (KeepChangesAsImages): the image as the write-back
+  // writes it (its own position filled in then), its first header and its level, which
+  // find its parent when it gets another number.
+  struct ImagePage {
+    uint64_t at = 0;  // in images_
+    uint32_t size = 0;
+    std::string first;
+    uint8_t level = 0;
+  };
+  static size_t MemoryOf(const ImagePage& page) {
+    return page.first.capacity() + sizeof(ImagePage) + 32;
+  }
+  // Writes the pages kept as images, each (number) at its position, a few MiB at a time,
+  // with its home position in its first bytes.
+  Status WriteImages(std::vector<std::pair<uint64_t, int32_t>> targets);
+  // The page of `number` from its image, back in the cache as a changed page.
+  Result<Page*> TakeBackImage(std::unordered_map<int32_t, ImagePage>::iterator it);
+  // Keeps `bytes` as the image of the changed page `number`.
+  Status PutImage(int32_t number, std::string_view bytes, std::string first, uint8_t level);
+  // Gives the page kept as an image under `from` the number `to`, with its parent's entry.
+  Status RenumberImage(int32_t from, int32_t to);
+  // The numbers of the pages kept as images, in increasing order.
+  std::vector<int32_t> ImageNumbers() const;
   Status AssignUnits();
   // `header_sound`: the header at 0 decoded (else only its announced bounds are known,
   // and the write-back cannot be abandoned).
@@ -282,6 +324,19 @@ class VdbFile final : public PageStore {
   bool phase1_done_ = false;
   // Set by DistrustChanges until the changes are discarded.
   Status distrusted_;
+  // The changed pages kept as images, by number, and the memory they take.
+  std::unordered_map<int32_t, ImagePage> spilled_;
+  size_t spilled_bytes_ = 0;
+  // The temporary file of the images, its end, and the places given back in it by class.
+  platform::File images_;
+  uint64_t images_end_ = 0;
+  std::vector<std::vector<uint64_t>> images_free_;
+  // Pages taken back from their images in this transaction: changed again after they had
+  // gone unused for a while, they are pages of random changes (a key's leaves), which
+  // would come back again and again; they stay in the cache until the write-back.
+  std::unordered_set<int32_t> taken_back_;
+  size_t taken_back_count_ = 0;
+  void DropImages();
 };
 
 }  // namespace cantaro::vdb
