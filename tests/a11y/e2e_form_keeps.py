@@ -6,7 +6,6 @@ the date keeps the typed text and has the focus again, nothing is written and th
 stays open; an entry takes no more characters than its picture stores (30 for the
 artist). A readable date is then saved with everything else."""
 import os
-import time
 
 import pyatspi
 
@@ -78,20 +77,9 @@ def main():
             click(ok)
         else:
             key(how)
-        if how == "Tab":
-            # The refusal must take the focus back from the next control. Now and then the
-            # focus ends on the form itself instead of the date (a race between the
-            # toolkit's own Tab move and the engine's, not yet found): the focus must at
-            # least not stay on another control.
-            time.sleep(1.0)
-            if not has_state(date, pyatspi.STATE_FOCUSED):
-                check(focused(p, root=form) is None,
-                      f"after Tab the focus went on to {where_focus(p, form)} from the unreadable"
-                      f" date {typed!r}")
-        else:
-            wait_until(lambda: has_state(date, pyatspi.STATE_FOCUSED),
-                       f"after {how} the unreadable date {typed!r} does not have the focus"
-                       f" (it reads {text_of(date)!r}; the focus is on {where_focus(p, form)})")
+        wait_until(lambda: has_state(date, pyatspi.STATE_FOCUSED),
+                   f"after {how} the unreadable date {typed!r} does not have the focus"
+                   f" (it reads {text_of(date)!r}; the focus is on {where_focus(p, form)})")
         wait_until(lambda: text_of(date) == typed,
                    f"after {how} the date reads {text_of(date)!r}, not the typed {typed!r}")
         check(p.find_all("frame", FORM), f"the form closed on the date {typed!r}")

@@ -62,7 +62,7 @@ Control* Labelled(EngineWindow& w, Control& prompt) {
   return nullptr;
 }
 
-void FocusArrived(EngineWindow& w, Control& control) {
+void FocusArrived(EngineWindow& w, Control& control, std::uint64_t change) {
   Control* target = &control;
   if (control.type() == f::kPrompt)
     if (Control* labelled = Labelled(w, control)) target = labelled;
@@ -72,7 +72,9 @@ void FocusArrived(EngineWindow& w, Control& control) {
   if (w.focus_field == 0) return;
   if (!target->is_field() || target->field() == w.to_focus || target->field() == w.focus_field)
     return;
-  // A report that has been overtaken (the engine moved the focus since) is stale.
+  // A report that has been overtaken is stale: the engine chose the focus after the move
+  // (a refused entry that the user tabbed out of takes it back), or moved it since.
+  if (change <= w.focus_chosen_at) return;
   if (ControlOfHandle(w, gui::GetFocus()) != &control) return;
   w.to_focus = target->field();
   QueueFor(w, 0x101, target->field());
@@ -484,7 +486,7 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
       }
       return;
     case gui::NativeEventType::kFocusIn:
-      if (control) FocusArrived(w, *control);
+      if (control) FocusArrived(w, *control, event.focus_change);
       return;
     case gui::NativeEventType::kFocusOut:
       if (control && TakeDirty(w, control->field())) {
