@@ -497,7 +497,14 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
     case gui::NativeEventType::kTextChanged:
       if (control) MarkDirty(w, control->field());
       return;
-    case gui::NativeEventType::kKeyDown: KeyOnControl(w, control, event); return;
+    case gui::NativeEventType::kKeyDown:
+      // A key that reaches the window itself rather than one of its controls (a window
+      // that has just shown holds the focus until the engine's first focus arrives) is
+      // the key of the control the engine is focusing: a key typed the moment a window
+      // shows is not lost.
+      if (!control) control = FindControlOf(w, w.to_focus);
+      KeyOnControl(w, control, event);
+      return;
     case gui::NativeEventType::kChar: {
       // A character beyond ASCII has no key code of its own: it is reported as the
       // typed-character key, alerted like any other, and KEYCHAR() gives it.
