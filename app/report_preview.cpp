@@ -200,6 +200,8 @@ void Preview::UpdatePagingItems() {
 }
 
 void Preview::ShowEnlarged() {
+  // A new enlarged page is shown once it has its picture, size and bars: drawn once.
+  bool show = false;
   if (!enlarged_) {
     (void)w::Create(kPreviewEnlarged, w::format::kImage);
     w::SetPosition(kPreviewEnlarged, 0, 0, page_width_, page_height_);
@@ -209,8 +211,8 @@ void Preview::ShowEnlarged() {
     w::SetProperty(kPreviewEnlarged, w::prop::kFill, kWhite);
     w::SetProperty(kPreviewEnlarged, w::prop::kAlertKey, std::to_string(w::kKeyMouseLeft), 1);
     w::SetProperty(kPreviewEnlarged, w::prop::kCursor, HandCursorName());
-    w::Unhide(kPreviewEnlarged);
     enlarged_ = true;
+    show = true;
   }
   const int window_width = Number(w::GetProperty(0, w::prop::kWidth));
   const int window_height = Number(w::GetProperty(0, w::prop::kHeight));
@@ -223,7 +225,6 @@ void Preview::ShowEnlarged() {
   w::SetProperty(kPreviewEnlarged, w::prop::kHScroll,
                  paging_.zoom() == Zoom::kPageWidth ? "0" : "1");
   w::SetProperty(0, w::prop::kStatusText, ZoomStatusText(paging_.zoom()), kStatusZoom);
-  w::SetProperty(kPreviewEnlarged, w::prop::kText, pages_.Name(paging_.current()));
   w::SetProperty(0, w::prop::kStatusText, paging_.StatusText(), kStatusPages);
   // A first page that could not be measured has no natural size: the enlarged page then
   // takes the client area (below the tool bar already) rather than vanishing at a size of 0.
@@ -233,6 +234,9 @@ void Preview::ShowEnlarged() {
       page_height_ > 0 ? static_cast<int>(std::lround(page_height_ * factor)) : window_height;
   w::SetProperty(kPreviewEnlarged, w::prop::kMaxWidth, std::to_string(width));
   w::SetProperty(kPreviewEnlarged, w::prop::kMaxHeight, std::to_string(height));
+  // The page last: a page shown already is then decoded and drawn once, at its new size.
+  w::SetProperty(kPreviewEnlarged, w::prop::kText, pages_.Name(paging_.current()));
+  if (show) w::Unhide(kPreviewEnlarged);
   UpdatePagingItems();
 }
 

@@ -4,7 +4,8 @@
 // screen's resolution), then drawn into a 1000 x 700 viewport at 200 % (the zoom items)
 // or at the viewport's width (a click on a thumbnail). This is the picture work of those
 // answers only, not the engine's path to them (events, controls made and laid out, the
-// paints each property change causes). Runs on the offscreen platform:
+// paints each property change causes: bench_preview_window times that). Runs on the
+// offscreen platform:
 //   QT_QPA_PLATFORM=offscreen build-bench/bench/preview/bench_preview
 #include <benchmark/benchmark.h>
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <algorithm>
 #include <atomic>
 
 #include "platform/gui/gui.h"
@@ -167,8 +168,17 @@ class PainterContext : public WindowPainter {
     painter_.restore();
   }
   void DrawPicture(const Picture& picture, const Rect& dest) override {
-    const QImage image = detail::ToQt(picture);
-    if (image.isNull() || dest.Empty()) return;
+    if (dest.Empty() || picture.Empty() ||
+        picture.pixels.size() < static_cast<size_t>(picture.width) * picture.height)
+      return;
+    // The pixels are drawn where they are, without a copy. An opaque picture (a report's
+    // page, a photograph) is drawn as one without alpha, which the scaled drawing does
+    // several times faster.
+    const bool opaque = std::all_of(picture.pixels.begin(), picture.pixels.end(),
+                                    [](std::uint32_t p) { return (p >> 24) == 0xFF; });
+    const QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), picture.width,
+                       picture.height, static_cast<qsizetype>(picture.width) * 4,
+                       opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
     painter_.save();
     painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter_.drawImage(detail::ToQt(dest), image);

@@ -42,6 +42,9 @@ enum class NativeEventType : std::uint8_t {
   kScroll,
   // A timer of StartTimer elapsed: `value` is the timer id.
   kTimer,
+  // The keyboard focus moved: kFocusOut for the window that had it (when it is one of
+  // ours), then kFocusIn for the window that has it. Both carry the move's number in
+  // `focus_change` (see FocusChanges).
   kFocusIn,
   kFocusOut,
   // The user picked tab `value` (0-based) of a sheet. The change is held back: the sheet
@@ -98,6 +101,7 @@ struct NativeEvent {
   ScrollBarId bar = ScrollBarId::kVertical;
   ScrollAction scroll_action = ScrollAction::kLineDown;
   std::vector<std::string> files;
+  std::uint64_t focus_change = 0;  // kFocusIn, kFocusOut: the focus move's number
 };
 
 // The engine's receiver of native input.

@@ -324,7 +324,13 @@ void StopTimer(int timer_id);
 // ---- Focus, caret, cursor ---------------------------------------------------------------
 
 void SetFocus(WindowHandle window);
-WindowHandle GetFocus();      // the window with the keyboard focus, kNoWindow when not ours
+WindowHandle GetFocus();  // the window with the keyboard focus, kNoWindow when not ours
+// How often the focus has moved to one of our windows so far: the number the latest move
+// carries in its kFocusIn (moves are numbered from 1 in the order they happen). A move
+// that a call makes at once (SetFocus in the active window, SetValue of a sheet, which
+// moves the focus off the page it hides) has been counted when the call returns. Safe
+// from any thread.
+std::uint64_t FocusChanges();
 WindowHandle ActiveWindow();  // the active top-level window, kNoWindow when not ours
 
 // One caret per custom drawn window: a blinking bar of the given size at a client

@@ -51,6 +51,8 @@ WindowHandle GetFocus() {
   return OnGui([] { return Registry::Get().HandleOf(QApplication::focusWidget()); });
 }
 
+std::uint64_t FocusChanges() { return FocusChangeCount(); }
+
 WindowHandle ActiveWindow() {
   return OnGui([] { return Registry::Get().HandleOf(QApplication::activeWindow()); });
 }

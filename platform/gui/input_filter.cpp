@@ -22,6 +22,7 @@ namespace {
 
 std::array<std::atomic<bool>, 256> g_keys_down{};
 std::array<std::atomic<std::uint32_t>, 256> g_key_presses{};
+std::atomic<std::uint64_t> g_focus_changes{0};
 
 // Alt and a letter that a prompt of the focused window marks: the window's key letter,
 // which goes to the window (the engine moves the focus) ahead of any shortcut of the
@@ -169,16 +170,21 @@ void InputFilter::OnFocusChange() {
   Registry& registry = Registry::Get();
   const WindowHandle now = registry.HandleOf(QApplication::focusWidget());
   if (now == focused_ || now == kNoWindow) return;
+  // Counted before either half is reported: a reader of FocusChanges who has heard the
+  // kFocusOut knows of the kFocusIn that follows it.
+  const std::uint64_t change = ++g_focus_changes;
   if (focused_ != kNoWindow && registry.Find(focused_) != nullptr) {
     NativeEvent out;
     out.type = NativeEventType::kFocusOut;
     out.window = focused_;
+    out.focus_change = change;
     Dispatch(out);
   }
   focused_ = now;
   NativeEvent in;
   in.type = NativeEventType::kFocusIn;
   in.window = now;
+  in.focus_change = change;
   Dispatch(in);
 }
 
@@ -278,6 +284,8 @@ void RemoveInputFilter() {
   g_filter.reset();
   for (auto& key : g_keys_down) key = false;
 }
+
+std::uint64_t FocusChangeCount() { return g_focus_changes.load(); }
 
 bool KeyIsDown(int virtual_key) {
   if (virtual_key <= 0 || virtual_key >= 256) return false;

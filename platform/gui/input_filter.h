@@ -14,5 +14,7 @@ void RemoveInputFilter();
 bool KeyIsDown(int virtual_key);
 // How many times the filter saw the key pressed (repeats not counted).
 std::uint32_t KeyPressCount(int virtual_key);
+// The number of the latest focus move the filter reported (0: none yet).
+std::uint64_t FocusChangeCount();
 
 }  // namespace cantaro::platform::gui::detail

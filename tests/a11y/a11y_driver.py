@@ -209,6 +209,39 @@ def type_text(text, pause=0.2):
     time.sleep(pause)
 
 
+def _top_window(pid, title):
+    """The X window of the process's visible top-level window whose title starts so."""
+    import subprocess
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name",
+                          "^" + title], capture_output=True, text=True, check=False).stdout.split()
+    return out[0] if out else None
+
+
+def _window_state(window):
+    """The window's state as the window manager sets it: "Normal", "Iconic" or None."""
+    import subprocess
+    out = subprocess.run(["xprop", "-id", window, "WM_STATE"], capture_output=True, text=True,
+                         check=False).stdout
+    for line in out.splitlines():
+        if "window state:" in line:
+            return line.split(":", 1)[1].strip()
+    return None
+
+
+def minimize_and_restore(p, title="Cantaro Pro"):
+    """Minimises the program's top-level window as the window manager's button does, waits
+    until the window manager has it minimised, and restores it as a click on its task
+    does."""
+    window = _top_window(p.pid, title)
+    check(window is not None, f"no window titled {title!r} to minimise")
+    _xdotool("windowminimize", "--sync", window)
+    wait_until(lambda: _window_state(window) == "Iconic", f"{title!r} was not minimised")
+    time.sleep(0.5)
+    _xdotool("windowactivate", "--sync", window)
+    wait_until(lambda: _window_state(window) == "Normal", f"{title!r} was not restored")
+    time.sleep(0.5)
+
+
 def center_of(node):
     extents = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     return extents.x + extents.width // 2, extents.y + extents.height // 2

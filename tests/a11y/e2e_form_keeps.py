@@ -4,14 +4,14 @@ visit to the General tab; a release date the picture cannot read
 ("13/45/1999", "abc", "99/99/1997") is refused on Tab, on Enter and on the OK button:
 the date keeps the typed text and has the focus again, nothing is written and the form
 stays open; an entry takes no more characters than its picture stores (30 for the
-artist). A readable date is then saved with everything else."""
+artist). Minimising the frame and restoring it keeps every value entered. A readable date
+is then saved with everything else."""
 import os
-import time
 
 import pyatspi
 
 from a11y_driver import (ACCENTED_SONGS, Program, check, click, focused, has_state, import_songs, key,
-                         run, songs, text_of, type_text, wait_until)
+                         minimize_and_restore, run, songs, text_of, type_text, wait_until)
 
 FORM = "Adding Information"
 
@@ -78,32 +78,30 @@ def main():
             click(ok)
         else:
             key(how)
-        if how == "Tab":
-            # The refusal must take the focus back from the next control. Now and then the
-            # focus ends on the form itself instead of the date (a race between the
-            # toolkit's own Tab move and the engine's, not yet found): the focus must at
-            # least not stay on another control.
-            time.sleep(1.0)
-            if not has_state(date, pyatspi.STATE_FOCUSED):
-                node = focused(p, root=form)  # the form's own frame counts as the form
-                on_form = node is None or (node.getRoleName() == "frame" and node.name == FORM)
-                check(on_form,
-                      f"after Tab the focus went on to {where_focus(p, form)} from the unreadable"
-                      f" date {typed!r}")
-        else:
-            wait_until(lambda: has_state(date, pyatspi.STATE_FOCUSED),
-                       f"after {how} the unreadable date {typed!r} does not have the focus"
-                       f" (it reads {text_of(date)!r}; the focus is on {where_focus(p, form)})")
+        wait_until(lambda: has_state(date, pyatspi.STATE_FOCUSED),
+                   f"after {how} the unreadable date {typed!r} does not have the focus"
+                   f" (it reads {text_of(date)!r}; the focus is on {where_focus(p, form)})")
         wait_until(lambda: text_of(date) == typed,
                    f"after {how} the date reads {text_of(date)!r}, not the typed {typed!r}")
         check(p.find_all("frame", FORM), f"the form closed on the date {typed!r}")
         check(songs(folder) == before, f"a song was written with the date {typed!r}")
         print(f"date {typed} refused on {how}", flush=True)
 
-    # A readable date: Enter saves the song with everything entered.
+    # A readable date; minimising the frame and restoring it loses nothing entered. Enter
+    # then saves the song with everything entered.
     click(date)
     key("ctrl+a", "BackSpace")
     type_text("3/14/1999")
+    wait_until(lambda: text_of(date) == "3/14/1999", f"the date reads {text_of(date)!r} as typed")
+    minimize_and_restore(p)
+    check(text_of(artist) == "Die Ärzte und Björk spielen zu",
+          f"the artist reads {text_of(artist)!r} after minimising")
+    check(has_state(p.find("radio button", "LP", root=form), pyatspi.STATE_CHECKED),
+          "the media choice LP was lost by minimising")
+    check(text_of(date) == "3/14/1999", f"the date reads {text_of(date)!r} after minimising")
+    check(text_of(notes) == "Live in Zürich", f"the notes read {text_of(notes)!r} after minimising")
+    print("minimised and restored", flush=True)
+    click(date)
     key("Return")
     p.wait_gone("frame", FORM, timeout=20)
     print("form closed", flush=True)

@@ -148,6 +148,11 @@ TEST(ScrolledImage, ALargerPictureScrollsWithTheControlsScrollBars) {
       SetProperty(50, prop::kMaxHeight, "1");
       EXPECT_EQ(PixelAt(w, 8, 8), kBlue);
       EXPECT_NE(PixelAt(w, 0, 0), kBlue);  // the picture, shrunk (its colours blend)
+      // Changed while hidden, it shows the change once it is shown again.
+      Hide(50);
+      SetProperty(50, prop::kFill, std::to_string(0x00FF00));
+      Unhide(50);
+      EXPECT_EQ(PixelAt(w, 8, 8), kGreen);
       // Made larger than the window (a page at its natural size), the control stays
       // within the window's client area, so that its scroll bars can be reached.
       SetPosition(50, 0, 0, 400, 300);

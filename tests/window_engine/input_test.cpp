@@ -2,6 +2,8 @@
 // Enter on a window with a default button.
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
+
 #include "support.h"
 #include "window/controls/list_source.h"
 #include "window/controls/message_layout.h"
@@ -277,6 +279,75 @@ TEST(UserInput, SurvivesDisplayAndKeysReachTheirControls) {
   EXPECT_EQ(date, 0);
   EXPECT_EQ(media_after_display, "LP");
   EXPECT_EQ(lp_after_display, 1);
+}
+
+// The engine's own choice of focus stands against a focus move reported to it only after
+// the choice although it happened before: the user's Tab out of a date that the body then
+// refuses and selects again, the toolkit's move off a sheet page a key letter hides.
+TEST(Focus, AMoveMadeBeforeTheEnginesChoiceDoesNotOverruleIt) {
+  testing::RegisterTestWindows();
+  char name[5] = {' ', ' ', ' ', ' ', ' '};
+  int32_t date = 0;
+  char media[5] = {' ', ' ', ' ', ' ', ' '};
+  void* vars[] = {name, &date, media, nullptr};
+  Window w(WindowObjectKind::kWindow, kReference, "KEEPS", vars);
+  ASSERT_TRUE(OpenWindow(w));
+  int ticks = 0;
+  int32_t focus_field = 0;
+  bool date_focused = false;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event())) continue;
+    const int event = Event();
+    if (event == kEventOpenWindow) {
+      Select(3);
+      SetProperty(0, prop::kTimer, "30");
+    } else if (event == kEventTimer && ++ticks == 1) {
+      // The date has the focus. The toolkit moves it to the name (reported, not yet
+      // heard), then the body chooses the date.
+      platform::gui::SetFocus(w.object().NativeOf(2));
+      Select(3);
+    } else if (event == kEventTimer && ticks == 2) {
+      focus_field = FocusField();
+      date_focused = platform::gui::GetFocus() == w.object().NativeOf(3);
+      Post(kEventCloseWindow);
+    }
+  }
+  EXPECT_GE(ticks, 2);
+  EXPECT_EQ(focus_field, 3);
+  EXPECT_TRUE(date_focused);
+}
+
+// A key that reaches the window itself, not a control (a window just shown, before the
+// engine's first focus has arrived), is the key of the control the engine is focusing.
+TEST(Focus, AKeyOnTheWindowItselfIsTheFocusedControls) {
+  testing::RegisterTestWindows();
+  char name[5] = {' ', ' ', ' ', ' ', ' '};
+  int32_t date = 0;
+  char media[5] = {' ', ' ', ' ', ' ', ' '};
+  void* vars[] = {name, &date, media, nullptr};
+  Window w(WindowObjectKind::kWindow, kReference, "KEEPS", vars);
+  ASSERT_TRUE(OpenWindow(w));
+  SetProperty(3, prop::kAlertKey, std::to_string(kKeyInsert), 1);
+  int ticks = 0;
+  int32_t alerted = -1;
+  for (AcceptLoop loop; loop.Next();) {
+    if (IsAnnouncement(Event())) continue;
+    const int event = Event();
+    if (event == kEventOpenWindow) {
+      Select(3);
+      SetProperty(0, prop::kTimer, "30");
+    } else if (event == kEventTimer && ++ticks == 1) {
+      // The window takes the focus from the date, and Insert is pressed on it.
+      platform::gui::SetFocus(w.object().native());
+      testing::PressKeyLater(Qt::Key_Insert, w.object().native());
+    } else if (event == kEventAlertKey && KeyCode() == kKeyInsert) {
+      alerted = Field();
+      Post(kEventCloseWindow);
+    } else if (event == kEventTimer && ticks > 100) {
+      Post(kEventCloseWindow);  // gives up
+    }
+  }
+  EXPECT_EQ(alerted, 3);
 }
 
 }  // namespace

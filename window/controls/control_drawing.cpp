@@ -30,8 +30,21 @@ gui::Color ColourOf(int32_t value) {
 
 }  // namespace
 
+bool Control::PaintDeferred() {
+  if (!hidden_) return false;
+  paint_deferred_ = true;
+  return true;
+}
+
+void Control::PaintNow() {
+  paint_deferred_ = false;
+  if (type_ == f::kBox) PaintBox();
+  else if (ScrollsPicture()) PaintScrolledPicture();
+  else if (type_ == f::kImage) PaintFittedPicture();
+}
+
 void Control::PaintFittedPicture() {
-  if (native_ == gui::kNoWindow) return;
+  if (native_ == gui::kNoWindow || PaintDeferred()) return;
   std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native_);
   if (!painter) return;
   gui::Size size = painter->TargetSize();
@@ -122,7 +135,7 @@ void Control::SetScrollBars() {
 }
 
 void Control::PaintBox() {
-  if (native_ == gui::kNoWindow) return;
+  if (native_ == gui::kNoWindow || PaintDeferred()) return;
   std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native_);
   if (!painter) return;
   gui::Size size = painter->TargetSize();
@@ -141,6 +154,7 @@ void Control::PaintBox() {
 }
 
 void Control::PaintScrolledPicture() {
+  if (native_ == gui::kNoWindow || PaintDeferred()) return;
   std::unique_ptr<gui::WindowPainter> painter = gui::BeginPaint(native_);
   if (!painter) return;
   gui::Size size = painter->TargetSize();

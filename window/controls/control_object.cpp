@@ -243,7 +243,10 @@ void Control::Enable(bool enabled) {
 
 void Control::SetHidden(bool hidden) {
   hidden_ = hidden;
-  if (native_ != gui::kNoWindow) gui::Show(native_, !hidden);
+  if (native_ == gui::kNoWindow) return;
+  // Drawn before it shows, so that it never shows what it held before.
+  if (!hidden && paint_deferred_) PaintNow();
+  gui::Show(native_, !hidden);
 }
 
 std::vector<ControlEvent> Control::OnNative(const gui::NativeEvent& event) {

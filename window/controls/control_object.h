@@ -130,6 +130,7 @@ class Control {
   values::Picture picture_;
   bool disabled_ = false;
   bool hidden_ = false;
+  bool paint_deferred_ = false;
   std::vector<int> alert_keys_;
   std::vector<Control*> radios_;
   Control* option_ = nullptr;  // a radio's option box
@@ -147,6 +148,10 @@ class Control {
   void LayOutScrolledPicture();
   void PaintScrolledPicture();
   void SetScrollBars();
+  // Hidden, an image or box is drawn only once it is shown again (a preview page set up
+  // with its picture, size and bars is then drawn once instead of at every change).
+  bool PaintDeferred();
+  void PaintNow();
   // Boxes whose colours were set at run time (0x7C61 fill, 0x7CFA frame).
   void PaintBox();
 

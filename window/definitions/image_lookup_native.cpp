@@ -1,6 +1,9 @@
 #include <cctype>
+#include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <vector>
 
 #include "platform/path.h"
@@ -19,6 +22,56 @@ std::optional<gui::Picture> Decode(std::span<const uint8_t> bytes, gui::PictureF
                                     : gui::DecodePicture(bytes, format, index);
   if (!decoded.Ok()) return std::nullopt;
   return std::move(decoded.picture);
+}
+
+// The pictures decoded from the last few files, each known by the file's name, size and
+// time of change: a report page shown as a thumbnail and then enlarged, or shown again
+// after paging back, is decoded once.
+class DecodedFiles {
+ public:
+  std::optional<gui::Picture> Load(const std::string& path, gui::PictureFormat format, int index) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    const std::filesystem::file_time_type changed =
+        error ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(path, error);
+    if (!error) {
+      std::lock_guard lock(mutex_);
+      for (const Entry& e : entries_)
+        if (e.path == path && e.size == size && e.changed == changed && e.format == format &&
+            e.index == index)
+          return e.picture;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    std::optional<gui::Picture> picture = Decode(bytes, format, index);
+    // Kept only when the file read is the one measured.
+    if (picture && !error && bytes.size() == size) {
+      std::lock_guard lock(mutex_);
+      if (entries_.size() == kKept) entries_.pop_back();
+      entries_.push_front({path, size, changed, format, index, *picture});
+    }
+    return picture;
+  }
+
+ private:
+  static constexpr size_t kKept = 4;
+  struct Entry {
+    std::string path;
+    std::uintmax_t size;
+    std::filesystem::file_time_type changed;
+    gui::PictureFormat format;
+    int index;
+    gui::Picture picture;
+  };
+  std::mutex mutex_;
+  std::deque<Entry> entries_;  // the latest first
+};
+
+DecodedFiles& Decoded() {
+  static DecodedFiles files;
+  return files;
 }
 
 }  // namespace
@@ -60,11 +113,7 @@ std::optional<gui::Picture> LoadNamedPicture(const ImageName& name) {
     if (auto bytes = platform::FindResource(type, candidate)) return Decode(*bytes, format, index);
   }
   if (resources_only) return std::nullopt;
-  std::ifstream in(platform::MapDosPath(file), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  return Decode(bytes, format, index);
+  return Decoded().Load(platform::MapDosPath(file), format, index);
 }
 
 }  // namespace cantaro::window

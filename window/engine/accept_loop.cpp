@@ -72,6 +72,7 @@ std::optional<EventRecord> AcceptAllStep(EngineWindow& w) {
     MarkDirty(w, next->field());
     w.accept_all = false;
     w.to_focus = next->field();
+    w.focus_chosen_at = gui::FocusChanges();
     Queue(w, Make(kEventSelected, next->field()));
     return std::nullopt;
   }

@@ -175,6 +175,9 @@ void SelectIn(EngineWindow& window, int32_t control, int start, int end) {
         (start != 0 || end != 0))
       gui::SetEditSelection(target->native(), std::max(0, start - 1), end);
     w->to_focus = target->field();
+    // After the sheet has changed tabs: the focus the platform moved off the hidden page
+    // is overruled too.
+    w->focus_chosen_at = gui::FocusChanges();
     EventRecord r;
     r.code = kEventSelected;
     r.field = target->field();

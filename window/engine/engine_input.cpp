@@ -62,7 +62,7 @@ Control* Labelled(EngineWindow& w, Control& prompt) {
   return nullptr;
 }
 
-void FocusArrived(EngineWindow& w, Control& control) {
+void FocusArrived(EngineWindow& w, Control& control, std::uint64_t change) {
   Control* target = &control;
   if (control.type() == f::kPrompt)
     if (Control* labelled = Labelled(w, control)) target = labelled;
@@ -72,7 +72,9 @@ void FocusArrived(EngineWindow& w, Control& control) {
   if (w.focus_field == 0) return;
   if (!target->is_field() || target->field() == w.to_focus || target->field() == w.focus_field)
     return;
-  // A report that has been overtaken (the engine moved the focus since) is stale.
+  // A report that has been overtaken is stale: the engine chose the focus after the move
+  // (a refused entry that the user tabbed out of takes it back), or moved it since.
+  if (change <= w.focus_chosen_at) return;
   if (ControlOfHandle(w, gui::GetFocus()) != &control) return;
   w.to_focus = target->field();
   QueueFor(w, 0x101, target->field());
@@ -484,7 +486,7 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
       }
       return;
     case gui::NativeEventType::kFocusIn:
-      if (control) FocusArrived(w, *control);
+      if (control) FocusArrived(w, *control, event.focus_change);
       return;
     case gui::NativeEventType::kFocusOut:
       if (control && TakeDirty(w, control->field())) {
@@ -495,7 +497,14 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
     case gui::NativeEventType::kTextChanged:
       if (control) MarkDirty(w, control->field());
       return;
-    case gui::NativeEventType::kKeyDown: KeyOnControl(w, control, event); return;
+    case gui::NativeEventType::kKeyDown:
+      // A key that reaches the window itself rather than one of its controls (a window
+      // that has just shown holds the focus until the engine's first focus arrives) is
+      // the key of the control the engine is focusing: a key typed the moment a window
+      // shows is not lost.
+      if (!control) control = FindControlOf(w, w.to_focus);
+      KeyOnControl(w, control, event);
+      return;
     case gui::NativeEventType::kChar: {
       // A character beyond ASCII has no key code of its own: it is reported as the
       // typed-character key, alerted like any other, and KEYCHAR() gives it.

@@ -78,8 +78,13 @@ struct EngineWindow {
   bool close_down_sent = false;  // MDI child: has been sent CloseDown
   bool timer_pending = false;
   bool suspended = false;
-  int32_t focus_field = 0;         // last control that received Selected
-  int32_t to_focus = 0;            // the control that is to be focused
+  int32_t focus_field = 0;  // last control that received Selected
+  int32_t to_focus = 0;     // the control that is to be focused
+  // The platform's count of focus moves (FocusChanges) when the engine last chose the
+  // control to focus itself: a move reported with a number up to this one came before
+  // that choice (the user's Tab that a refusal answers, the move off a sheet tab the
+  // choice hid) and is overruled by it.
+  uint64_t focus_chosen_at = 0;
   uint64_t parent = 0;             // MDI child: the frame's window id
   std::vector<uint64_t> children;  // frame: MDI children, oldest first
   std::vector<std::unique_ptr<Control>> controls;
