@@ -1,6 +1,7 @@
 #include "tools/vdbtool/fields.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>

@@ -254,9 +254,9 @@ Status VdbFile::KeepChangesAsImages(size_t keep) {
   // nothing changes again), then those used least lately.
   std::vector<std::pair<uint64_t, Page*>> candidates;
   for (Page* p = cache_.FirstDirty(); p; p = PageCache::NextInRing(p)) {
-    if (p->IsIndex() || p->pins != 0 || p->Empty() || p->number() == root_) continue;
+    if (p->IsIndex() || p->cache.pins != 0 || p->Empty() || p->number() == root_) continue;
     const bool back = taken_back_.count(p->number()) != 0;
-    candidates.emplace_back(p->last_use | (back ? uint64_t{1} << 63 : 0), p);
+    candidates.emplace_back(p->cache.last_use | (back ? uint64_t{1} << 63 : 0), p);
   }
   const size_t excess = cache_.DirtyCount() - keep;
   if (candidates.size() > excess) {
