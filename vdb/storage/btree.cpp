@@ -822,6 +822,73 @@ Status BTree::DeleteAtHint(Hint* hint) {
   return Status::Ok();
 }
 
+// The range a leaf takes is bounded below by the separator the descent followed into it
+// at the deepest level that had one, and above by the separator after that one at the
+// deepest level that had one (deeper levels only ever narrow what higher levels give).
+Result<Page*> BTree::DescendToLeafBounded(std::string_view header, SortedCursor* cursor) {
+  cursor->valid = false;
+  cursor->bounded = false;
+  cursor->lower.clear();
+  auto page = store_->GetPage(store_->RootNumber());
+  if (!page.ok()) return page.status();
+  Page* p = *page;
+  while (p->IsIndex()) {
+    Page::Node n = p->LastNotGreater(header);
+    if (n == Page::kNil) n = p->First();
+    if (n == Page::kNil) return Status::Internal(kCheckTreeShape);
+    if (CompareHeaders(p->HeaderAt(n), header) <= 0) cursor->lower.assign(p->HeaderAt(n));
+    const Page::Node after = p->Next(n);
+    if (after != Page::kNil) {
+      cursor->upper.assign(p->HeaderAt(after));
+      cursor->bounded = true;
+    }
+    auto child = Child(p, n);
+    if (!child.ok()) return child.status();
+    p = *child;
+  }
+  cursor->page = p->number();
+  cursor->version = p->version();
+  cursor->valid = true;
+  return p;
+}
+
+Result<bool> BTree::InsertSorted(SortedCursor* cursor, Record record, const Record** present) {
+  CANTARO_ASSERT(cursor != nullptr);
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
+  if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
+  if (record.Length() >= kSplitHard) return Status::Internal(kCheckRecordTooLong);
+  VDB_RETURN_IF_ERROR(EnsureRoot());
+  const std::string_view header = record.Header();
+  Page* p = nullptr;
+  if (cursor->valid) {
+    p = store_->PeekPage(cursor->page);
+    if (!p || p->version() != cursor->version || p->IsIndex() ||
+        CompareHeaders(header, cursor->lower) < 0 ||
+        (cursor->bounded && CompareHeaders(header, cursor->upper) >= 0))
+      p = nullptr;
+  }
+  if (!p) {
+    StartSearch();
+    auto leaf = DescendToLeafBounded(header, cursor);
+    if (!leaf.ok()) return leaf.status();
+    p = *leaf;
+  }
+  Page::Node n = p->Find(header);
+  if (n != Page::kNil) {
+    if (present) *present = &p->RecordAt(n);
+    return false;
+  }
+  store_->MarkChanged();
+  if (p->Insert(std::move(record)) == Page::kNil) return Status::Internal(kCheckDuplicateInsert);
+  store_->MarkDirty(p);
+  cursor->version = p->version();
+  if (NeedsSplit(*p)) {
+    cursor->valid = false;
+    VDB_RETURN_IF_ERROR(SplitIfNeeded(p));
+  }
+  return true;
+}
+
 Status BTree::UpdateReference(Page* page, int32_t old_number) {
   CANTARO_ASSERT(page != nullptr);
   StartSearch();
