@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/debug_assert.h"
 #include "values/messages.h"
 #include "vdb/records/file_ops_storage.h"
 #include "vdb/records/index_store.h"
+#include "vdb/records/key_value.h"
 #include "vdb/records/table_headers.h"
 #include "vdb/storage/format.h"
 #include "vdb/storage/vdb_file.h"
@@ -88,61 +90,105 @@ void ImageOf(const VdbTable& table, const Record& data, std::string* image) {
   if (table.Oem()) ImageTextsFromOem(table, reinterpret_cast<uint8_t*>(image->data()));
 }
 
-// The entries a build has gathered: headers back to back in one string, and for each its
-// place there, the record it names and the 8 header bytes after the table id and key
-// number (which every entry of one key shares), big-endian, which decide most
-// comparisons of the sort.
+// The entries a build has gathered for one key: headers back to back in one string, and
+// for each its place there, the record it names and the 16 header bytes after the table
+// id and key number (which every entry of the key shares), big-endian, zero past the end,
+// which decide most comparisons of the sort.
 class Entries {
  public:
   struct Entry {
     uint64_t head;
+    uint64_t head2;
     uint32_t at;
     uint32_t record;
-    uint16_t length;
+    uint32_t length;
   };
 
-  void Add(std::string_view header, uint32_t record) {
-    uint64_t head = 0;
-    for (size_t i = 0; i < 8; ++i)
-      head =
-          head << 8 | (kCommon + i < header.size() ? static_cast<uint8_t>(header[kCommon + i]) : 0);
-    list_.push_back(Entry{head, static_cast<uint32_t>(bytes_.size()), record,
-                          static_cast<uint16_t>(header.size())});
+  void Reserve(size_t count, size_t header_length) {
+    list_.reserve(count);
+    bytes_.reserve(count * header_length);
+  }
+  // The entry of `key` for the record image `image`, record `number`.
+  void Add(const VdbTable& table, const VdbKey& key, const uint8_t* image, uint32_t number) {
+    const size_t at = bytes_.size();
+    AppendId(bytes_, table.table_id);
+    bytes_.push_back(static_cast<char>(key.number));
+    for (const KeyComponent& c : key.components) {
+      const VdbField& f = table.fields[c.field];
+      const size_t from = bytes_.size();
+      bytes_.resize(from + f.total_size);
+      EncodeKeyComponent(f, image, key.NoCase(), table.Oem(), c.descending,
+                         reinterpret_cast<uint8_t*>(bytes_.data() + from));
+    }
+    if (key.Duplicates()) AppendId(bytes_, number);
+    Push(at, bytes_.size() - at, number);
+  }
+  void Add(std::string_view header, uint32_t number) {
+    const size_t at = bytes_.size();
     bytes_.append(header);
+    Push(at, header.size(), number);
   }
   size_t Bytes() const { return bytes_.size() + list_.size() * sizeof(Entry); }
   size_t size() const { return list_.size(); }
-  std::string_view Header(size_t i) const {
-    return std::string_view(bytes_).substr(list_[i].at, list_[i].length);
-  }
+  std::string_view Header(size_t i) const { return View(list_[i]); }
   uint32_t RecordOf(size_t i) const { return list_[i].record; }
 
-  // Sorts the entries from `first` on into header order, equal headers by record number,
-  // and keeps of equal headers only the first: the record numbers of the others go to
+  // Sorts the entries into header order, equal headers by record number, lays their
+  // headers out in that order (so that what reads them next reads memory in order), and
+  // keeps of equal headers only the first: the record numbers of the others go to
   // *first_duplicate (the lowest one kept there).
-  void SortAndDedupe(size_t first, uint32_t* first_duplicate) {
+  void SortAndDedupe(uint32_t* first_duplicate) {
     auto less = [this](const Entry& a, const Entry& b) {
       if (a.head != b.head) return a.head < b.head;
-      int c = CompareHeaders(View(a), View(b));
+      if (a.head2 != b.head2) return a.head2 < b.head2;
+      // Alike in the first bytes (past the end, a header packs as zeros): the rest
+      // decides, then a shorter header sorts first, then the record number.
+      int c = CompareHeaders(Tail(a), Tail(b));
+      if (c == 0 && a.length != b.length) c = a.length < b.length ? -1 : 1;
       return c != 0 ? c < 0 : a.record < b.record;
     };
-    std::sort(list_.begin() + static_cast<std::ptrdiff_t>(first), list_.end(), less);
-    size_t kept = first;
-    for (size_t i = first; i < list_.size(); ++i) {
-      if (kept > first && View(list_[kept - 1]) == View(list_[i])) {
-        if (*first_duplicate == 0 || list_[i].record < *first_duplicate)
-          *first_duplicate = list_[i].record;
-        continue;
+    std::sort(list_.begin(), list_.end(), less);
+    std::string sorted;
+    sorted.reserve(bytes_.size());
+    size_t kept = 0;
+    for (size_t i = 0; i < list_.size(); ++i) {
+      Entry e = list_[i];
+      if (kept > 0) {
+        const Entry& last = list_[kept - 1];
+        if (last.head == e.head && last.head2 == e.head2 && last.length == e.length &&
+            std::string_view(sorted).substr(last.at, last.length) == View(e)) {
+          if (*first_duplicate == 0 || e.record < *first_duplicate) *first_duplicate = e.record;
+          continue;
+        }
       }
-      list_[kept++] = list_[i];
+      const std::string_view header = View(e);
+      e.at = static_cast<uint32_t>(sorted.size());
+      sorted.append(header);
+      list_[kept++] = e;
     }
     list_.resize(kept);
+    bytes_ = std::move(sorted);
   }
 
  private:
   static constexpr size_t kCommon = 5;  // table id and key number
+  static constexpr size_t kPacked = kCommon + 16;
+  void Push(size_t at, size_t length, uint32_t record) {
+    const std::string_view h = std::string_view(bytes_).substr(at, length);
+    auto word = [&](size_t from) {
+      uint64_t w = 0;
+      for (size_t i = from; i < from + 8; ++i)
+        w = w << 8 | (i < h.size() ? static_cast<uint8_t>(h[i]) : 0);
+      return w;
+    };
+    list_.push_back(Entry{word(kCommon), word(kCommon + 8), static_cast<uint32_t>(at), record,
+                          static_cast<uint32_t>(length)});
+  }
   std::string_view View(const Entry& e) const {
     return std::string_view(bytes_).substr(e.at, e.length);
+  }
+  std::string_view Tail(const Entry& e) const {
+    return View(e).substr(std::min<size_t>(e.length, kPacked));
   }
   std::string bytes_;
   std::vector<Entry> list_;
@@ -154,6 +200,9 @@ class KeyBuild {
       : table_(table), key_(key), filter_(filter) {}
 
   Status Run();
+  // A full build of a stored key from entries gathered beforehand (of every record, not
+  // sorted yet; `first_record` the first record examined, 0 for none).
+  Status RunGathered(Entries entries, uint32_t first_record);
 
  private:
   // Adds the entries of up to one batch of records to `entries`; false at the end.
@@ -234,7 +283,7 @@ Status KeyBuild::Run() {
     if (group_first != 0) groups.emplace_back(group_start, group_first);
   }
   if (replace && !more) {
-    entries.SortAndDedupe(0, &first_duplicate_);
+    entries.SortAndDedupe(&first_duplicate_);
     Status replaced = Replace(entries, groups.empty() ? 0 : groups.front().second);
     if (!replaced.ok()) return fail(replaced);
   } else {
@@ -250,7 +299,7 @@ Status KeyBuild::Run() {
         const size_t to = g + 1 < groups.size() ? groups[g + 1].first : entries.size();
         Entries group;
         for (size_t i = from; i < to; ++i) group.Add(entries.Header(i), entries.RecordOf(i));
-        group.SortAndDedupe(0, &first_duplicate_);
+        group.SortAndDedupe(&first_duplicate_);
         Status merged = Merge(group, 0, group.size(), groups[g].second);
         if (!merged.ok()) return fail(merged);
       }
@@ -276,6 +325,20 @@ Status KeyBuild::Run() {
   return first_duplicate_ ? Status::Error(values::kMsgDuplicateKey) : Status::Ok();
 }
 
+Status KeyBuild::RunGathered(Entries entries, uint32_t first_record) {
+  CANTARO_ASSERT(table_.full_build && !key_.runtime_index && filter_ == nullptr);
+  if (Status s = EnterWriteMode(table_); !s.ok()) return s;
+  target_ = &TreeOf(table_);
+  start_ = 1;
+  auto fail = [this](const Status& s) {
+    return first_duplicate_ ? Status::Error(values::kMsgDuplicateKey) : s;
+  };
+  entries.SortAndDedupe(&first_duplicate_);
+  if (Status s = Replace(entries, first_record); !s.ok()) return fail(s);
+  if (Status s = StoreProgress(0); !s.ok()) return fail(s);
+  return first_duplicate_ ? Status::Error(values::kMsgDuplicateKey) : Status::Ok();
+}
+
 Result<bool> KeyBuild::GatherBatch(Entries* entries, uint32_t* batch_first) {
   BTree& tree = TreeOf(table_);
   const uint32_t size = BuildBatchSize(key_.key_length);
@@ -295,8 +358,7 @@ Result<bool> KeyBuild::GatherBatch(Entries* entries, uint32_t* batch_first) {
     if (KeyBlankInImage(table_, key_, bytes)) continue;
     std::memcpy(table_.record, bytes, table_.record_length);
     if (filter_ && !values::EvaluateBoolean(*filter_)) continue;
-    entries->Add(KeyEntryHeader(table_, key_, KeyValueOfImage(table_, key_, bytes), number),
-                 number);
+    entries->Add(table_, key_, bytes, number);
   }
   return true;
 }
@@ -390,6 +452,81 @@ Status KeyBuild::StoreProgress(uint32_t next_record) {
   return table_.file->WriteBack();
 }
 
+// The entries of every key of `keys` for every record of the table, in one pass over the
+// records (the record buffer then holds the last one); false, with nothing gathered, when
+// they do not fit in twice the write-back budget together.
+Result<bool> GatherTogether(VdbTable& table, const std::vector<VdbKey*>& keys,
+                            std::vector<Entries>* entries, uint32_t* first_record) {
+  BTree& tree = TreeOf(table);
+  const size_t budget = std::max(kBatchBytes, write_back_budget * 2);
+  entries->assign(keys.size(), Entries());
+  *first_record = 0;
+  // Room for as many entries as the table counts records (within the budget).
+  Result<uint32_t> records = CounterValueOf(table, kKindData);
+  if (!records.ok()) return records.status();
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const size_t length = 9 + keys[k]->key_length;
+    const size_t most = budget / keys.size() / (length + sizeof(Entries::Entry));
+    (*entries)[k].Reserve(std::min<size_t>(*records, most), length);
+  }
+  size_t bytes = 0;
+  std::string at = DataHeader(table.table_id, 0);
+  std::string image;
+  for (;;) {
+    Result<const Record*> found = tree.NextAfterInPlace(at);
+    if (!found.ok()) return found.status();
+    const Record* data = *found;
+    if (!data || !HasPrefix(data->Header(), table.table_id, kKindData)) return true;
+    at.assign(data->Header());
+    const uint32_t number = DataRecordNumber(at);
+    if (*first_record == 0) *first_record = number;
+    ImageOf(table, *data, &image);
+    const uint8_t* bytes_of = reinterpret_cast<const uint8_t*>(image.data());
+    std::memcpy(table.record, bytes_of, table.record_length);
+    for (size_t k = 0; k < keys.size(); ++k) {
+      const VdbKey& key = *keys[k];
+      if (KeyBlankInImage(table, key, bytes_of)) continue;
+      Entries& e = (*entries)[k];
+      const size_t before = e.Bytes();
+      e.Add(table, key, bytes_of, number);
+      bytes += e.Bytes() - before;
+    }
+    if (bytes >= budget) {
+      entries->clear();
+      return false;
+    }
+  }
+}
+
+// BuildKeys and PackFile: every key not declared as index, in declaration order; the
+// first error is the result (an internal one stops the builds: nothing more can be
+// trusted, and *stopped tells). A full build gathers the entries of all those keys in one
+// pass over the records when they fit, rather than one pass for each key.
+Status BuildStoredKeys(VdbTable& table, Status* stopped) {
+  std::vector<VdbKey*> keys;
+  for (VdbKey& key : table.keys)
+    if (!key.Index()) keys.push_back(&key);
+  std::vector<Entries> gathered;
+  uint32_t first_record = 0;
+  if (table.full_build && keys.size() > 1) {
+    if (Status s = EnterWriteMode(table); !s.ok()) return s;
+    Result<bool> together = GatherTogether(table, keys, &gathered, &first_record);
+    if (!together.ok()) return together.status();
+  }
+  Status first = Status::Ok();
+  for (size_t k = 0; k < keys.size(); ++k) {
+    KeyBuild build(table, *keys[k], nullptr);
+    Status s =
+        gathered.empty() ? build.Run() : build.RunGathered(std::move(gathered[k]), first_record);
+    if (first.ok() && !s.ok()) first = s;
+    if (s.IsInternal()) {
+      *stopped = s;
+      break;
+    }
+  }
+  return first;
+}
+
 }  // namespace
 
 void SetWriteBackBudgetForTesting(size_t bytes) {
@@ -412,25 +549,16 @@ Status BuildKey(VdbTable& table, VdbKey& key) {
 }
 
 Status BuildKeys(VdbTable& table) {
-  Status first = Status::Ok();
-  for (VdbKey& key : table.keys) {
-    if (key.Index()) continue;
-    Status s = BuildOneKey(table, key);
-    if (first.ok() && !s.ok()) first = s;
-    if (s.IsInternal()) break;  // a damaged file: nothing more can be trusted
-  }
+  Status stopped = Status::Ok();
+  Status status = BuildStoredKeys(table, &stopped);
   table.full_build = false;
-  return first;
+  return status;
 }
 
 Status PackFile(VdbTable& table) {
-  Status first = Status::Ok();
-  for (VdbKey& key : table.keys) {
-    if (key.Index()) continue;
-    Status s = BuildOneKey(table, key);
-    if (first.ok() && !s.ok()) first = s;
-    if (s.IsInternal()) return s;
-  }
+  Status stopped = Status::Ok();
+  Status first = BuildStoredKeys(table, &stopped);
+  if (!stopped.ok()) return stopped;
   // The file is cut only once everything is on disk.
   if (Status s = table.file->WriteBack(); !s.ok()) return first.ok() ? s : first;
   Status cut = table.file->Truncate();
