@@ -1,5 +1,6 @@
 #include "vdb/storage/btree.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -675,6 +676,12 @@ Result<bool> BTree::Delete(std::string_view header) {
   bool first_changed = n == child->First();
   child->Erase(n);
   store_->MarkDirty(child);
+  // Emptied pages are freed only once the walk is done. Freeing a page moves the last page
+  // of its class into its units, and that page's reference is found by a search with its
+  // first header: an emptied parent still in the tree (its last child just removed) has
+  // none, so it must be out of the tree before anything moves. Freed from the highest
+  // number down, no page waiting to be freed is ever the one that moves.
+  std::vector<Page*> emptied;
   while (child->number() != store_->RootNumber() && (child->Empty() || first_changed)) {
     // `child` is dirty, so the cache keeps it while the parent is looked up.
     StartSearch();
@@ -689,8 +696,7 @@ Result<bool> BTree::Delete(std::string_view header) {
     if (child->Empty()) {
       parent->Erase(e);
       store_->MarkDirty(parent);
-      PagePin pin_parent(parent);
-      VDB_RETURN_IF_ERROR(store_->FreePage(child));
+      emptied.push_back(child);
       first_changed = entry_first;
     } else {
       std::string first(child->HeaderAt(child->First()));
@@ -707,6 +713,9 @@ Result<bool> BTree::Delete(std::string_view header) {
     }
     child = parent;
   }
+  std::sort(emptied.begin(), emptied.end(),
+            [](const Page* a, const Page* b) { return a->number() > b->number(); });
+  for (Page* page : emptied) VDB_RETURN_IF_ERROR(store_->FreePage(page));
   return true;
 }
 
