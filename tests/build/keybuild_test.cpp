@@ -207,6 +207,7 @@ TEST_F(BuildTest, InterruptedBuildResumesFromItsBuildPoint) {
 // entries already right stay, a stale one goes, the missing ones (here most of them, the
 // records having been appended) go in, with write-backs on the budget among them. Cut off
 // by a disk that goes away, the build leaves a key that the next (plain) builds complete.
+// Then every entry is made stale, and a full build makes each anew.
 TEST_F(BuildTest, FullBuildInOnePassRemovesStaleEntriesAndResumesAfterAnInterruption) {
   build::SetWriteBackBudgetForTesting(40 * kMaxPageSize);
   struct Restore {
@@ -260,6 +261,40 @@ TEST_F(BuildTest, FullBuildInOnePassRemovesStaleEntriesAndResumesAfterAnInterrup
   }
   EXPECT_GT(attempts, 0);
   EXPECT_EQ(*BuildPointOf(*Table(big), 0), 0u);
+  EXPECT_EQ(CallKey(big, 0, kOpCountKeyEntries), 3000);
+  CallKey(big, 0, kOpSetKeyStart);
+  for (int i = 0; i < 3000; ++i) {
+    Call(big, kOpReadNext);
+    ASSERT_EQ(Error(), 0);
+    char name[8];
+    std::snprintf(name, sizeof name, "k%04d", i);
+    ASSERT_EQ(Name(big).substr(0, 5), name);
+  }
+  Call(big, kOpReadNext);
+  EXPECT_EQ(Error(), 33);
+  EXPECT_TRUE(Table(big)->file->CheckAll().ok());
+
+  // Every entry stale (its key value's bytes inverted): a full build makes them all anew.
+  {
+    VdbTable& t = *Table(big);
+    BTree& tree = TreeOf(t);
+    std::vector<Record> entries;
+    std::string at = KindPrefix(t.table_id, 0);
+    Record entry;
+    while (*tree.NextAfter(at, &entry) && HasPrefix(entry.Header(), t.table_id, 0)) {
+      at = std::string(entry.Header());
+      entries.push_back(entry);
+    }
+    ASSERT_EQ(entries.size(), 3000u);
+    for (Record& e : entries) {
+      ASSERT_TRUE(*tree.Delete(e.Header()));
+      for (size_t i = 5; i < e.header_length; ++i) e.bytes[i] = static_cast<char>(~e.bytes[i]);
+      ASSERT_TRUE(tree.Insert(e).ok());
+    }
+    ASSERT_TRUE(t.file->WriteBack().ok());
+  }
+  EXPECT_EQ(Option(big, "FULLBUILD=on"), "OFF");
+  EXPECT_EQ(Maintain(big, kOpBuildKey, 0), 0);
   EXPECT_EQ(CallKey(big, 0, kOpCountKeyEntries), 3000);
   CallKey(big, 0, kOpSetKeyStart);
   for (int i = 0; i < 3000; ++i) {

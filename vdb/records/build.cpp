@@ -405,8 +405,11 @@ Status KeyBuild::Replace(const Entries& entries, uint32_t batch_first) {
   }
   while (i < entries.size()) missing.push_back(i++);
   count_ = static_cast<uint32_t>(walked - stale.size());
-  for (const std::string& header : stale) {
-    Result<bool> gone = target_->Delete(header);
+  // From the last one back: inside a leaf, only the first record's deletion (the last
+  // one there) changes an index page.
+  sorted_.Reset();
+  for (auto it = stale.rbegin(); it != stale.rend(); ++it) {
+    Result<bool> gone = target_->DeleteSorted(&sorted_, *it);
     if (!gone.ok()) return gone.status();
   }
   sorted_.Reset();

@@ -861,6 +861,43 @@ Result<Page*> BTree::DescendToLeafBounded(std::string_view header, SortedCursor*
   return p;
 }
 
+Page* BTree::CursorLeaf(const SortedCursor& cursor, std::string_view header) {
+  if (!cursor.valid) return nullptr;
+  Page* p = store_->PeekPage(cursor.page);
+  if (!p || p->version() != cursor.version || p->IsIndex() ||
+      CompareHeaders(header, cursor.lower) < 0 ||
+      (cursor.bounded && CompareHeaders(header, cursor.upper) >= 0))
+    return nullptr;
+  return p;
+}
+
+Result<bool> BTree::DeleteSorted(SortedCursor* cursor, std::string_view header) {
+  CANTARO_ASSERT(cursor != nullptr);
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
+  if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
+  if (!store_->HasRoot() || header.empty()) return false;
+  Page* p = CursorLeaf(*cursor, header);
+  if (!p) {
+    StartSearch();
+    auto leaf = DescendToLeafBounded(header, cursor);
+    if (!leaf.ok()) return leaf.status();
+    p = *leaf;
+  }
+  const Page::Node n = p->Find(header);
+  if (n == Page::kNil) return false;
+  if (n == p->First()) {
+    // The leaf's first record: its separator changes, or the leaf goes.
+    cursor->Reset();
+    const std::string copy(header);
+    return Delete(copy);
+  }
+  store_->MarkChanged();
+  p->Erase(n);
+  store_->MarkDirty(p);
+  cursor->version = p->version();
+  return true;
+}
+
 Result<bool> BTree::InsertSorted(SortedCursor* cursor, Record record, const Record** present) {
   CANTARO_ASSERT(cursor != nullptr);
   VDB_RETURN_IF_ERROR(store_->BeginUse());
@@ -868,14 +905,7 @@ Result<bool> BTree::InsertSorted(SortedCursor* cursor, Record record, const Reco
   if (record.Length() >= kSplitHard) return Status::Internal(kCheckRecordTooLong);
   VDB_RETURN_IF_ERROR(EnsureRoot());
   const std::string_view header = record.Header();
-  Page* p = nullptr;
-  if (cursor->valid) {
-    p = store_->PeekPage(cursor->page);
-    if (!p || p->version() != cursor->version || p->IsIndex() ||
-        CompareHeaders(header, cursor->lower) < 0 ||
-        (cursor->bounded && CompareHeaders(header, cursor->upper) >= 0))
-      p = nullptr;
-  }
+  Page* p = CursorLeaf(*cursor, header);
   if (!p) {
     StartSearch();
     auto leaf = DescendToLeafBounded(header, cursor);

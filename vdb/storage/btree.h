@@ -110,6 +110,11 @@ class BTree {
   // false when present (then *present, when given, points at it where the tree holds it,
   // valid until the next change of the tree). Needs write mode, as Insert.
   Result<bool> InsertSorted(SortedCursor* cursor, Record record, const Record** present);
+  // Deletes the record with `header`, records being given in decreasing header order:
+  // inside the leaf of the one before, a record other than the leaf's first goes without
+  // a search from the root and without a change of any index page (the first, deleted
+  // last, takes Delete's way). False when there is none.
+  Result<bool> DeleteSorted(SortedCursor* cursor, std::string_view header);
 
   // Write-back support: after `page` got a new number (its old one `old_number`), updates
   // the one reference to it (the root, or its parent's child entry found by searching from
@@ -125,6 +130,8 @@ class BTree {
   Result<Page*> Descend(std::string_view header, int level);
   // Descend to the leaf of `header`, noting the range of headers that leaf takes.
   Result<Page*> DescendToLeafBounded(std::string_view header, SortedCursor* cursor);
+  // The leaf the cursor names when it is still that leaf and its range holds `header`.
+  Page* CursorLeaf(const SortedCursor& cursor, std::string_view header);
   Status EnsureRoot();
   Status InsertAtLevel(Record record, int level, int32_t child);
   Status SplitIfNeeded(Page* page);
