@@ -464,9 +464,16 @@ Result<bool> GatherTogether(VdbTable& table, const std::vector<VdbKey*>& keys,
   const size_t budget = std::max(kBatchBytes, write_back_budget * 2);
   entries->assign(keys.size(), Entries());
   *first_record = 0;
-  // Room for as many entries as the table counts records (within the budget).
+  // Room for as many entries as the table counts records; when that many would not fit,
+  // the pass is not begun (a count that is wrong only costs the pass or the room).
   Result<uint32_t> records = CounterValueOf(table, kKindData);
   if (!records.ok()) return records.status();
+  size_t expected = 0;
+  for (const VdbKey* key : keys) expected += 9 + key->key_length + sizeof(Entries::Entry);
+  if (expected * *records >= budget) {
+    entries->clear();
+    return false;
+  }
   for (size_t k = 0; k < keys.size(); ++k) {
     const size_t length = 9 + keys[k]->key_length;
     const size_t most = budget / keys.size() / (length + sizeof(Entries::Entry));
