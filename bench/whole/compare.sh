@@ -19,6 +19,9 @@
 #   export in artist order         vdbtool export --key SNG:SONGSBYARTIST vs a SELECT ...
 #                                  ORDER BY artist, title (NOCASE) with -csv, both to a file
 #   rebuild of all keys            whole_songs rebuild vs REINDEX
+#   rebuild, every entry stale     the same after whole_songs stale (every key entry names
+#                                  its record by a value it does not have: each must be
+#                                  made anew) vs REINDEX
 #   pack                           whole_songs pack vs VACUUM
 #   durable single add             whole_songs durable (200 adds, each written back on its
 #                                  own, seconds per add) vs four write + fdatasync of a page
@@ -150,6 +153,10 @@ export_theirs() {
 }
 rebuild_ours() { timed /dev/null "$helper" rebuild "$ours"; }
 rebuild_theirs() { timed /dev/null sqlite3 "$theirs" REINDEX; }
+stale_ours() {
+  "$helper" stale "$ours" >/dev/null
+}
+stale_rebuild_ours() { timed /dev/null "$helper" rebuild "$ours"; }
 pack_ours() { timed /dev/null "$helper" pack "$ours"; }
 pack_theirs() { timed /dev/null sqlite3 "$theirs" VACUUM; }
 small_file() {
@@ -180,6 +187,7 @@ if ! cmp -s <(tail -n +2 "$work/out_ours.csv" | cut -d, -f1 | tr -d '"') \
   echo "note: the two exports list the artists in different orders"
 fi
 pair "rebuild of all keys vs REINDEX" "<= 1.0" nothing rebuild_ours nothing rebuild_theirs
+pair "rebuild, every entry stale" "-" stale_ours stale_rebuild_ours nothing rebuild_theirs
 pair "pack vs VACUUM" "<= 1.5" nothing pack_ours nothing pack_theirs
 pair "durable single add vs 4 page syncs" "<= 1.1" small_file durable_self nothing pagesync_self
 echo

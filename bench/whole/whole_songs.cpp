@@ -6,6 +6,12 @@
 //   whole_songs csv N PATH            N songs as CSV, a header row of our column labels
 //   whole_songs rebuild FILE          every key built afresh from the records
 //   whole_songs pack FILE             the same, then the file cut to its length
+//   whole_songs stale FILE            makes every key entry stale (each key value's bytes
+//                                     inverted, so that it names its record by a value
+//                                     the record does not have, in the reverse order):
+//                                     a rebuild afterwards must make every entry anew, as
+//                                     a file whose keys were built with another collating
+//                                     sequence needs
 //   whole_songs durable FILE N        N single adds, each written back on its own; prints
 //                                     the seconds per add
 //   whole_songs pagesync PATH N       N times four (write of a page + fdatasync); prints
@@ -32,7 +38,10 @@
 #include "values/error.h"
 #include "values/string_stack.h"
 #include "vdb/driver/driver.h"
+#include "vdb/records/file_ops_storage.h"
+#include "vdb/records/table_headers.h"
 #include "vdb/storage/page_cache.h"
+#include "vdb/storage/vdb_file.h"
 
 namespace {
 
@@ -123,6 +132,36 @@ int Build(const char* path, bool pack) {
   return cantaro::values::GetErrorCode() == 0 ? 0 : Fail("close");
 }
 
+int MakeStale(const char* path) {
+  auto decl = Open(path);
+  if (!decl) return Fail("open");
+  CallFile(vdb::kOpCountRecords, &decl->file);  // the table's state is made
+  auto* table = static_cast<vdb::VdbTable*>(decl->file.driver_object);
+  if (!table) return Fail("the table");
+  vdb::BTree& tree = vdb::TreeOf(*table);
+  for (const vdb::VdbKey& key : table->keys) {
+    std::vector<vdb::Record> entries;
+    std::string at = vdb::KindPrefix(table->table_id, key.number);
+    vdb::Record entry;
+    while (*tree.NextAfter(at, &entry) &&
+           vdb::HasPrefix(entry.Header(), table->table_id, key.number)) {
+      at = std::string(entry.Header());
+      entries.push_back(entry);
+    }
+    for (vdb::Record& e : entries) {
+      cantaro::vdb::Result<bool> gone = tree.Delete(e.Header());
+      if (!gone.ok() || !*gone) return Fail("delete");
+      // The key value lies after the table id and key number (and before a record number).
+      const size_t end = e.header_length - (key.Duplicates() ? 4 : 0);
+      for (size_t i = 5; i < end; ++i) e.bytes[i] = static_cast<char>(~e.bytes[i]);
+      if (!tree.Insert(e).ok()) return Fail("insert");
+    }
+  }
+  if (!table->file->WriteBack().ok()) return Fail("write-back");
+  CallFile(vdb::kOpCloseFile, &decl->file);
+  return cantaro::values::GetErrorCode() == 0 ? 0 : Fail("close");
+}
+
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -180,10 +219,12 @@ int main(int argc, char** argv) {
   if (command == "csv" && argc == 4) return MakeCsv(std::atol(argv[2]), argv[3]);
   if (command == "rebuild" && argc == 3) return Build(argv[2], false);
   if (command == "pack" && argc == 3) return Build(argv[2], true);
+  if (command == "stale" && argc == 3) return MakeStale(argv[2]);
   if (command == "durable" && argc == 4) return DurableAdds(argv[2], std::atol(argv[3]));
   if (command == "pagesync" && argc == 4) return PageSyncs(argv[2], std::atol(argv[3]));
-  std::fprintf(stderr,
-               "usage: whole_songs csv N PATH | rebuild FILE | pack FILE | durable FILE N |"
-               " pagesync PATH N\n");
+  std::fprintf(
+      stderr,
+      "usage: whole_songs csv N PATH | rebuild FILE | pack FILE | stale FILE | durable FILE N |"
+      " pagesync PATH N\n");
   return 2;
 }

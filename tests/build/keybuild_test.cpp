@@ -203,6 +203,112 @@ TEST_F(BuildTest, InterruptedBuildResumesFromItsBuildPoint) {
   EXPECT_TRUE(Table(big)->file->CheckAll().ok());
 }
 
+// A full build whose entries all fit in memory makes the key equal to them in one pass:
+// entries already right stay, a stale one goes, the missing ones (here most of them, the
+// records having been appended) go in, with write-backs on the budget among them. Cut off
+// by a disk that goes away, the build leaves a key that the next (plain) builds complete.
+// Then every entry is made stale, and a full build makes each anew.
+TEST_F(BuildTest, FullBuildInOnePassRemovesStaleEntriesAndResumesAfterAnInterruption) {
+  build::SetWriteBackBudgetForTesting(40 * kMaxPageSize);
+  struct Restore {
+    ~Restore() { build::SetWriteBackBudgetForTesting(0); }
+  } restore;
+  TableDecl* big = Declare("big", 100);
+  CreateAndOpen(big);
+  auto fill = [&](int i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "k%04d", (i * 263) % 3000);
+    Fill(big, name, i);
+    for (size_t at = 5; at < 100; ++at)
+      big->record[at] = static_cast<uint8_t>('a' + (at * 31 + i * 17) % 26);
+  };
+  for (int i = 0; i < 100; ++i) {
+    fill(i);
+    Call(big, kOpAddRecord);
+    ASSERT_EQ(Error(), 0);
+  }
+  Call(big, kOpBeginStream);
+  for (int i = 100; i < 3000; ++i) {
+    fill(i);
+    Call(big, kOpAppendRecord);
+    ASSERT_EQ(Error(), 0);
+  }
+  Call(big, kOpFlushFile);
+  ASSERT_EQ(Error(), 0);
+  // A stale entry: a name no record has, naming the first record.
+  VdbTable& table = *Table(big);
+  const VdbKey& key = table.keys[0];
+  Fill(big, "stale", 0);
+  std::string named;
+  AppendId(named, 2);
+  ASSERT_TRUE(TreeOf(table)
+                  .Insert(Record(KeyEntryHeader(table, key,
+                                                KeyValueOfImage(table, key, big->record.data()), 0),
+                                 named))
+                  .ok());
+  ASSERT_TRUE(table.file->WriteBack().ok());
+
+  EXPECT_EQ(Option(big, "FULLBUILD=on"), "OFF");
+  int attempts = 0;
+  for (; attempts < 40; ++attempts) {
+    platform::File::SetWriteLimitForTesting(attempts == 0 ? 400 << 10 : 1 << 20);
+    int error = Maintain(big, kOpBuildKey, 0);
+    platform::File::SetWriteLimitForTesting(-1);
+    if (error == 0) break;
+    EXPECT_NE(error, 40);
+    Call(big, kOpGetFileName);  // the next access reads the file as the last write-back left it
+    values::Drop();
+  }
+  EXPECT_GT(attempts, 0);
+  EXPECT_EQ(*BuildPointOf(*Table(big), 0), 0u);
+  EXPECT_EQ(CallKey(big, 0, kOpCountKeyEntries), 3000);
+  CallKey(big, 0, kOpSetKeyStart);
+  for (int i = 0; i < 3000; ++i) {
+    Call(big, kOpReadNext);
+    ASSERT_EQ(Error(), 0);
+    char name[8];
+    std::snprintf(name, sizeof name, "k%04d", i);
+    ASSERT_EQ(Name(big).substr(0, 5), name);
+  }
+  Call(big, kOpReadNext);
+  EXPECT_EQ(Error(), 33);
+  EXPECT_TRUE(Table(big)->file->CheckAll().ok());
+
+  // Every entry stale (its key value's bytes inverted): a full build makes them all anew.
+  {
+    VdbTable& t = *Table(big);
+    BTree& tree = TreeOf(t);
+    std::vector<Record> entries;
+    std::string at = KindPrefix(t.table_id, 0);
+    Record entry;
+    while (*tree.NextAfter(at, &entry) && HasPrefix(entry.Header(), t.table_id, 0)) {
+      at = std::string(entry.Header());
+      entries.push_back(entry);
+    }
+    ASSERT_EQ(entries.size(), 3000u);
+    for (Record& e : entries) {
+      ASSERT_TRUE(*tree.Delete(e.Header()));
+      for (size_t i = 5; i < e.header_length; ++i) e.bytes[i] = static_cast<char>(~e.bytes[i]);
+      ASSERT_TRUE(tree.Insert(e).ok());
+    }
+    ASSERT_TRUE(t.file->WriteBack().ok());
+  }
+  EXPECT_EQ(Option(big, "FULLBUILD=on"), "OFF");
+  EXPECT_EQ(Maintain(big, kOpBuildKey, 0), 0);
+  EXPECT_EQ(CallKey(big, 0, kOpCountKeyEntries), 3000);
+  CallKey(big, 0, kOpSetKeyStart);
+  for (int i = 0; i < 3000; ++i) {
+    Call(big, kOpReadNext);
+    ASSERT_EQ(Error(), 0);
+    char name[8];
+    std::snprintf(name, sizeof name, "k%04d", i);
+    ASSERT_EQ(Name(big).substr(0, 5), name);
+  }
+  Call(big, kOpReadNext);
+  EXPECT_EQ(Error(), 33);
+  EXPECT_TRUE(Table(big)->file->CheckAll().ok());
+}
+
 TEST_F(BuildTest, RuntimeIndexFromTextAndFiltered) {
   CreateAndOpen(t_);
   std::map<uint32_t, std::pair<std::string, int32_t>> records;

@@ -46,6 +46,55 @@ void Churn(VdbFile& f, Model& model, std::mt19937& rng, int steps, uint32_t key_
   }
 }
 
+// An emptied page's units are given back by moving the last page of its class into them,
+// and the page moved is found again by its first header. Deleting the last record under
+// an index page empties the leaf and then that index page, which stays in the tree until
+// the walk up removes it: when it was the page to move, it had no header to be found by
+// (internal error 204, met by a full rebuild of keys whose every entry was stale).
+TEST(VdbFileWriteBack, DeletingTheLastRecordUnderAnIndexPageMovesNoEmptiedPage) {
+  TempDir dir;
+  auto f = OpenOrDie(dir.File("lone.VDB"), kCreate);
+  Model model;
+  for (uint32_t n = 0; n < 9000; ++n) {
+    std::string h = Key(n);
+    for (size_t i = h.size(); i < 60; ++i) h.push_back(static_cast<char>('a' + (n * 7 + i) % 26));
+    ASSERT_TRUE(f->tree().Insert(Record(h, "d")).ok());
+    model[h] = "d";
+  }
+  ASSERT_TRUE(f->WriteBack().ok());
+  // An index page P of the level above the leaves, and its leaves.
+  Page* root = *f->GetPage(f->RootNumber());
+  ASSERT_EQ(root->level(), 2);
+  Page* p = *f->GetPage(root->ChildAt(root->Next(root->First())));
+  std::vector<std::vector<std::string>> leaves;
+  std::vector<int32_t> children;
+  p->CollectChildren(&children);
+  ASSERT_GE(children.size(), 3u);
+  for (int32_t number : children) {
+    Page* leaf = *f->GetPage(number);
+    leaves.emplace_back();
+    for (Page::Node n = leaf->First(); n != Page::kNil; n = leaf->Next(n))
+      leaves.back().emplace_back(leaf->HeaderAt(n));
+  }
+  auto remove = [&](const std::string& h) {
+    Result<bool> gone = f->tree().Delete(h);
+    ASSERT_TRUE(gone.ok()) << gone.status().ToString();
+    ASSERT_TRUE(*gone);
+    model.erase(h);
+  };
+  // The last leaf keeps its first record alone and goes to the smallest class; then the
+  // other leaves go, and P, left with that leaf, follows it there as the class's last page.
+  for (size_t i = 1; i < leaves.back().size(); ++i) remove(leaves.back()[i]);
+  ASSERT_TRUE(f->WriteBack().ok());
+  for (size_t l = 0; l + 1 < leaves.size(); ++l)
+    for (const std::string& h : leaves[l]) remove(h);
+  ASSERT_TRUE(f->WriteBack().ok());
+  remove(leaves.back()[0]);
+  ASSERT_TRUE(f->WriteBack().ok());
+  ASSERT_TRUE(f->CheckAll().ok());
+  EXPECT_EQ(Contents(*f), model);
+}
+
 TEST(VdbFileHeader, NewFileGetsSignatureCountersAndClasses) {
   TempDir dir;
   std::string path = dir.File("new.VDB");

@@ -1,5 +1,6 @@
 #include "vdb/storage/btree.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -467,6 +468,12 @@ Result<bool> BTree::Delete(std::string_view header) {
   bool first_changed = n == child->First();
   child->Erase(n);
   store_->MarkDirty(child);
+  // Emptied pages are freed only once the walk is done. Freeing a page moves the last page
+  // of its class into its units, and that page's reference is found by a search with its
+  // first header: an emptied parent still in the tree (its last child just removed) has
+  // none, so it must be out of the tree before anything moves. Freed from the highest
+  // number down, no page waiting to be freed is ever the one that moves.
+  std::vector<Page*> emptied;
   while (child->number() != store_->RootNumber() && (child->Empty() || first_changed)) {
     // `child` is dirty, so the cache keeps it while the parent is looked up.
     StartSearch();
@@ -481,8 +488,7 @@ Result<bool> BTree::Delete(std::string_view header) {
     if (child->Empty()) {
       parent->Erase(e);
       store_->MarkDirty(parent);
-      PagePin pin_parent(parent);
-      VDB_RETURN_IF_ERROR(store_->FreePage(child));
+      emptied.push_back(child);
       first_changed = entry_first;
     } else {
       std::string first(child->HeaderAt(child->First()));
@@ -499,6 +505,9 @@ Result<bool> BTree::Delete(std::string_view header) {
     }
     child = parent;
   }
+  std::sort(emptied.begin(), emptied.end(),
+            [](const Page* a, const Page* b) { return a->number() > b->number(); });
+  for (Page* page : emptied) VDB_RETURN_IF_ERROR(store_->FreePage(page));
   return true;
 }
 
@@ -612,6 +621,103 @@ Status BTree::DeleteAtHint(Hint* hint) {
   if (!found.ok()) return found.status();
   SetHint(hint, *found ? prev.Header() : std::string_view());
   return Status::Ok();
+}
+
+// The range a leaf takes is bounded below by the separator the descent followed into it
+// at the deepest level that had one, and above by the separator after that one at the
+// deepest level that had one (deeper levels only ever narrow what higher levels give).
+Result<Page*> BTree::DescendToLeafBounded(std::string_view header, SortedCursor* cursor) {
+  cursor->valid = false;
+  cursor->bounded = false;
+  cursor->lower.clear();
+  auto page = store_->GetPage(store_->RootNumber());
+  if (!page.ok()) return page.status();
+  Page* p = *page;
+  while (p->IsIndex()) {
+    Page::Node n = p->LastNotGreater(header);
+    if (n == Page::kNil) n = p->First();
+    if (n == Page::kNil) return Status::Internal(kCheckTreeShape);
+    if (CompareHeaders(p->HeaderAt(n), header) <= 0) cursor->lower.assign(p->HeaderAt(n));
+    const Page::Node after = p->Next(n);
+    if (after != Page::kNil) {
+      cursor->upper.assign(p->HeaderAt(after));
+      cursor->bounded = true;
+    }
+    auto child = Child(p, n);
+    if (!child.ok()) return child.status();
+    p = *child;
+  }
+  cursor->page = p->number();
+  cursor->version = p->version();
+  cursor->valid = true;
+  return p;
+}
+
+Page* BTree::CursorLeaf(const SortedCursor& cursor, std::string_view header) {
+  if (!cursor.valid) return nullptr;
+  Page* p = store_->PeekPage(cursor.page);
+  if (!p || p->version() != cursor.version || p->IsIndex() ||
+      CompareHeaders(header, cursor.lower) < 0 ||
+      (cursor.bounded && CompareHeaders(header, cursor.upper) >= 0))
+    return nullptr;
+  return p;
+}
+
+Result<bool> BTree::DeleteSorted(SortedCursor* cursor, std::string_view header) {
+  CANTARO_ASSERT(cursor != nullptr);
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
+  if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
+  if (!store_->HasRoot() || header.empty()) return false;
+  Page* p = CursorLeaf(*cursor, header);
+  if (!p) {
+    StartSearch();
+    auto leaf = DescendToLeafBounded(header, cursor);
+    if (!leaf.ok()) return leaf.status();
+    p = *leaf;
+  }
+  const Page::Node n = p->Find(header);
+  if (n == Page::kNil) return false;
+  if (n == p->First()) {
+    // The leaf's first record: its separator changes, or the leaf goes.
+    cursor->Reset();
+    const std::string copy(header);
+    return Delete(copy);
+  }
+  store_->MarkChanged();
+  p->Erase(n);
+  store_->MarkDirty(p);
+  cursor->version = p->version();
+  return true;
+}
+
+Result<bool> BTree::InsertSorted(SortedCursor* cursor, Record record, const Record** present) {
+  CANTARO_ASSERT(cursor != nullptr);
+  VDB_RETURN_IF_ERROR(store_->BeginUse());
+  if (!store_->WriteMode()) return Status::Internal(kCheckReadOnlyChange);
+  if (record.Length() >= kSplitHard) return Status::Internal(kCheckRecordTooLong);
+  VDB_RETURN_IF_ERROR(EnsureRoot());
+  const std::string_view header = record.Header();
+  Page* p = CursorLeaf(*cursor, header);
+  if (!p) {
+    StartSearch();
+    auto leaf = DescendToLeafBounded(header, cursor);
+    if (!leaf.ok()) return leaf.status();
+    p = *leaf;
+  }
+  Page::Node n = p->Find(header);
+  if (n != Page::kNil) {
+    if (present) *present = &p->RecordAt(n);
+    return false;
+  }
+  store_->MarkChanged();
+  if (p->Insert(std::move(record)) == Page::kNil) return Status::Internal(kCheckDuplicateInsert);
+  store_->MarkDirty(p);
+  cursor->version = p->version();
+  if (NeedsSplit(*p)) {
+    cursor->valid = false;
+    VDB_RETURN_IF_ERROR(SplitIfNeeded(p));
+  }
+  return true;
 }
 
 Status BTree::UpdateReference(Page* page, int32_t old_number) {

@@ -102,6 +102,32 @@ class BTree {
   // Deletes the hint's record; the hint moves to the previous record.
   Status DeleteAtHint(Hint* hint);
 
+  // Sorted insertion for bulk work (key builds). Records given in increasing header order
+  // go into the leaf that took the one before, without a search from the root, while the
+  // range of headers the descent to that leaf gave it (from the separator chosen to the
+  // next one on the way down) holds them; they are looked for there first. The cursor is
+  // only a proposal, checked at every use: a leaf no longer cached, reloaded, split or
+  // renumbered since (its version then differs) is found again by a descent, and a leaf
+  // keeps at least the range it had while no page splits (a freed neighbour only widens
+  // it). Callers Reset the cursor after a write-back or any other change of the tree.
+  struct SortedCursor {
+    int32_t page = 0;
+    uint64_t version = 0;
+    bool valid = false;
+    bool bounded = false;  // else the leaf's range has no upper end
+    std::string lower, upper;
+    void Reset() { valid = false; }
+  };
+  // Inserts `record` unless a record with its header is present: true when inserted,
+  // false when present (then *present, when given, points at it where the tree holds it,
+  // valid until the next change of the tree). Needs write mode, as Insert.
+  Result<bool> InsertSorted(SortedCursor* cursor, Record record, const Record** present);
+  // Deletes the record with `header`, records being given in decreasing header order:
+  // inside the leaf of the one before, a record other than the leaf's first goes without
+  // a search from the root and without a change of any index page (the first, deleted
+  // last, takes Delete's way). False when there is none.
+  Result<bool> DeleteSorted(SortedCursor* cursor, std::string_view header);
+
   // Write-back support: after `page` got a new number (its old one `old_number`), updates
   // the one reference to it (the root, or its parent's child entry found by searching from
   // the root with the page's first header). kCheckParentMissing when it cannot be found.
@@ -118,6 +144,10 @@ class BTree {
  private:
   Result<Page*> Child(Page* parent, Page::Node node);
   Result<Page*> Descend(std::string_view header, int level);
+  // Descend to the leaf of `header`, noting the range of headers that leaf takes.
+  Result<Page*> DescendToLeafBounded(std::string_view header, SortedCursor* cursor);
+  // The leaf the cursor names when it is still that leaf and its range holds `header`.
+  Page* CursorLeaf(const SortedCursor& cursor, std::string_view header);
   Status EnsureRoot();
   Status InsertAtLevel(Record record, int level, int32_t child);
   Status SplitIfNeeded(Page* page);
