@@ -91,6 +91,10 @@ bool InputFilter::eventFilter(QObject* object, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+      // A key reaches the window's own surface first, which hands it on to its focused
+      // widget: it is looked at there, once (else a key the widget does not take, as a
+      // sheet's tabs do not take Insert, was reported twice).
+      if (!object->isWidgetType()) return false;
       auto* key = static_cast<QKeyEvent*>(event);
       if (!FirstSight(object, key)) return false;
       return OnKey(key);

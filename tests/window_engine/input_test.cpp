@@ -2,8 +2,11 @@
 // Enter on a window with a default button.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QWidget>
 
+#include "platform/gui/gui_thread.h"
 #include "support.h"
 #include "window/controls/list_source.h"
 #include "window/controls/message_layout.h"
@@ -317,9 +320,10 @@ TEST(Focus, AMoveMadeBeforeTheEnginesChoiceDoesNotOverruleIt) {
   EXPECT_TRUE(date_focused);
 }
 
-// A key that reaches the window itself, not a control (a window just shown, before the
-// engine's first focus has arrived), is the key of the control the engine is focusing.
-TEST(Focus, AKeyOnTheWindowItselfIsTheFocusedControls) {
+// Until the engine's first focus has arrived, a key typed on the control where the
+// platform put the focus as the window showed is the key of the control the engine is
+// focusing; so is a key that reaches the window itself rather than a control.
+TEST(Focus, KeysBeforeTheFirstFocusAndOnTheWindowAreTheFocusedControls) {
   testing::RegisterTestWindows();
   char name[5] = {' ', ' ', ' ', ' ', ' '};
   int32_t date = 0;
@@ -328,26 +332,40 @@ TEST(Focus, AKeyOnTheWindowItselfIsTheFocusedControls) {
   Window w(WindowObjectKind::kWindow, kReference, "KEEPS", vars);
   ASSERT_TRUE(OpenWindow(w));
   SetProperty(3, prop::kAlertKey, std::to_string(kKeyInsert), 1);
+  auto press_insert = [] {
+    platform::gui::detail::RunOnGui([] {
+      QWidget* focus = QApplication::focusWidget();
+      if (focus == nullptr) return;
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+      QApplication::sendEvent(focus, &press);
+      QKeyEvent release(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
+      QApplication::sendEvent(focus, &release);
+    });
+  };
   int ticks = 0;
-  int32_t alerted = -1;
+  std::vector<int32_t> alerted;
   for (AcceptLoop loop; loop.Next();) {
     if (IsAnnouncement(Event())) continue;
     const int event = Event();
     if (event == kEventOpenWindow) {
+      // The engine is to focus the date; the platform's focus is on the name meanwhile,
+      // and Insert is pressed there.
       Select(3);
+      platform::gui::SetFocus(w.object().NativeOf(2));
+      press_insert();
       SetProperty(0, prop::kTimer, "30");
     } else if (event == kEventTimer && ++ticks == 1) {
-      // The window takes the focus from the date, and Insert is pressed on it.
+      // The date has the focus; the window takes it, and Insert is pressed on it.
       platform::gui::SetFocus(w.object().native());
-      testing::PressKeyLater(Qt::Key_Insert, w.object().native());
+      press_insert();
     } else if (event == kEventAlertKey && KeyCode() == kKeyInsert) {
-      alerted = Field();
-      Post(kEventCloseWindow);
+      alerted.push_back(Field());
+      if (alerted.size() == 2) Post(kEventCloseWindow);
     } else if (event == kEventTimer && ticks > 100) {
       Post(kEventCloseWindow);  // gives up
     }
   }
-  EXPECT_EQ(alerted, 3);
+  EXPECT_EQ(alerted, (std::vector<int32_t>{3, 3}));
 }
 
 }  // namespace

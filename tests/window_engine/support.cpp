@@ -401,18 +401,6 @@ void TypeLater(const std::string& keys, bool alt, platform::gui::WindowHandle on
   });
 }
 
-void PressKeyLater(int qt_key, platform::gui::WindowHandle on) {
-  PollOnGui([qt_key, on] {
-    QWidget* focus = QApplication::focusWidget();
-    if (focus == nullptr || platform::gui::GetFocus() != on) return false;
-    QKeyEvent press(QEvent::KeyPress, qt_key, Qt::NoModifier);
-    QApplication::sendEvent(focus, &press);
-    QKeyEvent release(QEvent::KeyRelease, qt_key, Qt::NoModifier);
-    QApplication::sendEvent(focus, &release);
-    return true;
-  });
-}
-
 void ClickButtonLater(const std::string& text) {
   PollOnGui([text] {
     for (QWidget* top : QApplication::topLevelWidgets())

@@ -51,9 +51,6 @@ void PressEnterLater(bool on_modal_box = false);
 // the focus.
 void TypeLater(const std::string& keys, bool alt = false,
                platform::gui::WindowHandle on = platform::gui::kNoWindow);
-// Presses the key `qt_key` (a Qt::Key: Insert, F2 ...) on the focused widget once the
-// window `on` has the focus, as the keyboard does.
-void PressKeyLater(int qt_key, platform::gui::WindowHandle on);
 // Clicks the visible button, check box or radio button whose text is `text`.
 void ClickButtonLater(const std::string& text);
 

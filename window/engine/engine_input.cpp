@@ -498,11 +498,13 @@ void TranslateNative(EngineWindow& w, const gui::NativeEvent& event) {
       if (control) MarkDirty(w, control->field());
       return;
     case gui::NativeEventType::kKeyDown:
-      // A key that reaches the window itself rather than one of its controls (a window
-      // that has just shown holds the focus until the engine's first focus arrives) is
-      // the key of the control the engine is focusing: a key typed the moment a window
-      // shows is not lost.
-      if (!control) control = FindControlOf(w, w.to_focus);
+      // Until the engine's first focus has arrived, the focus is where the platform put
+      // it as the window showed (the window itself, or its first control that takes the
+      // focus: a sheet's tabs); a key typed then is the key of the control the engine is
+      // focusing, so that a key typed the moment a window shows is not lost. So is a key
+      // that reaches the window itself rather than one of its controls.
+      if (w.focus_field == 0 || !control)
+        if (Control* focusing = FindControlOf(w, w.to_focus)) control = focusing;
       KeyOnControl(w, control, event);
       return;
     case gui::NativeEventType::kChar: {
