@@ -315,7 +315,7 @@ TEST_P(FlatLeaves, LookupsGoStraightToTheLeafAndAnswerAsTheDescent) {
   ASSERT_GE((*store.GetPage(store.RootNumber()))->level(), 2);
   std::mt19937 rng(3);
   // Random lookups, or with `near` ones close to the one before (two streams, as a scan's
-  // data records and memos), which the leaves answered lately catch. Every second lookup
+  // data records and memos), which the leaf list's fingers catch. Every second lookup
   // also asks for its header and the one before together, which the list answers when
   // both are present.
   auto look_up = [&](int count, bool expect_straight, bool near = false) {

@@ -17,6 +17,7 @@ namespace {
 using testing::Contents;
 using testing::kCreate;
 using testing::kReadOnly;
+using testing::kReadWrite;
 using testing::OpenOrDie;
 using testing::TempDir;
 
@@ -206,6 +207,81 @@ TEST(PageCacheReserve, AChangeByAnotherStationIsNotReadFromTheReserve) {
   ASSERT_EQ(seen.size(), 3000u);
   for (int i : {0, 1, 1500, 2998, 2999})
     EXPECT_EQ(seen[key(i)], std::string(200, i == 0 || i == 2999 ? 'a' : 'b')) << i;
+  ASSERT_TRUE(reader->EndAccess().ok());
+}
+
+// A file many times the size of a small reserve, read again and again: nearly every read
+// goes into a page object given up by another read (pages of many short records reused for
+// pages of a few long ones and the other way round, leaves for index pages), and every
+// scan, lookup and change answers as the file holds.
+TEST(PageCacheSpares, PagesReadIntoPagesGivenUpAnswerAsTheFileHolds) {
+  PageCache::SetDefaultReserveBytes(32 << 10);
+  TempDir dir;
+  std::string path = dir.File("spares.VDB");
+  auto file = OpenOrDie(path, kCreate);
+  std::map<std::string, std::string> model;
+  std::mt19937 rng(9);
+  auto header = [](int kind, int i) {
+    return std::string(1, 'a' + kind) + std::to_string(100000 + i);
+  };
+  for (int i = 0; i < 4000; ++i) {
+    const int kind = i % 3;  // short, middling and long records, each kind in pages of its own
+    const std::string h = header(kind, i), data(kind == 0   ? 8
+                                                : kind == 1 ? 120
+                                                            : 700,
+                                                'a' + i % 26);
+    ASSERT_TRUE(file->tree().Insert(Record(h, data)).ok());
+    model[h] = data;
+  }
+  ASSERT_TRUE(file->EndAccess().ok());
+  file.reset();
+  auto reader = OpenOrDie(path, kReadWrite);
+  PageCache::SetDefaultReserveBytes(0);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    // A scan through a cursor, and lookups of every kind in between (twice each, so that
+    // pages make their exact tables).
+    TreeCursor cursor;
+    std::string at;
+    auto expected = model.begin();
+    for (; expected != model.end(); ++expected) {
+      Record r;
+      auto found = reader->tree().NextAfter(at, &r, &cursor);
+      ASSERT_TRUE(found.ok());
+      ASSERT_TRUE(*found);
+      ASSERT_EQ(r.Header(), expected->first);
+      ASSERT_EQ(r.Data(), expected->second);
+      at = expected->first;
+      if (rng() % 8 == 0) {
+        const std::string probe =
+            header(static_cast<int>(rng() % 3), static_cast<int>(rng() % 4000));
+        for (int twice = 0; twice < 2; ++twice) {
+          auto got = reader->tree().FindInPlace(probe);
+          ASSERT_TRUE(got.ok());
+          auto want = model.find(probe);
+          ASSERT_EQ(*got != nullptr, want != model.end()) << probe;
+          if (*got) {
+            ASSERT_EQ((*got)->Data(), want->second) << probe;
+          }
+        }
+      }
+    }
+    Record r;
+    ASSERT_FALSE(*reader->tree().NextAfter(at, &r, &cursor));
+    // Changes that grow and shrink records (pages split, move to other classes, are
+    // written and read again).
+    ASSERT_TRUE(reader->EnterWriteMode().ok());
+    for (int n = 0; n < 200; ++n) {
+      auto it = std::next(model.begin(), static_cast<long>(rng() % model.size()));
+      const std::string h = it->first, data(rng() % 900, 'z');
+      ASSERT_TRUE(*reader->tree().Delete(h));
+      ASSERT_TRUE(reader->tree().Insert(Record(h, data)).ok());
+      it->second = data;
+    }
+    ASSERT_TRUE(reader->EndAccess().ok());
+  }
+  EXPECT_EQ(Contents(*reader).size(), model.size());
+  ASSERT_TRUE(reader->tree().Verify().ok());
   ASSERT_TRUE(reader->EndAccess().ok());
 }
 

@@ -32,8 +32,10 @@ class Scanned final : public ScannedRecord {
     const VdbMemo& memo = table_.memos[m];
     // Segments are numbered from 0 without gaps; only the last is shorter than a full one.
     for (size_t s = 0; memo_.size() < memo.buffer.size() && s <= 0xFFFF; ++s) {
-      auto found = TreeOf(table_).FindInPlace(MemoSegmentHeader(
-          table_.table_id, number_, static_cast<uint8_t>(m), static_cast<uint16_t>(s)));
+      auto found = TreeOf(table_).FindInPlace(
+          MemoSegmentHeader(table_.table_id, number_, static_cast<uint8_t>(m),
+                            static_cast<uint16_t>(s)),
+          &memo_cursor_);
       if (!found.ok()) {
         status_ = found.status();
         break;
@@ -61,6 +63,8 @@ class Scanned final : public ScannedRecord {
   uint32_t number_ = 0;
   std::string image_;
   std::string memo_;
+  // Where the lookups of memo segments stand: the scan meets them in their order.
+  TreeCursor memo_cursor_;
   Status status_ = Status::Ok();
 };
 

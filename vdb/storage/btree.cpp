@@ -48,6 +48,25 @@ Result<const Record*> BTree::FindInPlace(std::string_view header, TreeCursor* cu
   if (!store_->HasRoot() || header.empty()) return nullptr;
   Page* p = nullptr;
   Page::Node n = Page::kNil;
+  // A lookup that goes on from the cursor's record (a scan of the records' memos in their
+  // order): most often the record after it in its leaf; else, when the leaf's range holds
+  // the header, the leaf decides, for leaves hold consecutive ranges of headers.
+  if (Page* c = cursor && cursor->placed() ? store_->PeekPage(cursor->page_) : nullptr;
+      c && c->version() == cursor->version_ && !c->IsIndex()) {
+    const Page::Node next =
+        cursor->modification_ == c->modification() ? cursor->next_ : c->Next(cursor->node_);
+    if (next != Page::kNil && c->HeaderAt(next) == header) {
+      Place(cursor, c, next, cursor->listed_);
+      return &c->RecordAt(next);
+    }
+    if (CompareHeaders(c->HeaderAt(c->First()), header) <= 0 &&
+        CompareHeaders(header, c->HeaderAt(c->Last())) <= 0) {
+      n = c->Find(header);
+      if (n == Page::kNil) return nullptr;
+      Place(cursor, c, n, cursor->listed_);
+      return &c->RecordAt(n);
+    }
+  }
   if (Page* leaf = ListedLeafFor(header)) {
     n = leaf->Find(header);
     if (n != Page::kNil) p = leaf;

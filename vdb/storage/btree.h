@@ -45,8 +45,9 @@ class BTree {
 
   // The plain searches take an optional cursor (tree_cursor.h), the scan state of the
   // caller that steps through the records: a step whose header is the cursor's record
-  // goes on from there without a search, and every search that answers places the
-  // cursor on its answer. Without a cursor nothing is remembered between calls.
+  // goes on from there without a search, an exact lookup of the record after it (or of
+  // one its leaf's range holds) is answered from its leaf, and every search that answers
+  // places the cursor on its answer. Without a cursor nothing is remembered between calls.
 
   // The record with exactly `header` (false when there is none). The empty header finds
   // nothing.
