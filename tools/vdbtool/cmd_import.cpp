@@ -251,7 +251,8 @@ CommandResult RunImport(const CommandArgs& args) {
         if (vdb::Status s = f->KeepChangesAsImages(cached_after_images); !s.ok())
           return fail_row("keeping the changes failed: " + Describe(s));
       }
-      full = f->ImageBytes() >= image_memory || f->ImagesTakenBack() >= most_taken_back;
+      full = f->ImageBytes() >= image_memory || f->ImagesTakenBack() >= most_taken_back ||
+             f->DirtyPageCount() >= cached_changes;  // none could leave
     }
     if (batch == 0 || full) {
       if (batch != 0) access::Commit();
