@@ -419,6 +419,34 @@ TEST(VdbFileImages, ChangesKeptAsImagesAreWrittenAndReadAsTheirPages) {
   EXPECT_TRUE(f->header().classes.Valid());
 }
 
+TEST(VdbFileImages, IndexPagesKeptAsImagesArePlacedAtWriteBack) {
+  // A tree of three levels whose new index pages, too, wait as images: placing the pages
+  // at the write-back reads the index pages above them.
+  TempDir dir;
+  std::string path = dir.File("deep.VDB");
+  std::mt19937 rng(31);
+  Model model;
+  {
+    auto f = OpenOrDie(path, kCreate);
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < 6000; ++i) {
+        std::string h = Key(rng() % 1000000);
+        if (model.count(h)) continue;
+        std::string data(300, static_cast<char>('a' + i % 26));
+        ASSERT_TRUE(f->tree().Insert(Record(h, data)).ok());
+        model[h] = data;
+        if (i % 100 == 99) ASSERT_TRUE(f->KeepChangesAsImages(1).ok());
+      }
+      ASSERT_TRUE(f->WriteBack().ok()) << round;
+      ASSERT_TRUE(f->CheckAll().ok());
+      EXPECT_EQ(Contents(*f), model);
+    }
+  }
+  auto f = OpenOrDie(path, kReadOnly);
+  ASSERT_TRUE(f->CheckAll().ok());
+  EXPECT_EQ(Contents(*f), model);
+}
+
 TEST(VdbFileImages, WriteBackOfImagesStoppedAfterAnyByteLeavesOldOrNewState) {
   TempDir dir;
   std::string base = dir.File("base.VDB");

@@ -35,12 +35,12 @@ CommandResult RunImport(const CommandArgs& args);
 namespace {
 
 // The import's memory (--memory): without --transaction-size the changed pages of its
-// transaction take up to five eighths of it in the cache; beyond that pages leave the
+// transaction take up to seven sixteenths of it in the cache; beyond that pages leave the
 // cache as their images, written to a temporary file (read from there again when
-// needed; the commit copies them into the song file), until half of it is left: first
+// needed; the commit copies them into the song file), until five sixteenths are left: first
 // the full pages of records and notes, which nothing changes again, then the pages used
 // least lately. What stays in memory of a page so kept is its first header and some
-// bookkeeping. The transaction commits when that reaches an eighth of the memory, or
+// bookkeeping. The transaction commits when that reaches a sixteenth of the memory, or
 // when pages have come back from their images more than sixteen times as often as the
 // cache holds changed pages: the keys' pages of a large file change at random, more of
 // them than the cache holds, and each return costs a read, a decoding, an encoding and a
@@ -103,18 +103,19 @@ CommandResult RunImport(const CommandArgs& args) {
   std::ifstream in(csv_path, std::ios::binary);
   if (!in) return Failure("cannot read " + csv_path + ": " + std::strerror(errno));
   const int64_t csv_size = SizeOf(csv_path);
-  // An eighth of the memory keeps pages read again, five eighths hold the changed pages of
-  // a transaction in the cache, an eighth what is kept of those that left it (the rest is
-  // the program's own).
+  // An eighth of the memory keeps pages read again, seven sixteenths hold the changed
+  // pages of a transaction in the cache, a sixteenth what is kept of those that left it;
+  // the rest is the program's own and what the allocator cannot give back (with five
+  // eighths and an eighth a million songs took 76 MiB, with these 57 MiB).
   // Transactions of a given size are not bounded by the memory, so without --memory they
   // keep the usual reserve: small transactions spread over a large file change pages read
   // shortly before (1000 rows a transaction: 1.6 times SQLite's time with an eighth of
   // 44 MiB, 1.1 times with the usual reserve).
   const size_t memory = static_cast<size_t>(memory_mib) << 20;
   if (batch < 0 || memory_given) vdb::PageCache::SetDefaultReserveBytes(memory / 8);
-  const size_t cached_changes = memory * 5 / 8 / kChangedPageMemory;
-  const size_t cached_after_images = memory / 2 / kChangedPageMemory;
-  const size_t image_memory = memory / 8;
+  const size_t cached_changes = memory * 7 / 16 / kChangedPageMemory;
+  const size_t cached_after_images = memory * 5 / 16 / kChangedPageMemory;
+  const size_t image_memory = memory / 16;
   const size_t most_taken_back = 16 * cached_changes;
 
   RawFile raw;
@@ -248,7 +249,8 @@ CommandResult RunImport(const CommandArgs& args) {
         if (vdb::Status s = f->KeepChangesAsImages(cached_after_images); !s.ok())
           return fail_row("keeping the changes failed: " + Describe(s));
       }
-      full = f->ImageBytes() >= image_memory || f->ImagesTakenBack() >= most_taken_back;
+      full = f->ImageBytes() >= image_memory || f->ImagesTakenBack() >= most_taken_back ||
+             f->DirtyPageCount() >= cached_changes;  // none could leave
     }
     if (batch == 0 || full) {
       if (batch != 0) access::Commit();

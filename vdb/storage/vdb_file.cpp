@@ -248,13 +248,14 @@ Status VdbFile::MovePage(uint32_t from_unit, uint32_t to_unit) {
 
 Status VdbFile::KeepChangesAsImages(size_t keep) {
   if (cache_.DirtyCount() <= keep) return Status::Ok();
-  // Leaves only: index pages are few and every descent reads them. The root stays, and so
-  // do pages in use and empty ones (those go when the operation that emptied them ends).
-  // Pages never taken back go first (the full pages of records added in order, which
-  // nothing changes again), then those used least lately.
+  // The root stays, and so do pages in use and empty ones (those go when the operation
+  // that emptied them ends). Index pages may go too (a large file's keys change thousands
+  // of them in one transaction), though descents keep most of them in use. Pages never
+  // taken back go first (the full pages of records added in order, which nothing changes
+  // again), then those used least lately.
   std::vector<std::pair<uint64_t, Page*>> candidates;
   for (Page* p = cache_.FirstDirty(); p; p = PageCache::NextInRing(p)) {
-    if (p->IsIndex() || p->cache.pins != 0 || p->Empty() || p->number() == root_) continue;
+    if (p->cache.pins != 0 || p->Empty() || p->number() == root_) continue;
     const bool back = taken_back_.count(p->number()) != 0;
     candidates.emplace_back(p->cache.last_use | (back ? uint64_t{1} << 63 : 0), p);
   }
@@ -473,6 +474,16 @@ Status VdbFile::Encode(Page* page) {
 // first leaves its units (renumbered provisionally, so that the page moving into them
 // cannot collide with it in the cache), gives them back, then takes new ones.
 Status VdbFile::AssignUnits() {
+  // Index pages kept as images come back first: placing pages changes their entries (a
+  // descent reads them), and one taken back while pages are placed would miss its own
+  // placing. (A thousand or so; leaves are never read while pages are placed.)
+  for (int32_t number : ImageNumbers()) {
+    auto it = spilled_.find(number);
+    if (it != spilled_.end() && it->second.level > 0) {
+      auto back = TakeBackImage(it);
+      if (!back.ok()) return back.status();
+    }
+  }
   UnitAllocator units(&header_.classes,
                       [this](uint32_t from, uint32_t to) { return MovePage(from, to); });
   for (Page* p = cache_.FirstDirty(); p; p = PageCache::NextInRing(p)) {

@@ -247,8 +247,9 @@ class VdbFile final : public PageStore {
     std::string first;
     uint8_t level = 0;
   };
+  // With the map's node, bucket and the allocator's own bytes.
   static size_t MemoryOf(const ImagePage& page) {
-    return page.first.capacity() + sizeof(ImagePage) + 32;
+    return page.first.capacity() + sizeof(ImagePage) + 64;
   }
   // Writes the pages kept as images, each (number) at its position, a few MiB at a time,
   // with its home position in its first bytes.
