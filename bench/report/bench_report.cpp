@@ -45,6 +45,7 @@
 #include "report/output_device.h"
 #include "report/report.h"
 #include "resources/program_resources.h"
+#include "tests/reports_app/null_page.h"
 #include "tools/vdbtool/command.h"
 #include "values/messages.h"
 #include "window/definitions/event_codes.h"
@@ -157,32 +158,7 @@ bool MakeSongFile() {
   return made;
 }
 
-// A page that draws nowhere: nothing is printed (the preview is left without printing).
-class NullPage final : public gui::DrawContext {
- public:
-  gui::Size TargetSize() const override { return {4760, 6816}; }
-  gui::Size PixelsPerInch() const override { return {600, 600}; }
-  void SetFont(const gui::FontSpec&) override {}
-  void SetTextColor(gui::Color) override {}
-  void SetTextBackground(std::optional<gui::Color>) override {}
-  void SetPen(gui::Color, int, gui::PenStyle) override {}
-  void SetBrush(std::optional<gui::Color>) override {}
-  void SetClip(std::optional<gui::Rect>) override {}
-  void SetOrigin(gui::Point) override {}
-  gui::Size MeasureText(std::string_view text) override {
-    return {static_cast<int>(text.size()) * 50, 100};
-  }
-  gui::FontMetrics Metrics() override { return {100, 80, 20, 0, 50, 100, "Null"}; }
-  void DrawText(gui::Point, std::string_view) override {}
-  void DrawTextInRect(const gui::Rect&, std::string_view, std::uint32_t) override {}
-  void DrawLine(gui::Point, gui::Point) override {}
-  void DrawRectangle(const gui::Rect&) override {}
-  void DrawEllipse(const gui::Rect&) override {}
-  void FillRect(const gui::Rect&, gui::Color) override {}
-  void InvertRect(const gui::Rect&) override {}
-  void DrawFocusRect(const gui::Rect&) override {}
-  void DrawPicture(const gui::Picture&, const gui::Rect&) override {}
-};
+using cantaro::testing::NullPage;
 
 // A printer at 600 pixels per inch on A4 with a sixth of an inch unprintable all round,
 // as a laser printer is.

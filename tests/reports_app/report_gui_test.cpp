@@ -29,6 +29,7 @@
 #include "platform/gui/draw.h"
 #include "platform/gui/gui_thread.h"
 #include "report/output_device.h"
+#include "tests/reports_app/null_page.h"
 #include "values/error.h"
 #include "vdb/driver/driver.h"
 #include "window/definitions/event_codes.h"
@@ -45,32 +46,7 @@ using testing::WindowShown;
 constexpr char kProgressTitle[] = "Generating Report";
 constexpr char kPreviewTitle[] = "Report Preview";
 
-// A page that draws nowhere.
-class NullPage final : public gui::DrawContext {
- public:
-  gui::Size TargetSize() const override { return {4760, 6816}; }
-  gui::Size PixelsPerInch() const override { return {600, 600}; }
-  void SetFont(const gui::FontSpec&) override {}
-  void SetTextColor(gui::Color) override {}
-  void SetTextBackground(std::optional<gui::Color>) override {}
-  void SetPen(gui::Color, int, gui::PenStyle) override {}
-  void SetBrush(std::optional<gui::Color>) override {}
-  void SetClip(std::optional<gui::Rect>) override {}
-  void SetOrigin(gui::Point) override {}
-  gui::Size MeasureText(std::string_view text) override {
-    return {static_cast<int>(text.size()) * 50, 100};
-  }
-  gui::FontMetrics Metrics() override { return {100, 80, 20, 0, 50, 100, "Test"}; }
-  void DrawText(gui::Point, std::string_view) override {}
-  void DrawTextInRect(const gui::Rect&, std::string_view, std::uint32_t) override {}
-  void DrawLine(gui::Point, gui::Point) override {}
-  void DrawRectangle(const gui::Rect&) override {}
-  void DrawEllipse(const gui::Rect&) override {}
-  void FillRect(const gui::Rect&, gui::Color) override {}
-  void InvertRect(const gui::Rect&) override {}
-  void DrawFocusRect(const gui::Rect&) override {}
-  void DrawPicture(const gui::Picture&, const gui::Rect&) override {}
-};
+using cantaro::testing::NullPage;
 
 // What reached the printer.
 struct PrinterLog {
